@@ -1,0 +1,154 @@
+#pragma once
+
+// What every effect stage shares: the per-block settings record, and the three small routines the
+// stages have in common (the denormal noise pair, the rate factor and cycle count, and the
+// held-sample interpolation of the stages that run their core below the host rate).
+//
+// How a stage is called (the contract between zt::EffectChain and its four stages):
+//
+//   class SomeStage                                   // equaliser, compressor, tape delay, reverb
+//   {
+//   public:
+//       void prepare (double sampleRate) noexcept;    // store the rate, then reset()
+//       void reset() noexcept;                        // every field back to its initial value
+//       void beginBlock (const FxSettings&) noexcept; // derive the block's coefficients
+//       void process (double* left, double* right, int count) noexcept;   // one chunk, in place
+//   };
+//
+// - A stage holds all its memory inline (fixed-size arrays): the chain is allocated once and
+//   nothing is ever allocated, locked or logged on the audio thread.
+// - A stage is valid right after construction, as if prepare(48000) had been called.
+// - beginBlock runs once per block, before the first chunk, for every stage, whether or not the
+//   stage is on; parameters never change inside a block, so whatever the stage would compute per
+//   chunk from the settings and the sample rate may be computed here once.
+// - process gets the chain's double-precision work buffers, 1 <= count <= maxChunk samples. The
+//   chain does the switching, the 20 ms crossfade and the reset once the stage has faded out; a
+//   stage only computes its effect at full strength.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace zt
+{
+
+// Work is done in chunks of at most this many samples, so the per-stage dry copies stay small.
+inline constexpr int maxChunk = 256;
+
+// The effect parameters of one block, as the processor reads them from the parameter tree
+// (switches as true above 0.5, choices as rounded indices, everything else the raw value). The
+// constructed values are the parameter defaults.
+struct FxSettings
+{
+    bool eqOn = false;
+    float eqBass = 0.0f, eqTreb = 0.0f;           // dB, -12..12
+    float eqLmG = 0.0f, eqLmF = 0.5f;             // low mid: dB, frequency control 0..1
+    float eqHmG = 0.0f, eqHmF = 0.5f;             // high mid: dB, frequency control 0..1
+
+    bool cmpOn = false;
+    float cmpAmt = 0.3f, cmpOut = 0.0f, cmpMix = 1.0f;   // amount 0..1, output dB, mix 0..1
+
+    bool dlyOn = false;
+    float dlyRegen = 0.45f, dlyFreq = 0.55f, dlyReso = 0.0f, dlyFlut = 0.25f, dlyMix = 0.25f;
+
+    // The delay time's inputs; delayTimeSeconds() turns them into the block's time.
+    bool dlySync = true;
+    int dlyRate = 7;                              // index into the rate table, 7 = "1/8."
+    float dlyTime = 0.4f;                         // seconds, used when not synced
+    float arpBpm = 100.0f;                        // panel tempo, used when the host has none
+    double hostBpm = 0.0;                         // host tempo; 0 when the host reports none
+
+    bool revOn = false;
+    float revRepl = 0.5f, revBright = 0.5f, revDet = 0.5f, revBig = 1.0f, revMix = 0.3f;
+};
+
+// Tape delay's longest time, and the block's delay time from the sync fields and the tempo: a
+// synced note value is halved until it fits on the tape; a free time is capped to it.
+double maxDelaySeconds (double sampleRate) noexcept;
+double delayTimeSeconds (const FxSettings& settings, double sampleRate) noexcept;
+
+// The stages' coefficients were designed at 44.1 kHz; this scales their time constants.
+inline double rateFactor (double sampleRate) noexcept { return sampleRate * (1.0 / 44100.0); }
+
+// How many host samples one step of a sub-rate core spans: 1 below 88.2 kHz, up to 4 at 176.4 kHz.
+inline int cycleCount (double sampleRate) noexcept
+{
+    const double cycles = std::floor (sampleRate / 44100.0);
+    return cycles < 2.0 ? 1 : (cycles > 4.0 ? 4 : (int) cycles);
+}
+
+// A sample rate change between blocks can leave a cycle counter past the new cycle count; this
+// brings it back so that the core runs on the very next sample.
+inline int clampCycleCounter (int counter, int cycles) noexcept
+{
+    return counter >= cycles ? cycles - 1 : counter;
+}
+
+inline std::uint32_t xorshift32 (std::uint32_t x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// Keeps a stage's recursions out of denormal numbers: a near-silent input sample is replaced by
+// a tiny value drawn from a per-channel generator. Each stage owns its own pair, seeded apart.
+struct NoisePair
+{
+    std::uint32_t left, right;
+
+    static double guard (double x, std::uint32_t state) noexcept
+    {
+        return std::fabs (x) < 1.18e-23 ? (double) state * 1.18e-17 : x;
+    }
+
+    double guardLeft (double x) const noexcept { return guard (x, left); }
+    double guardRight (double x) const noexcept { return guard (x, right); }
+
+    // After every sample, whether or not a replacement happened.
+    void advance() noexcept
+    {
+        left = xorshift32 (left);
+        right = xorshift32 (right);
+    }
+};
+
+// Output of a core that runs once every `cycles` samples: the core's last two results are
+// interpolated across the host samples between core steps (so the output runs one core period
+// behind the core). The caller keeps the cycle counter and reads at[counter] every sample.
+struct HeldSamples
+{
+    std::array<double, 5> at {};
+
+    void push (double y, int cycles) noexcept
+    {
+        switch (cycles)
+        {
+            case 1:
+                at[0] = y;
+                break;
+            case 2:
+                at[0] = at[2];
+                at[1] = (at[2] + y) / 2.0;
+                at[2] = y;
+                break;
+            case 3:
+                at[0] = at[3];
+                at[1] = (y + at[3] + y) / 3.0;        // two thirds new
+                at[2] = (y + at[3] + at[3]) / 3.0;    // one third new
+                at[3] = y;
+                break;
+            default:
+                at[0] = at[4];
+                at[2] = (y + at[4]) / 2.0;
+                at[1] = (at[4] + at[2]) / 2.0;
+                at[3] = (at[2] + y) / 2.0;
+                at[4] = y;
+                break;
+        }
+    }
+};
+
+} // namespace zt
