@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fx/FxShared.h"
+
+namespace zt
+{
+
+// Second effect stage: a soft, program-dependent compressor (after the ButterComp2 design). The
+// signal's positive and negative excursions around a bias of 1 each drive their own slow gain
+// control, and two interleaved sets of controls alternate sample by sample. Stage interface as
+// described in FxShared.h.
+class Compressor
+{
+public:
+    Compressor() noexcept { reset(); }
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+    void beginBlock (const FxSettings& settings) noexcept;
+    void process (double* left, double* right, int count) noexcept;
+
+    // The block's constants, exposed so their derivation can be checked.
+    struct BlockConstants
+    {
+        double compressionFactor, inputGain, divisor, outputGain, wet, dry, rateFactor;
+    };
+    const BlockConstants& blockConstants() const noexcept { return block; }
+
+    // One channel's gain controls: set A and set B, each a positive and a negative control.
+    struct Channel
+    {
+        std::array<double, 2> positiveControl, negativeControl;   // [0] = set A, [1] = set B
+        double positiveTarget, negativeTarget;
+        double lastOutput;
+        std::int32_t residueCounter;
+    };
+    const Channel& channel (int index) const noexcept { return index == 0 ? left : right; }
+
+    // Tiny deterministic residue added to the input so that silence never settles to exact zero.
+    static double residueNoise (std::int32_t& counter) noexcept;
+
+private:
+    double processSample (Channel& ch, double input, int set) const noexcept;
+
+    double sampleRate = 48000.0;
+    BlockConstants block {};
+    Channel left {}, right {};
+    bool flip = false;
+};
+
+} // namespace zt

@@ -1,0 +1,89 @@
+#pragma once
+
+// The effect chain: equaliser, compressor, tape delay and reverb, in this fixed order, on the
+// engine's stereo output. The chain owns every stage's state inline (about 2.5 MB), so it is
+// allocated once, on the heap, by whoever owns it, and never again.
+//
+// Per block: the caller fills a FxSettings record from the parameters and calls process(). The
+// block is worked in chunks of up to maxChunk samples in double precision. Each stage has its own
+// switch and fades in and out linearly over 20 ms; a stage that is off and fully faded out leaves
+// the signal untouched and is reset once, so it starts clean when switched on again. How a stage
+// is called is described at the top of FxShared.h.
+
+#include "fx/Compressor.h"
+#include "fx/Equaliser.h"
+#include "fx/FxShared.h"
+#include "fx/Reverb.h"
+#include "fx/TapeDelay.h"
+
+namespace zt
+{
+
+enum class FxStage : int { equaliser, compressor, tapeDelay, reverb };
+inline constexpr int fxStageCount = 4;
+
+// The stages in chain order, with the switch that turns each on: lets a test or a tool run the
+// same checks over every stage.
+struct FxStageInfo
+{
+    FxStage stage;
+    const char* name;
+    bool FxSettings::*onSwitch;
+};
+inline constexpr std::array<FxStageInfo, fxStageCount> fxStages { {
+    { FxStage::equaliser, "Equaliser", &FxSettings::eqOn },
+    { FxStage::compressor, "Compressor", &FxSettings::cmpOn },
+    { FxStage::tapeDelay, "TapeDelay", &FxSettings::dlyOn },
+    { FxStage::reverb, "Reverb", &FxSettings::revOn },
+} };
+
+class EffectChain
+{
+public:
+    EffectChain() noexcept;
+
+    // Stores the rate and brings every stage back to its initial state, all faded out.
+    void prepare (double sampleRate) noexcept;
+    // The same, at the current rate: discards all effect tails.
+    void reset() noexcept;
+
+    // Processes one block in place. With numSamples <= 0 no audio is touched, but the block's
+    // settings are still taken (delaySeconds() follows them).
+    void process (float* left, float* right, int numSamples, const FxSettings& settings) noexcept;
+
+    // The tape delay's time for the last block, as the editor shows it.
+    double delaySeconds() const noexcept { return lastDelaySeconds; }
+
+    double sampleRate() const noexcept { return rate; }
+    double fadeLevel (FxStage stage) const noexcept { return fade[index (stage)]; }
+    bool resetDone (FxStage stage) const noexcept { return cleared[index (stage)]; }
+
+    const Equaliser& equaliser() const noexcept { return eq; }
+    const Compressor& compressor() const noexcept { return comp; }
+    const TapeDelay& tapeDelay() const noexcept { return delay; }
+    const Reverb& reverb() const noexcept { return verb; }
+
+private:
+    static size_t index (FxStage stage) noexcept { return (size_t) stage; }
+
+    template <typename Stage>
+    void runStage (Stage& stage, FxStage which, bool on, int count) noexcept;
+    void processChunk (float* left, float* right, int count) noexcept;
+
+    double rate = 48000.0;
+    double fadeStep = 0.001;                       // level change per sample while fading
+    std::array<double, fxStageCount> fade {};      // 0 = dry, 1 = fully processed
+    std::array<bool, fxStageCount> cleared { true, true, true, true };
+    std::array<bool, fxStageCount> switchedOn {};  // of the current block
+    double lastDelaySeconds = 0.5;
+
+    std::array<double, maxChunk> workLeft {}, workRight {};
+    std::array<double, maxChunk> dryLeft {}, dryRight {};
+
+    Equaliser eq;
+    Compressor comp;
+    TapeDelay delay;
+    Reverb verb;
+};
+
+} // namespace zt

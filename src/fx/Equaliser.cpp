@@ -1,0 +1,189 @@
+#include "fx/Equaliser.h"
+
+namespace zt
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Centre-frequency gain (dB) of one mid band measured at gain positions 0.05, 0.10 ... 1.00.
+constexpr std::array<float, 20> midBandGainAtPosition {
+    -14.42f, -8.87f, -5.85f, -3.88f, -2.5f, -1.51f, -0.82f, -0.35f, -0.09f, 0.0f,
+    0.34f, 1.29f, 2.67f, 4.3f, 6.03f, 8.73f, 11.49f, 14.19f, 16.75f, 19.16f
+};
+
+// The three band-pass stages of a mid band split its resonance like a sixth-order Butterworth.
+constexpr std::array<double, 3> midStageResonance { 1.93185165, 0.70710678, 0.51763809 };
+
+// Low-pass of the tone control, the same for every record of one kind.
+Equaliser::Biquad lowPass (double normalisedFrequency, double resonance) noexcept
+{
+    const double k = std::tan (pi * normalisedFrequency);
+    const double norm = 1.0 / (1.0 + k / resonance + k * k);
+    Equaliser::Biquad b {};
+    b.a0 = k * k * norm;
+    b.a1 = 2.0 * b.a0;
+    b.a2 = b.a0;
+    b.b1 = 2.0 * (k * k - 1.0) * norm;
+    b.b2 = (1.0 - k / resonance + k * k) * norm;
+    return b;
+}
+
+void setCoefficients (Equaliser::Biquad& target, const Equaliser::Biquad& from) noexcept
+{
+    target.a0 = from.a0;
+    target.a1 = from.a1;
+    target.a2 = from.a2;
+    target.b1 = from.b1;
+    target.b2 = from.b2;
+}
+} // namespace
+
+float Equaliser::midGainPosition (float gainDb) noexcept
+{
+    const auto& table = midBandGainAtPosition;
+    const float x = std::clamp (gainDb, table.front(), table.back());
+    if (std::fabs (x) < 0.01f)
+        return 0.5f;
+
+    for (size_t i = 0; i + 1 < table.size(); ++i)
+        if (table[i] <= x && x <= table[i + 1])
+            return 0.05f * (float) (i + 1) + 0.05f * (x - table[i]) / (table[i + 1] - table[i]);
+
+    return 0.5f;   // unreachable: x lies within the table after the clamp
+}
+
+void Equaliser::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    reset();
+}
+
+void Equaliser::reset() noexcept
+{
+    toneLeft = {};
+    toneRight = {};
+    flip = false;
+    toneNoise = { 2502281u, 7012871u };
+    highMid = {};
+    lowMid = {};
+    midNoise = { 3301987u, 9120443u };
+}
+
+void Equaliser::beginBlock (const FxSettings& settings) noexcept
+{
+    const double bassDb = (double) tonePosition (settings.eqBass) * 48.0 - 24.0;
+    const double trebleDb = (double) tonePosition (settings.eqTreb) * 48.0 - 24.0;
+    tone.bassGain = std::pow (10.0, bassDb / 20.0);
+    tone.trebleGain = std::pow (10.0, trebleDb / 20.0);
+    // Boosting the bass lowers its corner, boosting the treble raises its own.
+    tone.bassFrequency = std::min (0.45, 8820.0 * std::pow (10.0, -bassDb / 20.0) / sampleRate);
+    tone.trebleFrequency = std::min (0.45, 4410.0 * std::pow (10.0, trebleDb / 20.0) / sampleRate);
+
+    const Biquad treble = lowPass (tone.trebleFrequency, 0.4);
+    const Biquad bass = lowPass (tone.bassFrequency, 0.2);
+    for (auto* sets : { &toneLeft, &toneRight })
+        for (auto& set : *sets)
+        {
+            setCoefficients (set.treble, treble);
+            setCoefficients (set.bass, bass);
+        }
+
+    const double lowMidControl = settings.eqLmF, highMidControl = settings.eqHmF;
+    const double lowMidFrequency = std::max (0.00001, (lowMidControl * lowMidControl * lowMidControl * 2200.0 + 20.0) / sampleRate);
+    const double highMidFrequency = std::max (0.0001, (highMidControl * highMidControl * highMidControl * 6400.0 + 600.0) / sampleRate);
+    highMid.design (highMidFrequency, midGainPosition (settings.eqHmG));
+    lowMid.design (lowMidFrequency, midGainPosition (settings.eqLmG));
+}
+
+void Equaliser::process (double* left, double* right, int count) noexcept
+{
+    processToneControl (left, right, count);
+    processMidBands (left, right, count);
+}
+
+void Equaliser::processToneControl (double* left, double* right, int count) noexcept
+{
+    const double bassGain = tone.bassGain, trebleGain = tone.trebleGain;
+    auto shelve = [bassGain, trebleGain] (ToneSet& set, double x) noexcept
+    {
+        const double trebleLow = set.treble.run (x);
+        const double bassLow = set.bass.run (x);
+        return bassLow * bassGain + (x - trebleLow) * trebleGain;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int set = flip ? 0 : 1;
+        left[i] = shelve (toneLeft[(size_t) set], toneNoise.guardLeft (left[i]));
+        right[i] = shelve (toneRight[(size_t) set], toneNoise.guardRight (right[i]));
+        flip = ! flip;
+        toneNoise.advance();
+    }
+}
+
+void Equaliser::MidBand::design (double normalisedFrequency, float gainPosition) noexcept
+{
+    constexpr float resonanceControl = 0.5f;
+    frequency = normalisedFrequency;
+    position = gainPosition;
+    gain = 2.0 * position - 1.0;
+    if (gain > 0.0)
+        gain *= 2.0;   // boosts reach +2, cuts stop at -1
+    const double r = 1.0 - (double) resonanceControl;
+    resonance = r * r + std::sqrt (frequency) + position;
+
+    const double k = std::tan (pi * frequency);
+    for (size_t stage = 0; stage < 3; ++stage)
+    {
+        const double kq = k / (resonance * midStageResonance[stage]);
+        const double norm = 1.0 / (kq + 1.0 + k * k);
+        a0[stage] = kq * norm;
+        b1[stage] = 2.0 * (k * k - 1.0) * norm;
+        b2[stage] = (1.0 - kq + k * k) * norm;
+    }
+}
+
+double Equaliser::MidBand::run (double x, std::array<std::array<double, 2>, 3>& state) const noexcept
+{
+    double v = std::fabs (gain) * x;
+    for (size_t stage = 0; stage < 3; ++stage)
+    {
+        // The louder the signal on the boosted side, the wider the band opens, up to unity.
+        const double c = std::min (1.0, std::fabs (a0[stage] * (1.0 + v * position)));
+        auto& s = state[stage];
+        const double y = c * v + s[0];
+        s[0] = s[1] - b1[stage] * y;
+        s[1] = -c * v - b2[stage] * y;
+        v = y;
+    }
+    return gain <= 1.0 ? gain * v : gain * gain * v;
+}
+
+void Equaliser::processMidBands (double* left, double* right, int count) noexcept
+{
+    const bool highMidActive = highMid.gain != 0.0, lowMidActive = lowMid.gain != 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double xl = midNoise.guardLeft (left[i]);
+        const double xr = midNoise.guardRight (right[i]);
+        double sumLeft = 0.0, sumRight = 0.0;
+        if (highMidActive)
+        {
+            sumLeft += highMid.run (xl, highMid.sLeft);
+            sumRight += highMid.run (xr, highMid.sRight);
+        }
+        if (lowMidActive)
+        {
+            sumLeft += lowMid.run (xl, lowMid.sLeft);
+            sumRight += lowMid.run (xr, lowMid.sRight);
+        }
+        left[i] = xl + 1.0 * sumLeft;
+        right[i] = xr + 1.0 * sumRight;
+        midNoise.advance();
+    }
+}
+
+} // namespace zt

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "fx/FxShared.h"
+
+namespace zt
+{
+
+// First effect stage: a shelving tone control (bass and treble, each the sum of a low-pass and
+// its complement, after the Baxandall2 design) followed by a two-band parametric mid section
+// (after the Parametric design). Stage interface as described in FxShared.h.
+class Equaliser
+{
+public:
+    Equaliser() noexcept { reset(); }
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+    void beginBlock (const FxSettings& settings) noexcept;
+    void process (double* left, double* right, int count) noexcept;
+
+    // Requested mid-band gain in dB to the band's gain control position, computed in 32-bit
+    // float: the inverse of the band's measured centre gain, so a band boosts or cuts by the
+    // requested amount at its centre frequency.
+    static float midGainPosition (float gainDb) noexcept;
+
+    // Tone-control position of a gain in dB, as stored (32-bit): (dB + 24) / 48.
+    static float tonePosition (float gainDb) noexcept { return (gainDb + 24.0f) / 48.0f; }
+
+    // Coefficients of the block, exposed so their derivation can be checked.
+    struct ToneCoefficients
+    {
+        double bassGain, trebleGain;
+        double bassFrequency, trebleFrequency;        // normalised, capped at 0.45
+    };
+    const ToneCoefficients& toneCoefficients() const noexcept { return tone; }
+
+    struct Biquad
+    {
+        double a0, a1, a2, b1, b2;
+        double s1, s2;
+
+        double run (double x) noexcept
+        {
+            const double y = a0 * x + s1;
+            s1 = a1 * x - b1 * y + s2;
+            s2 = a2 * x - b2 * y;
+            return y;
+        }
+    };
+
+    // One mid band: three cascaded band-passes with a signal-dependent coefficient limit.
+    struct MidBand
+    {
+        double frequency = 0, resonance = 0, gain = 0, position = 0;
+        std::array<double, 3> a0 {}, b1 {}, b2 {};
+        std::array<std::array<double, 2>, 3> sLeft {}, sRight {};   // per stage {s1, s2}
+
+        void design (double normalisedFrequency, float gainPosition) noexcept;
+        double run (double x, std::array<std::array<double, 2>, 3>& state) const noexcept;
+    };
+
+private:
+    void processToneControl (double* left, double* right, int count) noexcept;
+    void processMidBands (double* left, double* right, int count) noexcept;
+
+    double sampleRate = 48000.0;
+
+    // Tone control: two sets (A and B) per channel of one treble and one bass low-pass,
+    // alternating sample by sample with shared coefficients.
+    struct ToneSet
+    {
+        Biquad treble, bass;
+    };
+    ToneCoefficients tone {};
+    std::array<ToneSet, 2> toneLeft {}, toneRight {};   // [0] = set A, [1] = set B
+    bool flip = false;
+    NoisePair toneNoise { 2502281u, 7012871u };
+
+    MidBand highMid, lowMid;
+    NoisePair midNoise { 3301987u, 9120443u };
+};
+
+} // namespace zt
