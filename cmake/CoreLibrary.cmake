@@ -1,0 +1,9 @@
+# zo_core: the instrument's DSP (engine and effect chain) in plain C++17, without JUCE.
+file(GLOB ZO_CORE_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/engine/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/fx/*.cpp")
+
+add_library(zo_core STATIC ${ZO_CORE_SOURCES})
+target_include_directories(zo_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(zo_core PRIVATE zo_warnings)
+target_compile_options(zo_core PRIVATE $<$<CONFIG:Release>:-O3>)

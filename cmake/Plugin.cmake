@@ -1,0 +1,69 @@
+# The plug-in: one shared-code target (ZO3100) with every JUCE-side source of the product,
+# wrapped by JUCE into VST3, LV2 and the standalone app. The renderer and the tests link the same
+# shared-code target, so they exercise exactly what ships.
+set(ZO_LV2_URI "https://zo3100.example.org/plugins/zo3100" CACHE STRING "LV2 URI of the plug-in")
+
+set(ZO_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND ZO_FORMATS AU)
+endif()
+
+juce_add_plugin(ZO3100
+    PRODUCT_NAME "ZO-3100"
+    COMPANY_NAME "ZO Strumenti"
+    BUNDLE_ID "org.example.zo3100"
+    PLUGIN_MANUFACTURER_CODE Zost
+    PLUGIN_CODE Zo31
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Synth
+    LV2URI "${ZO_LV2_URI}"
+    FORMATS ${ZO_FORMATS})
+
+file(GLOB ZO_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/plugin/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/arp/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/mapping/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/presets/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/state/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/ui/*.cpp")
+target_sources(ZO3100 PRIVATE ${ZO_PLUGIN_SOURCES})
+target_include_directories(ZO3100 PUBLIC "${PROJECT_SOURCE_DIR}/src")
+
+target_compile_definitions(ZO3100
+    PRIVATE
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        # Debian's JUCE patch defines the LV2 URI from the product name before the generated
+        # defines are read, silently ignoring LV2URI above: define it here as well.
+        JucePlugin_LV2URI="${ZO_LV2_URI}"
+        $<$<BOOL:${ZO_LOG_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>)
+
+target_link_libraries(ZO3100
+    PUBLIC
+        zo_core
+        zo_warnings
+    PRIVATE
+        juce::juce_recommended_warning_flags
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+        juce::juce_recommended_config_flags
+        $<$<BOOL:${ZO_LTO}>:juce::juce_recommended_lto_flags>)
+
+# What a program needs to use the shared code (renderer, tests): JUCE's headers and the exact
+# configuration the plug-in was compiled with, but not JUCE's module sources a second time.
+add_library(zo_plugin_usage INTERFACE)
+target_include_directories(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,INCLUDE_DIRECTORIES>)
+target_compile_definitions(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,COMPILE_DEFINITIONS>)
+target_link_libraries(zo_plugin_usage INTERFACE ZO3100)

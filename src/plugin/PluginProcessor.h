@@ -1,0 +1,98 @@
+#pragma once
+
+#include "JuceCompat.h"
+
+#include "arp/Arpeggiator.h"
+#include "engine/Engine.h"
+
+#include <atomic>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The plug-in's audio processor: owns the parameter tree, the engine, the arpeggiator and the
+// effect chain, and turns each block's MIDI into sample-accurate key events for the engine.
+class ZTProcessor : public juce::AudioProcessor
+{
+public:
+    ZTProcessor();
+    ~ZTProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static const juce::StringArray& sourceNames();
+
+    // Raw (denormalised) value of a parameter; throws std::out_of_range for an unknown identifier.
+    float v(const std::string& id) const;
+    // The raw value rounded to the nearest integer, halves away from zero.
+    int vi(const std::string& id) const;
+
+    // The key (0 = C2 .. 47 = B5) a MIDI note plays: notes outside the keyboard fold by whole
+    // octaves onto the nearest octave of the same pitch class, so no note is ever dropped.
+    static int keyForNote(int midiNote) noexcept;
+
+    // Copies every parameter into the engine settings and applies the hold / sustain rules.
+    void pullParams();
+
+    //==============================================================================
+    const juce::String getName() const override { return "ZO-3100"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 20.0; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    using AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Init"; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+    juce::MidiKeyboardState keyboardState;
+    zt::Engine engine;
+    zt::Arpeggiator arp;
+
+    // Set by the editor's panic button, honoured by the next block.
+    std::atomic<bool> allNotesOffRequest { false };
+
+    // Display values for the editor, written by the audio thread.
+    std::atomic<float> arpTempoShown { 120.0f };
+    std::atomic<bool> arpSyncShown { false };
+    std::atomic<float> fxDelaySeconds { 0.5f };
+
+    // Every ranged parameter in layout order; a position in this list is a parameter index.
+    std::vector<juce::RangedAudioParameter*> learnableParams;
+
+private:
+    void handleMidiEvent(const juce::MidiMessage& message);
+    void noteOn(int midiNote);
+    void noteOff(int midiNote);
+    void sustain(bool down);
+    void applyHold();
+
+    // --- arpeggiator stage: rewrites the block's note events (passes them through until it lands)
+    void runArpeggiator(juce::MidiBuffer& midi, int numSamples);
+
+    std::unordered_map<std::string, std::atomic<float>*> rawParams;
+    int currentProgram = 0;
+    bool sustainPedal = false;
+
+    // Right channel for a mono output: sized in prepareToPlay, grown only if a host sends a
+    // larger block than it announced.
+    std::vector<float> monoScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZTProcessor)
+};

@@ -1,0 +1,37 @@
+# Host tests load the built VST3 and LV2 from disk through JUCE's own plug-in hosting, as a DAW
+# would. Hosting support is compiled into this one test program only, never into the plug-in.
+juce_add_console_app(zo_host_tests PRODUCT_NAME "zo_host_tests")
+file(GLOB ZO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp")
+target_sources(zo_host_tests PRIVATE ${ZO_HOST_TEST_SOURCES})
+target_compile_definitions(zo_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    $<$<BOOL:${ZO_LOG_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>
+    ZO_VST3_BINARY_DIR="$<TARGET_FILE_DIR:ZO3100_VST3>"
+    ZO_LV2_BUNDLE="$<TARGET_FILE_DIR:ZO3100_LV2>"
+    ZO_LV2_URI="${ZO_LV2_URI}")
+target_link_libraries(zo_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_recommended_config_flags
+    zo_warnings
+    GTest::gtest)
+add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2)
+gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+
+# The LV2 bundle as the LV2 tools see it, when they are installed.
+find_program(ZO_LV2INFO lv2info)
+if(ZO_LV2INFO)
+    add_test(NAME lv2info_bundle
+        COMMAND "${CMAKE_COMMAND}" -E env "LV2_PATH=$<TARGET_FILE_DIR:ZO3100_LV2>/.."
+                "${ZO_LV2INFO}" "${ZO_LV2_URI}")
+    set_tests_properties(lv2info_bundle PROPERTIES
+        PASS_REGULAR_EXPRESSION "ZO-3100"
+        FAIL_REGULAR_EXPRESSION "not found|Error")
+endif()
