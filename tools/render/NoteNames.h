@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt::render
+{
+
+// Note names as the instrument's keyboard labels them: middle C is C4 = MIDI 60, so the 48 keys
+// run from C2 (36) to B5 (83). A name is a letter A..G (either case), an optional sharp '#' or
+// flat 'b', and an octave from -1 to 9 (C-1 = 0 .. G9 = 127). A plain number 0..127 is taken as
+// the MIDI note itself. Returns nothing for anything else.
+std::optional<int> parseNoteName(const std::string& text);
+
+// A list of notes separated by blanks or commas, e.g. "C3 E3 G3" or "48,52,55". Throws
+// RenderError naming the first bad entry, or when the list holds no note at all.
+std::vector<int> parseNoteList(const std::string& text);
+
+} // namespace zt::render

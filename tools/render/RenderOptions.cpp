@@ -1,0 +1,167 @@
+#include "RenderOptions.h"
+
+#include "NoteNames.h"
+#include "NumberParsing.h"
+#include "RenderError.h"
+
+#include <sstream>
+
+namespace zt::render
+{
+
+namespace
+{
+    constexpr double longestSeconds = 3600.0;
+
+    double numberInRange(const std::string& text, const char* option, double lowest, double highest)
+    {
+        const double value = parseNumber(text, option);
+        if (value < lowest || value > highest)
+        {
+            std::ostringstream message;
+            message << option << " " << text << " is out of range (" << lowest << " to " << highest << ")";
+            throw RenderError(message.str());
+        }
+        return value;
+    }
+
+    long long wholeNumberInRange(const std::string& text, const char* option, long long lowest, long long highest)
+    {
+        const long long value = parseWholeNumber(text, option);
+        if (value < lowest || value > highest)
+            throw RenderError(std::string(option) + " " + text + " is out of range (" + std::to_string(lowest)
+                              + " to " + std::to_string(highest) + ")");
+        return value;
+    }
+
+    ParameterAssignment parseAssignment(const std::string& text)
+    {
+        const auto equals = text.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw RenderError("--set needs id=value, got '" + text + "'");
+        const std::string id = text.substr(0, equals);
+        return { id, parseNumber(text.substr(equals + 1), "parameter " + id) };
+    }
+
+    const OptionSpec* findOption(const std::string& name)
+    {
+        for (const auto& spec : optionTable())
+            if (name == spec.name)
+                return &spec;
+        return nullptr;
+    }
+
+    void checkCombination(const RenderOptions& options)
+    {
+        const bool hasMidi = ! options.midiFile.empty();
+        const bool hasNotes = ! options.notes.empty();
+        if (hasMidi && hasNotes)
+            throw RenderError("give either --midi or --notes, not both");
+        if (! hasMidi && ! hasNotes)
+            throw RenderError("nothing to play: give --midi FILE or --notes \"C3 E3 G3\" (see --help)");
+        if (options.outputPath.empty())
+            throw RenderError("no output file: give --out FILE.wav");
+    }
+} // namespace
+
+const std::vector<OptionSpec>& optionTable()
+{
+    static const std::vector<OptionSpec> table {
+        { "--midi", "FILE", "play a standard MIDI file (all tracks merged, its own tempo map)",
+          [](RenderOptions& o, const std::string& v) { o.midiFile = v; } },
+        { "--notes", "\"NOTES\"", "play a chord instead: names such as \"C3 E3 G3\", \"C#3 Db3\" or MIDI numbers",
+          [](RenderOptions& o, const std::string& v) { o.notes = parseNoteList(v); } },
+        { "--seconds", "S", "how long the --notes chord is held (default 2)",
+          [](RenderOptions& o, const std::string& v) { o.noteSeconds = numberInRange(v, "--seconds", 0.0, longestSeconds); } },
+        { "--release", "S", "tail rendered after the chord or the file's last event (default 2)",
+          [](RenderOptions& o, const std::string& v) { o.releaseSeconds = numberInRange(v, "--release", 0.0, longestSeconds); } },
+        { "--rate", "HZ", "sample rate (default 48000)",
+          [](RenderOptions& o, const std::string& v) { o.sampleRate = static_cast<double>(wholeNumberInRange(v, "--rate", 8000, 384000)); } },
+        { "--block", "N", "samples per processing block (default 512)",
+          [](RenderOptions& o, const std::string& v) { o.blockSize = static_cast<int>(wholeNumberInRange(v, "--block", 1, 65536)); } },
+        { "--set", "ID=VALUE", "set a parameter in its own units, e.g. fc=0.3, fxEqBass=-6, wave=2, ensOn=1 (repeatable)",
+          [](RenderOptions& o, const std::string& v) { o.assignments.push_back(parseAssignment(v)); } },
+        { "--bpm", "BPM", "host tempo for the arpeggiator and the delay sync (default: none reported)",
+          [](RenderOptions& o, const std::string& v) { o.bpm = numberInRange(v, "--bpm", 1.0, 999.0); } },
+        { "--play", nullptr, "report a playing transport from beat 0 (at 120 bpm unless --bpm is given)",
+          [](RenderOptions& o, const std::string&) { o.playing = true; } },
+        { "--out", "FILE", "WAV file to write (stereo, 24-bit PCM)",
+          [](RenderOptions& o, const std::string& v) { o.outputPath = v; } },
+        { "--float", nullptr, "write 32-bit float samples instead of 24-bit PCM",
+          [](RenderOptions& o, const std::string&) { o.floatOutput = true; } },
+        { "--help", nullptr, "show this help and exit",
+          [](RenderOptions& o, const std::string&) { o.showHelp = true; } },
+    };
+    return table;
+}
+
+RenderOptions parseOptions(const std::vector<std::string>& arguments)
+{
+    RenderOptions options;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        std::string name = arguments[i];
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos)
+        {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+
+        const OptionSpec* spec = findOption(name);
+        if (spec == nullptr)
+            throw RenderError("unknown option '" + arguments[i] + "' (see --help)");
+
+        if (spec->valueName == nullptr)
+        {
+            if (value)
+                throw RenderError(name + " takes no value");
+            spec->apply(options, {});
+            continue;
+        }
+
+        if (! value)
+        {
+            if (i + 1 >= arguments.size())
+                throw RenderError(name + " needs a value " + spec->valueName);
+            value = arguments[++i];
+        }
+        spec->apply(options, *value);
+    }
+
+    if (! options.showHelp)
+        checkCombination(options);
+    return options;
+}
+
+std::string helpText()
+{
+    std::ostringstream text;
+    text << "Usage: zo3100-render (--midi FILE | --notes \"NOTES\") --out FILE.wav [options]\n"
+            "\n"
+            "Plays the ZO-3100 offline, exactly as the plug-in plays in a host, and writes a WAV file.\n"
+            "\n"
+            "Options:\n";
+
+    for (const auto& spec : optionTable())
+    {
+        std::string left = std::string("  ") + spec.name;
+        if (spec.valueName != nullptr)
+            left += std::string(" ") + spec.valueName;
+        constexpr std::size_t helpColumn = 24;
+        text << left << std::string(left.size() < helpColumn ? helpColumn - left.size() : 1, ' ') << spec.help << "\n";
+    }
+
+    text << "\n"
+            "Note names: middle C is C4 = MIDI 60 (the keyboard's 48 keys are C2..B5 = 36..83); sharps\n"
+            "and flats as in C#3 or Db3; octaves -1..9; plain numbers 0..127 are MIDI notes.\n"
+            "Parameter settings are applied in order (a later --set wins) before playing starts.\n"
+            "Without --play the transport is stopped and no beat position is reported.\n"
+            "\n"
+            "The WAV appears only when the render has finished; bad input leaves no file.\n"
+            "Exit status: 0 on success, 2 on bad input or an output that cannot be written.\n";
+    return text.str();
+}
+
+} // namespace zt::render

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt::render
+{
+
+// One --set id=value: a parameter identifier and a value in the parameter's own units (the raw
+// value: dB for the equaliser gains, the index for a choice, 0 or 1 for a switch).
+struct ParameterAssignment
+{
+    std::string id;
+    double value = 0.0;
+};
+
+// Everything the command line asks for. Defaults are the renderer's defaults.
+struct RenderOptions
+{
+    // Input: a MIDI file, or a chord held for noteSeconds. Exactly one of the two is given.
+    std::string midiFile;
+    std::vector<int> notes;
+    double noteSeconds = 2.0;
+    // Tail rendered after the last note-off (note list) or the last event (MIDI file).
+    double releaseSeconds = 2.0;
+
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+
+    // Applied in command-line order, so a later --set of the same parameter wins.
+    std::vector<ParameterAssignment> assignments;
+
+    // Host transport: tempo when given, and a playing transport with --play.
+    std::optional<double> bpm;
+    bool playing = false;
+
+    std::string outputPath;
+    bool floatOutput = false;
+
+    bool showHelp = false;
+};
+
+// One row of the option table. A switch has no valueName; an option with a value reads it from
+// the next argument or after '=' (--rate=44100). `apply` checks the value and stores it.
+struct OptionSpec
+{
+    const char* name;
+    const char* valueName;
+    const char* help;
+    void (*apply)(RenderOptions& options, const std::string& value);
+};
+
+// The one table of options: parsing and --help both read it, so a new option is one row here
+// (and a field in RenderOptions).
+const std::vector<OptionSpec>& optionTable();
+
+// Reads the arguments after the program name. Throws RenderError naming the first bad argument,
+// or the missing or conflicting options, unless --help was asked for.
+RenderOptions parseOptions(const std::vector<std::string>& arguments);
+
+std::string helpText();
+
+} // namespace zt::render
