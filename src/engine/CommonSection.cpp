@@ -1,0 +1,257 @@
+#include "CommonSection.h"
+
+#include "SoftClip.h"
+#include "MathConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt
+{
+
+namespace
+{
+
+constexpr double highPassHz = 48.0;
+constexpr double highPassQ = 1.414; // a little under Butterworth damping
+
+// Ensemble taps: 5 ms and 5.6 ms behind the input, each swept by up to ±1.2 ms.
+constexpr double ensTap0Seconds = 0.005, ensTap1Seconds = 0.0056, ensSweepSeconds = 0.0012;
+
+// Hall geometry in samples at 48 kHz, scaled to the running rate.
+constexpr double hallPreDelaySeconds = 0.022;
+constexpr std::array<int, 4> hallAllpassSamples48k { 142, 107, 379, 277 };
+constexpr std::array<int, 8> hallLineSamples48k { 1687, 1601, 2053, 2251, 1777, 1949, 2399, 1543 };
+constexpr double hallAllpassGain = 0.62;
+} // namespace
+
+void CommonSection::DelayLine::allocate(std::size_t length)
+{
+    samples.assign(length, 0.0f);
+    index = 0;
+}
+
+void CommonSection::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    const double w = twoPi * highPassHz / sampleRate;
+    const double alpha = std::sin(w) / highPassQ;
+    const double a0 = 1.0 + alpha;
+    hpB0 = hpB2 = (1.0 + std::cos(w)) / 2.0 / a0;
+    hpB1 = -(1.0 + std::cos(w)) / a0;
+    hpA1 = -2.0 * std::cos(w) / a0;
+    hpA2 = (1.0 - alpha) / a0;
+    hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
+
+    resInit = false;
+    resIc1.fill(0.0);
+    resIc2.fill(0.0);
+
+    ensLine.assign(ensLineSize, 0.0f);
+    ensWrite = 0;
+    ensInCoef = 1.0 - std::exp(-twoPi * 9000.0 / sampleRate);
+    ensOutCoef = 1.0 - std::exp(-twoPi * 7500.0 / sampleRate);
+
+    warmLow.fill(0.0);
+    warmBass.fill(0.0);
+
+    hallPre.allocate((std::size_t) std::lround(hallPreDelaySeconds * sampleRate) + 1);
+    for (std::size_t i = 0; i < hallAllpass.size(); ++i)
+        hallAllpass[i].allocate((std::size_t) std::lround(sampleRate * hallAllpassSamples48k[i] / 48000.0));
+    for (std::size_t i = 0; i < hallLines.size(); ++i)
+        hallLines[i].allocate((std::size_t) std::lround(sampleRate * hallLineSamples48k[i] / 48000.0));
+    hallDamp.fill(0.0);
+}
+
+void CommonSection::updateResonators(const EngineSettings& s, const std::array<double, numModSources>& m) noexcept
+{
+    const double shift = 3.0 * (double) s.rm1a * m[(size_t) s.rm1s] + 3.0 * (double) s.rm2a * m[(size_t) s.rm2s];
+    const std::array<double, numResonators> knobs { s.r1f, s.r2f, s.r3f };
+    // Per 16-sample step: 12 ms time constant rising, 90 ms falling.
+    const double riseKeep = std::exp(-16.0 / (sampleRate * 0.012));
+    const double fallKeep = std::exp(-16.0 / (sampleRate * 0.09));
+
+    for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+    {
+        const double target = std::log2(50.0) + 7.5 * knobs[i] + shift;
+        if (resInit)
+        {
+            const double keep = target > resLogFreq[i] ? riseKeep : fallKeep;
+            resLogFreq[i] += (target - resLogFreq[i]) * (1.0 - keep);
+        }
+        else
+        {
+            resLogFreq[i] = target;
+        }
+
+        double f = std::exp2(resLogFreq[i]);
+        f = f < 20.0 ? 20.0 : std::min(f, 0.45 * sampleRate);
+        const double g = std::tan(pi * f / sampleRate);
+        resA1[i] = 1.0 / (1.0 + g * (g + resK));
+        resA2[i] = g * resA1[i];
+        resA3[i] = g * resA2[i];
+    }
+    resInit = true;
+}
+
+void CommonSection::beginBlock(const EngineSettings& s) noexcept
+{
+    block = &s;
+
+    const double speed = std::exp2(((double) s.ensS - 0.5) * 3.0);
+    ensLfoInc0 = 2.1 * speed / sampleRate;
+    ensLfoInc1 = 1.75 * speed / sampleRate;
+
+    warmOn = s.warm > 0.001f;
+    const double W = s.warm;
+    warmAmount = W;
+    warmBias = sat(0.15 * W);
+    warmDrive = 2.0 * W + 1.0;
+    warmNorm = 1.0 / ((1.0 - warmBias * warmBias) * warmDrive);
+    // The warmth low-pass falls from 18 kHz at 0 to about 3 kHz at full warmth.
+    warmLowCoef = 1.0 - std::exp(-twoPi * 18000.0 * std::exp2(-2.6 * W) / sampleRate);
+    warmBassCoef = 1.0 - std::exp(-twoPi * 180.0 / sampleRate);
+
+    hallFeedback = 0.72 + 0.265 * (double) s.revSize;
+    hallWet = 0.35 * (double) s.revMix;
+}
+
+double CommonSection::resonatorFrequency(int index) const noexcept
+{
+    return std::exp2(resLogFreq[(size_t) index]);
+}
+
+double CommonSection::highPass(double x) noexcept
+{
+    const double y = hpB0 * x + hpB1 * hpX1 + hpB2 * hpX2 - hpA1 * hpY1 - hpA2 * hpY2;
+    hpX2 = hpX1;
+    hpX1 = x;
+    hpY2 = hpY1;
+    hpY1 = y;
+    return y;
+}
+
+double CommonSection::resonate(double x) noexcept
+{
+    const std::array<double, numResonators> levels { block->r1l, block->r2l, block->r3l };
+    double peaks = 0.0;
+    for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+    {
+        const double hp = x - resIc2[i];
+        const double bp = resA1[i] * resIc1[i] + resA2[i] * hp;
+        const double lp = resIc2[i] + resA2[i] * resIc1[i] + resA3[i] * hp;
+        resIc1[i] = 2.0 * bp - resIc1[i];
+        resIc2[i] = 2.0 * lp - resIc2[i];
+        peaks += levels[i] * bp;
+    }
+    // At level 1 a peak adds 2.5 times the input at its centre frequency.
+    return x + 2.5 * resK * peaks;
+}
+
+void CommonSection::ensemble(double y, double& left, double& right) noexcept
+{
+    ensIn[0] += (y - ensIn[0]) * ensInCoef;
+    ensIn[1] += (ensIn[0] - ensIn[1]) * ensInCoef;
+    // The bucket-brigade line clips softly, like the analogue one.
+    ensLine[(std::size_t) ensWrite] = (float) (sat(0.8 * ensIn[1]) / 0.8);
+
+    ensLfo[0] += ensLfoInc0;
+    if (ensLfo[0] >= 1.0)
+        ensLfo[0] -= 1.0;
+    ensLfo[1] += ensLfoInc1;
+    if (ensLfo[1] >= 1.0)
+        ensLfo[1] -= 1.0;
+
+    const double depth = block->ensI;
+    const double delay0 = ensTap0Seconds * sampleRate + std::sin(twoPi * ensLfo[0]) * depth * ensSweepSeconds * sampleRate;
+    const double delay1 = ensTap1Seconds * sampleRate - std::sin(twoPi * ensLfo[1]) * depth * ensSweepSeconds * sampleRate;
+
+    const auto tap = [this](double delay) {
+        const double position = (double) ensWrite - delay;
+        const double whole = std::floor(position);
+        const double fraction = position - whole;
+        const int i0 = (int) whole;
+        const double a = ensLine[(std::size_t) (i0 & ensMask)];
+        const double b = ensLine[(std::size_t) ((i0 + 1) & ensMask)];
+        return a + (b - a) * fraction;
+    };
+    const double tap0 = tap(delay0);
+    const double tap1 = tap(delay1);
+    ensWrite = (ensWrite + 1) & ensMask;
+
+    ensOut[0] += (tap0 - ensOut[0]) * ensOutCoef;
+    ensOut[1] += (tap1 - ensOut[1]) * ensOutCoef;
+
+    // Mono: both taps on both sides; stereo: one tap per side at double weight.
+    const double s = block->ensSt ? 1.0 : 0.0;
+    left = 0.75 * (0.55 * y + 0.6 * ((1.0 + s) * ensOut[0] + (1.0 - s) * ensOut[1]));
+    right = 0.75 * (0.55 * y + 0.6 * ((1.0 + s) * ensOut[1] + (1.0 - s) * ensOut[0]));
+}
+
+void CommonSection::warmth(double& left, double& right) noexcept
+{
+    const auto channel = [this](double x, double& low, double& bass) {
+        const double q = (sat(warmDrive * x + 0.15 * warmAmount) - warmBias) * warmNorm;
+        low += (q - low) * warmLowCoef;
+        bass += (low - bass) * warmBassCoef;
+        return low + 0.45 * warmAmount * bass;
+    };
+    left = channel(left, warmLow[0], warmBass[0]);
+    right = channel(right, warmLow[1], warmBass[1]);
+}
+
+void CommonSection::hall(double& left, double& right) noexcept
+{
+    double x = hallPre.oldest();
+    hallPre.replaceOldest(0.3 * (left + right));
+
+    for (auto& stage : hallAllpass)
+    {
+        const double d = stage.oldest();
+        const double w = x + hallAllpassGain * d;
+        stage.replaceOldest(w);
+        x = d - hallAllpassGain * w;
+    }
+    const double diffused = x;
+
+    std::array<double, numHallLines> o {};
+    for (std::size_t i = 0; i < o.size(); ++i)
+        o[i] = hallLines[i].oldest();
+    const double mean = 0.25 * (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]);
+
+    // Householder-style mixing: each line loses the mean of all, and the diffused input enters
+    // with alternating sign so the two output sides decorrelate.
+    for (std::size_t i = 0; i < o.size(); ++i)
+    {
+        const double u = (i % 2 == 0) ? o[i] - mean + diffused : o[i] - mean - diffused;
+        hallDamp[i] += (u - hallDamp[i]) * 0.5;
+        hallLines[i].replaceOldest(hallDamp[i] * hallFeedback);
+    }
+
+    left += hallWet * (o[0] + o[2] + o[4] + o[6]);
+    right += hallWet * (o[1] + o[3] + o[5] + o[7]);
+}
+
+void CommonSection::process(double keyMix, double amGain, double vcaGain, float& left, float& right) noexcept
+{
+    double y = resonate(highPass(keyMix));
+    y *= amGain;
+
+    double l = y, r = y;
+    if (block->ensOn)
+        ensemble(y, l, r);
+
+    l *= vcaGain;
+    r *= vcaGain;
+
+    if (warmOn)
+        warmth(l, r);
+    if (block->revMix > 0.0f)
+        hall(l, r);
+
+    left = (float) sat(l);
+    right = (float) sat(r);
+}
+
+} // namespace zt

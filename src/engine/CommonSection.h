@@ -1,0 +1,103 @@
+#pragma once
+
+#include "EngineSettings.h"
+#include "Modulation.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace zt
+{
+
+// The instrument's common section after the key mix: the 48 Hz low-cut, three gliding resonant
+// peaks, amplitude modulation, the two-tap ensemble that makes the signal stereo, the output VCA,
+// warmth, the built-in hall and the final soft clip.
+class CommonSection
+{
+public:
+    static constexpr int numResonators = 3;
+    static constexpr int numHallAllpasses = 4;
+    static constexpr int numHallLines = 8;
+
+    // Sizes and clears every delay line for this rate, derives the fixed coefficients and clears
+    // the filter states. The ensemble's LFO phases and low-pass states carry on.
+    void prepare(double sampleRate);
+
+    // Sub-rate update of the resonator frequencies (gliding after the first update).
+    void updateResonators(const EngineSettings& settings, const std::array<double, numModSources>& mod) noexcept;
+
+    // Per-block constants of the settings that stay fixed for the block.
+    void beginBlock(const EngineSettings& settings) noexcept;
+
+    // One sample: the key mix in, the clipped stereo output out. `amGain` and `vcaGain` are this
+    // sample's amplitude-modulation and VCA gains.
+    void process(double keyMix, double amGain, double vcaGain, float& left, float& right) noexcept;
+
+    // Inspection for tests and tools.
+    double resonatorFrequency(int index) const noexcept;
+    int hallPreDelayLength() const noexcept { return (int) hallPre.samples.size(); }
+    int hallAllpassLength(int index) const noexcept { return (int) hallAllpass[(size_t) index].samples.size(); }
+    int hallLineLength(int index) const noexcept { return (int) hallLines[(size_t) index].samples.size(); }
+
+private:
+    // A float delay line read at its oldest sample, which is then replaced by the newest.
+    struct DelayLine
+    {
+        std::vector<float> samples;
+        std::size_t index = 0;
+
+        void allocate(std::size_t length);
+        double oldest() const noexcept { return samples[index]; }
+        void replaceOldest(double x) noexcept
+        {
+            samples[index] = (float) x;
+            if (++index == samples.size())
+                index = 0;
+        }
+    };
+
+    double highPass(double x) noexcept;
+    double resonate(double x) noexcept;
+    void ensemble(double y, double& left, double& right) noexcept;
+    void warmth(double& left, double& right) noexcept;
+    void hall(double& left, double& right) noexcept;
+
+    double sampleRate = 48000.0;
+    const EngineSettings* block = nullptr;
+
+    // 48 Hz high-pass biquad (direct form I).
+    double hpB0 = 0.0, hpB1 = 0.0, hpB2 = 0.0, hpA1 = 0.0, hpA2 = 0.0;
+    double hpX1 = 0.0, hpX2 = 0.0, hpY1 = 0.0, hpY2 = 0.0;
+
+    // Resonators: state-variable band-passes of quality 6 whose frequencies glide like
+    // light-dependent resistors, fast up and slow down.
+    static constexpr double resK = 1.0 / 6.0;
+    std::array<double, numResonators> resLogFreq {}; // octaves above 1 Hz
+    bool resInit = false;
+    std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
+    std::array<double, numResonators> resIc1 {}, resIc2 {};
+
+    // Ensemble.
+    static constexpr int ensLineSize = 8192;
+    static constexpr int ensMask = ensLineSize - 1;
+    std::vector<float> ensLine;
+    int ensWrite = 0;
+    std::array<double, 2> ensLfo {}, ensIn {}, ensOut {};
+    double ensInCoef = 0.0, ensOutCoef = 0.0;
+    double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0; // per block
+
+    // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
+    std::array<double, 2> warmLow {}, warmBass {};
+    bool warmOn = false;
+    double warmAmount = 0.0, warmBias = 0.0, warmDrive = 0.0, warmNorm = 0.0, warmLowCoef = 0.0, warmBassCoef = 0.0;
+
+    // Hall.
+    DelayLine hallPre;
+    std::array<DelayLine, numHallAllpasses> hallAllpass;
+    std::array<DelayLine, numHallLines> hallLines;
+    std::array<double, numHallLines> hallDamp {};
+    double hallFeedback = 0.0, hallWet = 0.0; // per block
+};
+
+} // namespace zt

@@ -1,0 +1,146 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt
+{
+
+namespace
+{
+constexpr int coefficientInterval = 16;
+// Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
+constexpr double outputGain = 1.4;
+} // namespace
+
+Engine::Engine()
+{
+    common.prepare(sampleRate);
+}
+
+void Engine::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    common.prepare(sampleRate);
+    masters.seedPhases(rng);
+    masters.clearDrift();
+
+    envLevel.fill(0.0);
+    envStage.fill(envIdle);
+    gate.fill(0);
+    for (auto& filter : keyFilters)
+        filter.clearStates();
+    gegLevel = 0.0;
+    gegStage = gegIdle;
+    gegTimer = 0.0;
+}
+
+void Engine::updateCoefficients() noexcept
+{
+    const auto& s = settings;
+    atkCoef = onePoleCoefficient(envelopeSeconds(s.atk) / attackTimeConstants, sampleRate);
+    decCoef = onePoleCoefficient(envelopeSeconds(s.dec) / fallTimeConstants, sampleRate);
+    relCoef = onePoleCoefficient(envelopeSeconds(s.rel) / fallTimeConstants, sampleRate);
+    feedbackGain = 1.85 * (double) s.peak + 0.1;
+    mod.gegAtkCoef = onePoleCoefficient(envelopeSeconds(s.gegA) / attackTimeConstants, sampleRate);
+    mod.gegRelCoef = onePoleCoefficient(envelopeSeconds(s.gegR) / fallTimeConstants, sampleRate);
+
+    masters.updateIncrements(s, rng, sampleRate);
+    updateKeyCoefficients();
+    common.updateResonators(s, mod.values);
+}
+
+void Engine::render(float* left, float* right, int count)
+{
+    if (count <= 0)
+        return;
+
+    const auto& s = settings;
+    beginModulationBlock();
+    common.beginBlock(s);
+    const double pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
+    const double pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
+
+    for (int n = 0; n < count; ++n)
+    {
+        runModulation();
+
+        if (coefCounter == 0)
+            updateCoefficients();
+        coefCounter = (coefCounter + 1) % coefficientInterval;
+
+        // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
+        const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s]
+                                 + pm2Depth * mod.values[(std::size_t) s.pm2s] + (double) s.pitchBend;
+        masters.advance(pitchModulationFactor(semitones));
+
+        keyMix = renderKeys();
+
+        const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+        common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+
+        scopeRing[(std::size_t) scopeWrite].store(left[n], std::memory_order_relaxed);
+        scopeWrite = (scopeWrite + 1) & (scopeSize - 1);
+    }
+
+    for (int k = 0; k < numKeys; ++k)
+        envLevelOut[(std::size_t) k].store((float) envLevel[(std::size_t) k], std::memory_order_relaxed);
+    scopePos.store(scopeWrite, std::memory_order_relaxed);
+}
+
+bool Engine::anyGate() const noexcept
+{
+    return std::any_of(gate.begin(), gate.end(), [](std::uint8_t g) { return g != 0; });
+}
+
+void Engine::keyOn(int key) noexcept
+{
+    const auto k = (std::size_t) key;
+    // Legato playing keeps the vibrato; a fresh phrase fades it in again.
+    if (!anyGate())
+        mg2Fade = 0.0;
+    // A key still sounding keeps its filter states, so a re-strike does not click.
+    if (envStage[k] == envIdle)
+        keyFilters[k].clearStates();
+    gate[k] = 1;
+    envStage[k] = envAttack;
+    gegStage = gegDelay;
+    gegTimer = 0.0;
+}
+
+void Engine::keyOff(int key) noexcept
+{
+    const auto k = (std::size_t) key;
+    gate[k] = 0;
+    if (settings.hold)
+        return;
+    if (envStage[k] == envAttack || envStage[k] == envDecay)
+        envStage[k] = envRelease;
+    releaseGegIfNoGate();
+}
+
+void Engine::releaseAll() noexcept
+{
+    gate.fill(0);
+    for (auto& stage : envStage)
+        if (stage == envAttack || stage == envDecay)
+            stage = envRelease;
+    if (gegStage == gegDelay || gegStage == gegAttack)
+        gegStage = gegRelease;
+}
+
+void Engine::releaseUnheldKeys() noexcept
+{
+    for (int k = 0; k < numKeys; ++k)
+        if (gate[(std::size_t) k] == 0 && (envStage[(std::size_t) k] == envAttack || envStage[(std::size_t) k] == envDecay))
+            envStage[(std::size_t) k] = envRelease;
+    releaseGegIfNoGate();
+}
+
+void Engine::releaseGegIfNoGate() noexcept
+{
+    if (!anyGate() && !settings.gegAuto && (gegStage == gegDelay || gegStage == gegAttack))
+        gegStage = gegRelease;
+}
+
+} // namespace zt

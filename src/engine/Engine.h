@@ -1,0 +1,111 @@
+#pragma once
+
+#include "CommonSection.h"
+#include "EngineSettings.h"
+#include "Keys.h"
+#include "Modulation.h"
+#include "Oscillators.h"
+#include "Random.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace zt
+{
+
+// The whole 48-key instrument: twelve master oscillators with octave dividers, a filter and an
+// envelope per key, the modulation generators, and the common section (resonators, ensemble,
+// VCA, warmth, hall). The processor writes `settings` once per block, drives the key events
+// below at their sample positions and renders the engine in slices between them.
+class Engine
+{
+public:
+    static constexpr int numKeys = 48;
+    static constexpr int keysPerHalf = 24;
+    static constexpr int scopeSize = 512;
+    // Divider stages per key octave at the "Standard" grain.
+    static constexpr std::array<int, 4> BITS = standardDividerStages;
+
+    enum EnvStage : std::uint8_t { envIdle = 0, envAttack = 1, envDecay = 2, envRelease = 3 };
+    enum GegStage : int { gegIdle = 0, gegDelay = 1, gegAttack = 2, gegRelease = 3, gegSustain = 4 };
+
+    // Ready to render at 48 kHz: the delay lines are sized here, the phases start at zero.
+    Engine();
+
+    // Sizes and clears the delay lines for this rate, seeds the oscillator phases and silences
+    // every key. May allocate; never called while a block renders.
+    void prepare(double sampleRate);
+
+    // Renders `count` samples of the instrument into both channels (overwriting them). Never
+    // allocates or waits; any slice length works and slicing never changes the sound.
+    void render(float* left, float* right, int count);
+
+    bool anyGate() const noexcept;
+
+    // Key events, in the instrument's own rules: a re-struck key attacks from its current level,
+    // hold keeps released keys in their stage, the GEG restarts its delay on every key-on.
+    void keyOn(int key) noexcept;
+    void keyOff(int key) noexcept;
+    // Every gate off, every key in attack or decay to release, and the GEG released if it is
+    // still in delay or attack (controllers 120/123 and the panic request).
+    void releaseAll() noexcept;
+    // Hold (or the sustain pedal) has just let go: keys no longer held by a gate release.
+    void releaseUnheldKeys() noexcept;
+
+    EngineSettings settings;
+    double sampleRate = 48000.0;
+
+    // Key event state.
+    std::array<std::uint8_t, numKeys> gate {};
+    std::array<std::uint8_t, numKeys> envStage {};
+    std::array<double, numKeys> envLevel {};
+
+    int gegStage = gegIdle;
+    double gegLevel = 0.0;
+    double gegTimer = 0.0; // seconds spent in the delay stage
+    double mg2Fade = 0.0;
+
+    // Display data, written by the audio thread with relaxed stores and read by the editor
+    // without waiting; a torn frame only shows for one refresh.
+    std::array<std::atomic<float>, numKeys> envLevelOut {};
+    std::array<std::atomic<float>, scopeSize> scopeRing {};
+    std::atomic<int> scopePos { 0 };
+
+    // Inspection for tests and tools; none of these is needed to play the instrument.
+    const KeyFilter& keyFilter(int key) const noexcept { return keyFilters[(std::size_t) key]; }
+    double keyCutoffHz(int key) const noexcept { return keyFilters[(std::size_t) key].cutoffHz(sampleRate); }
+    double modulationValue(int source) const noexcept { return mod.values[(std::size_t) source]; }
+    const MasterOscillators& masterOscillators() const noexcept { return masters; }
+    const CommonSection& commonSection() const noexcept { return common; }
+    // The mixed key bus of the last rendered sample, before the common section.
+    double lastKeyMix() const noexcept { return keyMix; }
+
+private:
+    void beginModulationBlock() noexcept;
+    void runModulation() noexcept;
+    void updateCoefficients() noexcept;
+    void updateKeyCoefficients() noexcept;
+    double renderKeys() noexcept;
+    double vcaModulation() const noexcept;
+    double amplitudeModulation() const noexcept;
+    void releaseGegIfNoGate() noexcept;
+
+    Random rng;
+    int coefCounter = 0; // sub-rate updates happen when it is 0, every 16th sample
+
+    MasterOscillators masters;
+    std::array<DividerChain, MasterOscillators::count> chains;
+
+    std::array<KeyFilter, numKeys> keyFilters {};
+    double atkCoef = 0.0, decCoef = 0.0, relCoef = 0.0;
+    double feedbackGain = 0.0; // K of every key filter
+    double keyMix = 0.0;
+
+    ModulationGenerators mod;
+    CommonSection common;
+
+    int scopeWrite = 0;
+};
+
+} // namespace zt

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "SoftClip.h"
+#include "MathConstants.h"
+
+#include <cmath>
+
+namespace zt
+{
+
+// Envelope-like times run from 2 ms at 0 to 10 s at 1 on an exponential law.
+inline double envelopeSeconds(double x) noexcept
+{
+    return 0.002 * std::pow(5000.0, x);
+}
+
+// One-pole coefficient for a time constant in seconds.
+inline double onePoleCoefficient(double timeConstant, double sampleRate) noexcept
+{
+    return 1.0 - std::exp(-1.0 / (timeConstant * sampleRate));
+}
+
+// The attack aims at 1.25 and stops at 1: ln 5 time constants, so the whole attack time.
+constexpr double attackTimeConstants = 1.609;
+// Decay and release fall by 95 % in the time the knob shows.
+constexpr double fallTimeConstants = 3.0;
+
+// The KORG-35 style low-pass of one key: two trapezoidal one-pole low-passes with a saturating
+// high-passed feedback from the second back to the first, resolved without a unit delay.
+struct KeyFilter
+{
+    // Integrator states: first low-pass, second low-pass, feedback high-pass.
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    // Sub-rate coefficients; a key keeps the last ones it had while idle.
+    double G = 0.0, alpha0 = 0.0, beta2 = 0.0, beta3 = 0.0;
+
+    void clearStates() noexcept { s1 = s2 = s3 = 0.0; }
+
+    // Cutoff in Hz (already clamped) and feedback gain K into the coefficients.
+    void setCutoff(double cutoffHz, double feedback, double sampleRate) noexcept
+    {
+        const double g = std::tan(pi * cutoffHz / sampleRate);
+        G = g / (1.0 + g);
+        alpha0 = 1.0 / (1.0 - feedback * G + feedback * G * G);
+        beta2 = (feedback - feedback * G) / (1.0 + g);
+        beta3 = -1.0 / (1.0 + g);
+    }
+
+    // The cutoff the current coefficients stand for.
+    double cutoffHz(double sampleRate) const noexcept
+    {
+        return std::atan(G / (1.0 - G)) * sampleRate / pi;
+    }
+
+    double process(double x, double feedback) noexcept
+    {
+        const double d1 = (x - s1) * G;
+        const double y1 = s1 + d1;
+        s1 = y1 + d1;
+        const double u = alpha0 * (y1 + beta2 * s2 + beta3 * s3);
+        const double d2 = (sat(u) - s2) * G;
+        const double y2 = s2 + d2;
+        s2 = y2 + d2;
+        const double d3 = (feedback * y2 - s3) * G;
+        s3 = s3 + 2.0 * d3;
+        return y2;
+    }
+};
+
+} // namespace zt

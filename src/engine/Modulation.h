@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+namespace zt
+{
+
+// Modulation-source numbers, in the order the source menus list them.
+enum ModSource : int
+{
+    srcOff = 0,
+    srcMg1Tri = 1,
+    srcMg1Saw = 2,
+    srcMg1Ramp = 3,
+    srcMg1Square = 4,
+    srcMg2 = 5,
+    srcSampleHold = 6,
+    srcGeg = 7,
+    srcNoise = 8,
+    srcWheel = 9,
+    numModSources = 10
+};
+
+// Modulation rates run from 0.05 Hz at 0 to 51.2 Hz at 1, ten octaves.
+inline double modulationRateHz(double x) noexcept
+{
+    return 0.05 * std::exp2(10.0 * x);
+}
+
+// The global modulation generators apart from the GEG and MG2 fade, whose stage and level the
+// key events drive and which therefore sit with the key state in the engine.
+struct ModulationGenerators
+{
+    double mg1Phase = 0.0, mg2Phase = 0.0;
+    std::array<double, 7> pink {}; // refined pink filter states b0 .. b6
+    double shPhase = 0.0, shHeld = 0.0, shSmooth = 0.0;
+    double gegAtkCoef = 0.0, gegRelCoef = 0.0;
+
+    // Per-block constants: phase steps of the three clocks, the MG2 fade step, the GEG delay.
+    double mg1Inc = 0.0, mg2Inc = 0.0, shInc = 0.0, mg2FadeStep = 1.0, gegDelaySeconds = 0.0;
+
+    // The ten source values of the current sample, indexed by ModSource.
+    std::array<double, numModSources> values {};
+};
+
+// MG1's triangle, -1 at phase 0 rising to +1 at one half.
+inline double mg1Triangle(double phase) noexcept
+{
+    return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+}
+
+} // namespace zt

@@ -1,0 +1,160 @@
+#include "Oscillators.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt
+{
+
+namespace
+{
+// On average a master picks a new drift target every 1.7 seconds.
+constexpr double driftRedrawSeconds = 1.7;
+constexpr double driftSmoothing = 0.0006;
+constexpr int updateInterval = 16;
+} // namespace
+
+void MasterOscillators::seedPhases(Random& rng) noexcept
+{
+    for (auto& p : phase)
+        p = rng.uniform();
+}
+
+void MasterOscillators::clearDrift() noexcept
+{
+    driftTarget.fill(0.0);
+    driftSmooth.fill(0.0);
+}
+
+void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
+{
+    const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
+    for (int p = 0; p < count; ++p)
+    {
+        if (rng.uniform() < redrawChance)
+            driftTarget[(size_t) p] = rng.bipolar();
+        driftSmooth[(size_t) p] += (driftTarget[(size_t) p] - driftSmooth[(size_t) p]) * driftSmoothing;
+
+        const double cents = 6.0 * (double) s.drift * driftSmooth[(size_t) p] + 50.0 * (double) s.temper[(size_t) p]
+                             + 100.0 * (double) s.tune + 1200.0 * (double) s.octave;
+        // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
+        inc[(size_t) p] = 440.0 * std::exp2(cents / 1200.0 + (p - 33) / 12.0) / sampleRate;
+    }
+}
+
+void MasterOscillators::advance(double pitchFactor) noexcept
+{
+    for (int p = 0; p < count; ++p)
+    {
+        incEff[(size_t) p] = inc[(size_t) p] * pitchFactor;
+        phase[(size_t) p] += incEff[(size_t) p];
+        if (phase[(size_t) p] >= 1.0)
+            phase[(size_t) p] -= 1.0;
+    }
+}
+
+double pitchModulationFactor(double semitones) noexcept
+{
+    return std::abs(semitones) < 1e-12 ? 1.0 : std::exp2(semitones / 12.0);
+}
+
+namespace
+{
+// Band-limited square, +1 in the first half of the cycle and -1 in the second.
+inline double bandLimitedSquare(double t, double dt) noexcept
+{
+    return (t < 0.5 ? 1.0 : -1.0) + blep(t, dt) - blep(frac(t + 0.5), dt);
+}
+
+// Band-limited pulse of duty `width`, +1 while the phase is below it.
+inline double bandLimitedPulse(double t, double dt, double width) noexcept
+{
+    return (t < width ? 1.0 : -1.0) + blep(t, dt) - blep(frac(t - width), dt);
+}
+} // namespace
+
+void DividerChain::compute(double masterPhase, double masterInc, int stageCount) noexcept
+{
+    double v = masterPhase;
+    double u = masterInc;
+    for (int a = 0; a < stageCount; ++a)
+    {
+        phase[(size_t) a] = v;
+        inc[(size_t) a] = u;
+        square[(size_t) a] = bandLimitedSquare(v, u);
+        bit[(size_t) a] = u >= 0.5 ? 0.5 : (1.0 - square[(size_t) a]) / 2.0;
+        // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
+        v = frac(2.0 * v);
+        u = 2.0 * u;
+    }
+}
+
+int dividerStages(int octave, int dividerOffset) noexcept
+{
+    return std::clamp(standardDividerStages[(size_t) octave] + dividerOffset, 2, 7);
+}
+
+double pwmWidth(double width, int stages) noexcept
+{
+    const double steps = std::ldexp(1.0, stages);
+    const double step = 1.0 / steps;
+    return std::clamp(std::round(width * steps) / steps, step, 1.0 - step);
+}
+
+namespace
+{
+// Staircase triangle: the exclusive-or of every higher stage with the key's own stage folds the
+// rising staircase into a falling one in the second half of the cycle.
+double staircaseTriangle(const DividerChain& chain, int octave, int stages) noexcept
+{
+    const double own = chain.square[(size_t) octave];
+    double sum = 0.0;
+    double weight = 0.5;
+    for (int j = 1; j < stages; ++j)
+    {
+        const auto a = (size_t) (octave + j);
+        const double x = chain.inc[a] >= 0.5 ? 0.5 : (1.0 - chain.square[a] * own) / 2.0;
+        sum += weight * x;
+        weight *= 0.5;
+    }
+    return 2.0 * sum / (1.0 - std::ldexp(1.0, 1 - stages)) - 1.0;
+}
+
+// Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
+double staircaseSawtooth(const DividerChain& chain, int octave, int stages) noexcept
+{
+    double sum = 0.0;
+    double weight = 0.5;
+    for (int j = 0; j < stages; ++j)
+    {
+        sum += weight * chain.bit[(size_t) (octave + j)];
+        weight *= 0.5;
+    }
+    return 2.0 * sum - (1.0 - std::ldexp(1.0, -stages));
+}
+} // namespace
+
+double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, double width) noexcept
+{
+    const double v = chain.phase[(size_t) octave];
+    const double u = chain.inc[(size_t) octave];
+    switch (wave)
+    {
+        case waveTriangle: return staircaseTriangle(chain, octave, stages);
+        case waveSawtooth: return staircaseSawtooth(chain, octave, stages);
+        case waveSquare:   return 0.75 * chain.square[(size_t) octave];
+        case wavePulse25:  return 0.8 * bandLimitedPulse(v, u, 0.25);
+        case wavePulse12:  return 0.85 * bandLimitedPulse(v, u, 0.125);
+        case wavePwm:      return 0.8 * bandLimitedPulse(v, u, width);
+        default:           return 0.0;
+    }
+}
+
+double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept
+{
+    DividerChain chain;
+    chain.compute(masterPhase, masterInc, octave + stages);
+    return keyWaveform(chain, wave, octave, stages, width);
+}
+
+} // namespace zt

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "EngineSettings.h"
+#include "Random.h"
+
+#include <array>
+#include <cmath>
+
+namespace zt
+{
+
+enum Waveform : int
+{
+    waveTriangle = 0,
+    waveSawtooth = 1,
+    waveSquare = 2,
+    wavePulse25 = 3,
+    wavePulse12 = 4,
+    wavePwm = 5
+};
+
+// Divider stages per key octave (0..3) at the "Standard" grain: the highest octave uses the fewest.
+constexpr std::array<int, 4> standardDividerStages { 6, 5, 4, 3 };
+
+// The twelve master oscillators, one per pitch class. Every key takes its pitch from the master of
+// its pitch class by octave multiplication, so the masters run all the time and keys have no
+// oscillator state of their own.
+struct MasterOscillators
+{
+    static constexpr int count = 12;
+
+    std::array<double, count> phase {};       // [0, 1)
+    std::array<double, count> inc {};         // per-sample increment without pitch modulation
+    std::array<double, count> incEff {};      // the increment actually applied this sample
+    std::array<double, count> driftTarget {}; // [-1, 1], redrawn now and then
+    std::array<double, count> driftSmooth {}; // slowly follows the target
+
+    // One uniform draw per master, in pitch-class order, so the masters never start in step.
+    void seedPhases(Random& rng) noexcept;
+    void clearDrift() noexcept;
+
+    // Sub-rate update: drift (with its random redraws), temperament, tune and octave into `inc`.
+    void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
+
+    // Every sample: applies the pitch-modulation factor and advances every phase.
+    void advance(double pitchFactor) noexcept;
+};
+
+// Pitch offset in semitones as an increment factor; a vanishing offset leaves the increments
+// bit-exact rather than multiplying by a factor a hair away from one.
+double pitchModulationFactor(double semitones) noexcept;
+
+// Fractional part, x - floor(x), in [0, 1) (exact in double precision).
+inline double frac(double x) noexcept
+{
+    return x - std::floor(x);
+}
+
+// Polynomial band-limited step residual around the discontinuity at t = 0 (t in [0, 1), dt the
+// phase increment per sample).
+inline double blep(double t, double dt) noexcept
+{
+    if (t < dt)
+    {
+        const double x = t / dt;
+        return 2.0 * x - x * x - 1.0;
+    }
+    if (t > 1.0 - dt)
+    {
+        const double x = (t - 1.0) / dt;
+        return x * x + 2.0 * x + 1.0;
+    }
+    return 0.0;
+}
+
+// The divider chain of one pitch class for the current sample. Stage a runs at 2^a times the
+// master: the key of octave o uses stages o, o+1, ... of its pitch class's chain, so the four keys
+// of a pitch class share one chain and stay phase-locked across octaves.
+struct DividerChain
+{
+    static constexpr int maxStages = 10; // octave 3 plus the seven stages of "Fine"
+
+    std::array<double, maxStages> phase {};  // v_a = frac(2^a × master phase)
+    std::array<double, maxStages> inc {};    // u_a = 2^a × master increment
+    std::array<double, maxStages> square {}; // band-limited square, +1 first half, -1 second
+    std::array<double, maxStages> bit {};    // divider output 0 / 1; a stage at or above Nyquist gives its mean 0.5
+
+    void compute(double masterPhase, double masterInc, int stageCount) noexcept;
+};
+
+// Number of divider stages a key of this octave (0..3) uses for a "grain" offset of +1 / 0 / -1.
+int dividerStages(int octave, int dividerOffset) noexcept;
+
+// Pulse width of the "PWM" wave, rounded to what the key's divider chain can resolve (1/2^stages)
+// and kept one step away from either edge so the pulse never vanishes.
+double pwmWidth(double width, int stages) noexcept;
+
+// The waveform of the key of `octave` with `stages` divider stages, read from its pitch class's
+// chain. `width` is the already quantised "PWM" width for those stages.
+double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, double width) noexcept;
+
+// One key's waveform computed from its master's phase and increment alone, by exactly the
+// arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.
+double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept;
+
+} // namespace zt
