@@ -3,6 +3,7 @@
 juce_add_console_app(zo_host_tests PRODUCT_NAME "zo_host_tests")
 file(GLOB ZO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp")
 target_sources(zo_host_tests PRIVATE ${ZO_HOST_TEST_SOURCES})
+target_include_directories(zo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(zo_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1

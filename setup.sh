@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian/Ubuntu), builds everything into ./build and renders a
+# demo chord to ./demo.wav with the offline renderer.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_DIR=${BUILD_DIR:-build}
+BUILD_TYPE=${BUILD_TYPE:-Release}
+JOBS=${JOBS:-$(nproc)}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if [ "${SKIP_APT:-0}" != "1" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update
+    $SUDO apt-get install -y \
+        build-essential cmake ninja-build pkg-config git \
+        juce-modules-source juce-tools \
+        libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
+        libgl-dev libcurl4-openssl-dev \
+        googletest libgtest-dev libbenchmark-dev \
+        lilv-utils xvfb xauth fonts-dejavu-core sox
+fi
+
+# Link-time optimisation is left to release packaging: it multiplies the link time of the many
+# test programs. Framework assertions are logged so the test runner can fail on them.
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
+    -DZO_LTO="${ZO_LTO:-OFF}" \
+    -DZO_LOG_ASSERTIONS="${ZO_LOG_ASSERTIONS:-ON}"
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+
+"$BUILD_DIR/zo3100-render" --notes "C3 E3 G3 C4" --seconds 3 --release 2 --out demo.wav
+echo "Rendered demo.wav; plug-ins are in $BUILD_DIR/ZO3100_artefacts/$BUILD_TYPE/{VST3,LV2,Standalone}"

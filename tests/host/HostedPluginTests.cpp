@@ -1,0 +1,146 @@
+#include "support/ExpectedParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Loads the built plug-in from disk in each format, as a host would, and checks what a host sees.
+namespace
+{
+
+constexpr int numOwnParameters = 105;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+enum class Format { VST3, LV2 };
+
+std::string formatName(Format f) { return f == Format::VST3 ? "VST3" : "LV2"; }
+
+std::unique_ptr<juce::AudioPluginInstance> load(Format format)
+{
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
+    juce::String fileOrIdentifier;
+    if (format == Format::VST3)
+    {
+        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
+        // The binary sits in <bundle>/Contents/x86_64-linux; the host is given the bundle.
+        fileOrIdentifier = juce::File(ZO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+    }
+    else
+    {
+        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+        // JUCE's LV2 host ignores LV2_PATH: scan the bundle's folder with the instance that loads it.
+        const juce::FileSearchPath path(juce::File(ZO_LV2_BUNDLE).getParentDirectory().getFullPathName());
+        for (const auto& id : pluginFormat->searchPathsForPlugins(path, true, false))
+            if (id.contains(ZO_LV2_URI))
+                fileOrIdentifier = id;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile(types, fileOrIdentifier);
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = pluginFormat->createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        ADD_FAILURE() << "could not instantiate: " << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* findByName(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName(100) == name)
+            return p;
+    return nullptr;
+}
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load(GetParam());
+        ASSERT_NE(plugin, nullptr) << "no " << formatName(GetParam()) << " plug-in found";
+    }
+
+    // Plays a held chord for a few blocks and returns the peak of the output.
+    float playChord()
+    {
+        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+        plugin->prepareToPlay(sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        float peak = 0.0f;
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                for (int note : { 48, 52, 55 })
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 17);
+            buffer.clear();
+            plugin->processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float x = buffer.getSample(ch, i);
+                    EXPECT_TRUE(std::isfinite(x));
+                    peak = std::max(peak, std::abs(x));
+                }
+        }
+        plugin->releaseResources();
+        return peak;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P(HostedPlugin, ShowsTheParametersInOrderWithTheirNamesAndDefaults)
+{
+    const auto& params = plugin->getParameters();
+    const auto& rows = zotest::expectedRows();
+    ASSERT_GE(params.size(), numOwnParameters);
+    for (int i = 0; i < numOwnParameters; ++i)
+        EXPECT_EQ(params[i]->getName(100), juce::String(rows[(size_t) i].name)) << "index " << i;
+
+    auto* ensemble = findByName(*plugin, "Ensemble");
+    auto* sync = findByName(*plugin, "Delay Sync");
+    auto* time = findByName(*plugin, "Delay Time");
+    ASSERT_TRUE(ensemble && sync && time);
+    EXPECT_FLOAT_EQ(ensemble->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(sync->getValue(), 1.0f);
+    EXPECT_NEAR(time->getText(0.5f, 16).getFloatValue(), 0.35f, 1e-3);
+}
+
+TEST_P(HostedPlugin, SetsAParameterAndRestoresItsSavedState)
+{
+    auto* cutoff = findByName(*plugin, "Cutoff");
+    auto* wave = findByName(*plugin, "Waveform");
+    ASSERT_TRUE(cutoff && wave);
+
+    cutoff->setValueNotifyingHost(0.25f);
+    wave->setValueNotifyingHost(0.6f); // "Pulse 25%", index 3 of 6
+    EXPECT_NEAR(cutoff->getValue(), 0.25f, 1e-6);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 8u);
+
+    cutoff->setValueNotifyingHost(0.9f);
+    wave->setValueNotifyingHost(0.0f);
+    plugin->setStateInformation(state.getData(), (int) state.getSize());
+    EXPECT_NEAR(cutoff->getValue(), 0.25f, 1e-6);
+    EXPECT_NEAR(wave->getValue(), 0.6f, 1e-6);
+}
+
+TEST_P(HostedPlugin, PlaysMidiIntoFiniteAudibleOutput)
+{
+    EXPECT_GT(playChord(), 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::Values(Format::VST3, Format::LV2),
+                         [](const auto& info) { return formatName(info.param); });
+
+} // namespace
