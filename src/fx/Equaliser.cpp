@@ -17,11 +17,11 @@ constexpr std::array<float, 20> midBandGainAtPosition {
 constexpr std::array<double, 3> midStageResonance { 1.93185165, 0.70710678, 0.51763809 };
 
 // Low-pass of the tone control, the same for every record of one kind.
-Equaliser::Biquad lowPass (double normalisedFrequency, double resonance) noexcept
+Biquad lowPass (double normalisedFrequency, double resonance) noexcept
 {
     const double k = std::tan (pi * normalisedFrequency);
     const double norm = 1.0 / (1.0 + k / resonance + k * k);
-    Equaliser::Biquad b {};
+    Biquad b {};
     b.a0 = k * k * norm;
     b.a1 = 2.0 * b.a0;
     b.a2 = b.a0;
@@ -30,7 +30,7 @@ Equaliser::Biquad lowPass (double normalisedFrequency, double resonance) noexcep
     return b;
 }
 
-void setCoefficients (Equaliser::Biquad& target, const Equaliser::Biquad& from) noexcept
+void setCoefficients (Biquad& target, const Biquad& from) noexcept
 {
     target.a0 = from.a0;
     target.a1 = from.a1;

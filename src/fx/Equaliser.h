@@ -34,20 +34,6 @@ public:
     };
     const ToneCoefficients& toneCoefficients() const noexcept { return tone; }
 
-    struct Biquad
-    {
-        double a0, a1, a2, b1, b2;
-        double s1, s2;
-
-        double run (double x) noexcept
-        {
-            const double y = a0 * x + s1;
-            s1 = a1 * x - b1 * y + s2;
-            s2 = a2 * x - b2 * y;
-            return y;
-        }
-    };
-
     // One mid band: three cascaded band-passes with a signal-dependent coefficient limit.
     struct MidBand
     {
