@@ -5,15 +5,90 @@
 namespace zt
 {
 
-// Pass-through stand-in with the stage interface of FxShared.h, so the chain builds and runs
-// until the real stage replaces this file.
+// Fourth effect stage: a large, slowly detuned reverb (after the Galactic design). A short
+// modulated delay (vibrato) and a one-pole low-pass feed a network of three layers of four delay
+// lines per channel; each layer's inputs are mixed by the four-line Householder pattern (each
+// line minus the sum of the other three) and the last layer feeds back crosswise into the other
+// channel's first layer. A second low-pass sits on the output. At 88.2 kHz and above the network
+// runs every second, third or fourth sample and its output is interpolated. Stage interface as
+// described in FxShared.h.
 class Reverb
 {
 public:
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
-    void beginBlock (const FxSettings&) noexcept {}
-    void process (double*, double*, int) noexcept {}
+    // Lines in network order: first layer I, J, K, L; second A, B, C, D; third E, F, G, H.
+    static constexpr int lineCount = 12;
+    static constexpr std::array<int, lineCount> lineCapacity {
+        6480, 3660, 1720, 680, 9700, 6000, 2320, 940, 15220, 8460, 4540, 3200
+    };
+    // A line's length is its factor times the bigness size (0.1 .. 1.87), truncated.
+    static constexpr std::array<int, lineCount> lineLengthFactor {
+        3407, 1823, 859, 331, 4801, 2909, 1153, 461, 7607, 4217, 2269, 1597
+    };
+
+    // The vibrato line uses positions 0..vibratoLength of its array.
+    static constexpr int vibratoCapacity = 3111;
+    static constexpr int vibratoLength = 256;
+
+    Reverb() noexcept { reset(); }
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+    void beginBlock (const FxSettings& settings) noexcept;
+    void process (double* left, double* right, int count) noexcept;
+
+    // Changes the rate and keeps every line and memory, as happens when a host switches rate
+    // between blocks without preparing again.
+    void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }
+
+    // The block's constants, exposed so their derivation can be checked.
+    struct BlockConstants
+    {
+        double regen;        // feedback per pass, 0.0625 .. 0.125
+        double attenuate;    // input level into the vibrato line
+        double lowPass;      // one-pole coefficient of both filters, already scaled to the rate
+        double drift;        // vibrato phase step per unit of speed
+        double wet, dry;
+        std::array<int, lineCount> lengths;
+        int cycles;
+    };
+    const BlockConstants& blockConstants() const noexcept { return block; }
+    int cycleCounter() const noexcept { return counter; }
+
+private:
+    // Where each line starts in a channel's pool, and the pool's size.
+    static constexpr std::array<int, lineCount + 1> lineStart = [] {
+        std::array<int, lineCount + 1> start {};
+        for (size_t i = 0; i < lineCapacity.size(); ++i)
+            start[i + 1] = start[i] + lineCapacity[i];
+        return start;
+    }();
+    static constexpr int linePoolSize = lineStart[lineCount];
+
+    using Four = std::array<double, 4>;
+
+    struct Channel
+    {
+        double inputLowPass, outputLowPass;
+        std::array<double, linePoolSize> lines;   // the twelve lines back to back
+        std::array<double, vibratoCapacity> vibrato;
+        Four feedback;                             // last layer, mixed, fed to the other channel
+        HeldSamples held;
+    };
+
+    void runNetwork (double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
+    void runLayer (int firstLine, const Four& inLeft, const Four& inRight, Four& outLeft, Four& outRight) noexcept;
+    double readVibrato (const Channel& ch, double offset) const noexcept;
+
+    double rate = 48000.0;
+    BlockConstants block {};
+
+    Channel left {}, right {};
+    double vibratoPhase = 0.0, vibratoSpeed = 0.0;
+    // Write positions; the left and right lines of one letter share one.
+    std::array<std::int32_t, lineCount> lineCounter {}, lineLength {};
+    std::int32_t vibratoCounter = 0;
+    std::int32_t counter = 0;
+    NoisePair noise { 1234567u, 7654321u };
 };
 
 } // namespace zt

@@ -1,0 +1,179 @@
+#include "fx/TapeDelay.h"
+
+namespace zt
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+
+// The output band-pass is a golden ratio narrower than the one in the feedback path.
+constexpr double goldenRatio = 1.618033988749895;
+
+// Echo times below this would need a head faster than the ramp writer is meant for.
+constexpr double shortestPlayedSeconds = 0.02;
+
+// Resonant band-pass (a1 = 0, a2 = -a0), the same for both channels.
+Biquad bandPass (double normalisedFrequency, double resonance) noexcept
+{
+    const double k = std::tan (pi * normalisedFrequency);
+    const double norm = 1.0 / (k / resonance + 1.0 + k * k);
+    Biquad b {};
+    b.a0 = k / resonance * norm;
+    b.a1 = 0.0;
+    b.a2 = -b.a0;
+    b.b1 = 2.0 * (k * k - 1.0) * norm;
+    b.b2 = (1.0 - k / resonance + k * k) * norm;
+    return b;
+}
+} // namespace
+
+void TapeDelay::prepare (double sampleRate) noexcept
+{
+    rate = sampleRate;
+    reset();
+}
+
+void TapeDelay::reset() noexcept
+{
+    for (auto* ch : { &left, &right })
+    {
+        ch->tape.fill (0.0);
+        ch->lastWritten = ch->head = ch->flutterPhase = 0.0;
+        ch->feedbackFilter = {};
+        ch->outputFilter = {};
+        ch->held = {};
+        ch->smoothing = {};
+    }
+    counter = 0;
+    noise = { 1557133u, 4400089u };
+}
+
+void TapeDelay::beginBlock (const FxSettings& settings) noexcept
+{
+    const double regen = settings.dlyRegen, freq = settings.dlyFreq, reso = settings.dlyReso;
+    const double flutter = settings.dlyFlut, mix = settings.dlyMix;
+
+    block.feedbackGain = regen * regen;
+    const double frequency = freq * freq * freq * 0.4 + 0.0001;
+    const double feedbackQ = reso * reso + 0.01;
+    feedbackDesign = bandPass (frequency, feedbackQ);
+    outputDesign = bandPass (frequency, goldenRatio * feedbackQ);
+
+    // Both weights are full at mix 0.5, so the middle of the knob adds the echo at full level.
+    block.dry = std::max (0.0, std::min (1.0, 2.0 - 2.0 * mix));
+    block.wet = std::max (0.0, std::min (1.0, 2.0 * mix));
+
+    // One loop of the tape passes in the played time: the head speed is what sets the delay.
+    block.cycles = cycleCount (rate);
+    block.delaySeconds = delayTimeSeconds (settings, rate);
+    const double longest = maxDelaySeconds (rate);
+    block.playedSeconds = block.delaySeconds < shortestPlayedSeconds ? shortestPlayedSeconds
+                                                                     : std::min (longest, block.delaySeconds);
+    block.baseSpeed = std::max (1.0, block.cycles * (double) loopLength / (block.playedSeconds * rate));
+    block.flutterDepth = block.baseSpeed * (flutter * flutter * flutter * flutter * flutter) * (0.09 * frequency + 0.025);
+
+    // New coefficients each block; the filter memories carry on.
+    auto redesign = [] (Biquad& filter, const Biquad& design)
+    {
+        const double s1 = filter.s1, s2 = filter.s2;
+        filter = design;
+        filter.s1 = s1;
+        filter.s2 = s2;
+    };
+    for (auto* ch : { &left, &right })
+    {
+        redesign (ch->feedbackFilter, feedbackDesign);
+        redesign (ch->outputFilter, outputDesign);
+    }
+}
+
+// One step of the tape for one channel: read under the head, mix in the input, move the head and
+// write the filtered sum as a ramp over every position the head passed, so the tape holds a
+// continuous signal whatever the speed. Returns the filtered value found under the new head
+// position, which was written one loop earlier.
+double TapeDelay::runCore (Channel& ch, double x) const noexcept
+{
+    const double speed = block.baseSpeed + block.flutterDepth * (1.0 + std::sin (ch.flutterPhase));
+    // Louder signals flutter faster.
+    ch.flutterPhase += 0.05 * x * x;
+    if (ch.flutterPhase > twoPi)
+        ch.flutterPhase -= twoPi;
+
+    int i = (int) std::floor (ch.head);
+    const double written = ch.feedbackFilter.run (ch.tape[(size_t) i] * block.feedbackGain + x);
+
+    ch.head -= speed;
+    if (ch.head < 0.0)
+    {
+        ch.head += loopLength;
+        // A head a hair below zero would round up to a full loop; keep it inside the loop so the
+        // ramp below always meets it.
+        if (ch.head >= loopLength)
+            ch.head = std::nextafter ((double) loopLength, 0.0);
+    }
+    const int target = (int) std::floor (ch.head);
+
+    const double increment = (written - ch.lastWritten) / speed;
+    double value = ch.lastWritten;
+    ch.tape[(size_t) i] = value;
+    while (i != target)
+    {
+        ch.tape[(size_t) i] = value;
+        value += increment;
+        i = i == 0 ? loopLength - 1 : i - 1;
+    }
+    ch.lastWritten = written;
+
+    return ch.outputFilter.run (ch.tape[(size_t) target]);
+}
+
+// Two-tap averages after the interpolation of a sub-rate core, one per doubling of the rate,
+// to soften the steps it leaves.
+double TapeDelay::smooth (Channel& ch, double v) const noexcept
+{
+    auto average = [&ch] (size_t stage, double u)
+    {
+        const double out = (ch.smoothing[stage] + u) / 2.0;
+        ch.smoothing[stage] = u;
+        return out;
+    };
+
+    switch (block.cycles)
+    {
+        case 1: return v;
+        case 2: return average (0, v);
+        case 3: return average (0, average (1, v));
+        default: return average (0, average (1, average (2, v)));
+    }
+}
+
+void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
+{
+    const int cycles = block.cycles;
+    counter = clampCycleCounter (counter, cycles);
+    const double dry = block.dry, wet = block.wet;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const double xl = noise.guardLeft (leftIo[n]);
+        const double xr = noise.guardRight (rightIo[n]);
+
+        if (++counter == cycles)
+        {
+            left.held.push (runCore (left, xl), cycles);
+            right.held.push (runCore (right, xr), cycles);
+            counter = 0;
+        }
+
+        const double vl = smooth (left, left.held.at[(size_t) counter]);
+        const double vr = smooth (right, right.held.at[(size_t) counter]);
+        leftIo[n] = xl * dry + vl * wet;
+        rightIo[n] = xr * dry + vr * wet;
+
+        noise.advance();
+    }
+}
+
+} // namespace zt
