@@ -60,12 +60,6 @@ double pitchModulationFactor(double semitones) noexcept
 
 namespace
 {
-// Band-limited square, +1 in the first half of the cycle and -1 in the second.
-inline double bandLimitedSquare(double t, double dt) noexcept
-{
-    return (t < 0.5 ? 1.0 : -1.0) + blep(t, dt) - blep(frac(t + 0.5), dt);
-}
-
 // Band-limited pulse of duty `width`, +1 while the phase is below it.
 inline double bandLimitedPulse(double t, double dt, double width) noexcept
 {
@@ -81,7 +75,9 @@ void DividerChain::compute(double masterPhase, double masterInc, int stageCount)
     {
         phase[(size_t) a] = v;
         inc[(size_t) a] = u;
-        square[(size_t) a] = bandLimitedSquare(v, u);
+        naive[(size_t) a] = v < 0.5 ? 1.0 : -1.0;
+        wrapStep[(size_t) a] = blep(v, u);
+        square[(size_t) a] = naive[(size_t) a] + wrapStep[(size_t) a] - blep(frac(v + 0.5), u);
         bit[(size_t) a] = u >= 0.5 ? 0.5 : (1.0 - square[(size_t) a]) / 2.0;
         // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
         v = frac(2.0 * v);
@@ -105,15 +101,23 @@ namespace
 {
 // Staircase triangle: the exclusive-or of every higher stage with the key's own stage folds the
 // rising staircase into a falling one in the second half of the cycle.
+//
+// At the key's own edges every higher stage flips too, so the exclusive-or does not change there.
+// Multiplying two band-limited squares would still round both edges and notch the triangle's
+// peaks by more than half its height for a sample or two; so while the key's own square is on an
+// edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
 double staircaseTriangle(const DividerChain& chain, int octave, int stages) noexcept
 {
-    const double own = chain.square[(size_t) octave];
+    const auto o = (size_t) octave;
+    const double own = chain.naive[o];
+    const bool onOwnEdge = chain.square[o] != own;
     double sum = 0.0;
     double weight = 0.5;
     for (int j = 1; j < stages; ++j)
     {
         const auto a = (size_t) (octave + j);
-        const double x = chain.inc[a] >= 0.5 ? 0.5 : (1.0 - chain.square[a] * own) / 2.0;
+        const double stage = onOwnEdge ? chain.square[a] - chain.wrapStep[a] : chain.square[a];
+        const double x = chain.inc[a] >= 0.5 ? 0.5 : (1.0 - stage * own) / 2.0;
         sum += weight * x;
         weight *= 0.5;
     }

@@ -82,7 +82,9 @@ struct DividerChain
 
     std::array<double, maxStages> phase {};  // v_a = frac(2^a × master phase)
     std::array<double, maxStages> inc {};    // u_a = 2^a × master increment
-    std::array<double, maxStages> square {}; // band-limited square, +1 first half, -1 second
+    std::array<double, maxStages> naive {};  // the plain square, +1 first half, -1 second
+    std::array<double, maxStages> square {}; // its band-limited form
+    std::array<double, maxStages> wrapStep {}; // the band-limiting term of the edge at phase 0
     std::array<double, maxStages> bit {};    // divider output 0 / 1; a stage at or above Nyquist gives its mean 0.5
 
     void compute(double masterPhase, double masterInc, int stageCount) noexcept;
