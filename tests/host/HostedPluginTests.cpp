@@ -65,13 +65,21 @@ protected:
     {
         plugin = load(GetParam());
         ASSERT_NE(plugin, nullptr) << "no " << formatName(GetParam()) << " plug-in found";
+        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+        plugin->prepareToPlay(sampleRate, blockSize);
+    }
+
+    // LV2 parameter changes travel to the plug-in as messages that it reads while it processes.
+    void processSilence()
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        plugin->processBlock(buffer, midi);
     }
 
     // Plays a held chord for a few blocks and returns the peak of the output.
     float playChord()
     {
-        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
-        plugin->prepareToPlay(sampleRate, blockSize);
         juce::AudioBuffer<float> buffer(2, blockSize);
         float peak = 0.0f;
         for (int block = 0; block < 40; ++block)
@@ -90,20 +98,51 @@ protected:
                     peak = std::max(peak, std::abs(x));
                 }
         }
-        plugin->releaseResources();
         return peak;
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
+
+// The parameter identifiers in the order the LV2 description lists them to a host.
+std::vector<juce::String> lv2WritableOrder()
+{
+    const auto ttl = juce::File(ZO_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
+    const auto list = ttl.fromFirstOccurrenceOf("patch:writable", false, false).upToFirstOccurrenceOf(";", false, false);
+    std::vector<juce::String> ids;
+    for (auto item : juce::StringArray::fromTokens(list, ",", ""))
+        if (item.trim().startsWith("plug:"))
+            ids.push_back(item.trim().fromFirstOccurrenceOf("plug:", false, false));
+    return ids;
+}
 
 TEST_P(HostedPlugin, ShowsTheParametersInOrderWithTheirNamesAndDefaults)
 {
     const auto& params = plugin->getParameters();
     const auto& rows = zotest::expectedRows();
     ASSERT_GE(params.size(), numOwnParameters);
-    for (int i = 0; i < numOwnParameters; ++i)
-        EXPECT_EQ(params[i]->getName(100), juce::String(rows[(size_t) i].name)) << "index " << i;
+    if (GetParam() == Format::VST3)
+    {
+        for (int i = 0; i < numOwnParameters; ++i)
+            EXPECT_EQ(params[i]->getName(100), juce::String(rows[(size_t) i].name)) << "index " << i;
+    }
+    else
+    {
+        // JUCE's LV2 host lists parameters by name; the plug-in's own order is the one its
+        // description gives to every LV2 host.
+        for (const auto& row : rows)
+            EXPECT_NE(findByName(*plugin, row.name), nullptr) << row.name;
+        const auto order = lv2WritableOrder();
+        ASSERT_EQ(order.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(order[i], juce::String(rows[i].id)) << "index " << i;
+    }
 
     auto* ensemble = findByName(*plugin, "Ensemble");
     auto* sync = findByName(*plugin, "Delay Sync");
@@ -111,7 +150,18 @@ TEST_P(HostedPlugin, ShowsTheParametersInOrderWithTheirNamesAndDefaults)
     ASSERT_TRUE(ensemble && sync && time);
     EXPECT_FLOAT_EQ(ensemble->getValue(), 1.0f);
     EXPECT_FLOAT_EQ(sync->getValue(), 1.0f);
-    EXPECT_NEAR(time->getText(0.5f, 16).getFloatValue(), 0.35f, 1e-3);
+    if (GetParam() == Format::VST3)
+    {
+        EXPECT_NEAR(time->getText(0.5f, 16).getFloatValue(), 0.35f, 1e-3);
+    }
+    else
+    {
+        // LV2 parameters carry plain values on a linear range, so the skew cannot travel; the
+        // range and default still must.
+        EXPECT_NEAR(time->getText(0.0f, 16).getFloatValue(), 0.02f, 1e-3);
+        EXPECT_NEAR(time->getText(1.0f, 16).getFloatValue(), 1.8f, 1e-3);
+        EXPECT_NEAR(time->getText(time->getDefaultValue(), 16).getFloatValue(), 0.4f, 1e-3);
+    }
 }
 
 TEST_P(HostedPlugin, SetsAParameterAndRestoresItsSavedState)
@@ -123,6 +173,7 @@ TEST_P(HostedPlugin, SetsAParameterAndRestoresItsSavedState)
     cutoff->setValueNotifyingHost(0.25f);
     wave->setValueNotifyingHost(0.6f); // "Pulse 25%", index 3 of 6
     EXPECT_NEAR(cutoff->getValue(), 0.25f, 1e-6);
+    processSilence();
 
     juce::MemoryBlock state;
     plugin->getStateInformation(state);
@@ -130,9 +181,24 @@ TEST_P(HostedPlugin, SetsAParameterAndRestoresItsSavedState)
 
     cutoff->setValueNotifyingHost(0.9f);
     wave->setValueNotifyingHost(0.0f);
+    if (GetParam() == Format::VST3)
+    {
+        plugin->setStateInformation(state.getData(), (int) state.getSize());
+        EXPECT_NEAR(cutoff->getValue(), 0.25f, 1e-6);
+        EXPECT_NEAR(wave->getValue(), 0.6f, 1e-6);
+        return;
+    }
+
+    // JUCE's LV2 host does not refresh its view of patch parameters on a restore; what a host
+    // relies on is that the restored plug-in saves the same state again.
+    processSilence();
+    juce::MemoryBlock changed;
+    plugin->getStateInformation(changed);
+    EXPECT_NE(changed, state);
     plugin->setStateInformation(state.getData(), (int) state.getSize());
-    EXPECT_NEAR(cutoff->getValue(), 0.25f, 1e-6);
-    EXPECT_NEAR(wave->getValue(), 0.6f, 1e-6);
+    juce::MemoryBlock restored;
+    plugin->getStateInformation(restored);
+    EXPECT_EQ(restored.toString(), state.toString());
 }
 
 TEST_P(HostedPlugin, PlaysMidiIntoFiniteAudibleOutput)

@@ -27,6 +27,7 @@ TEST(NoteFolding, EveryMidiNoteReachesAKeyOfItsPitchClass)
 
 TEST_F(BlockLoop, NotesOnAnyChannelGateTheirFoldedKeyAndVelocityZeroReleases)
 {
+    set("gegD", 1.0f); // a long GEG delay, so the block ends while it is still in its delay
     run(one(on(96, 7)));
     EXPECT_TRUE(gated(36));
     EXPECT_EQ(stage(36), Engine::envAttack);
