@@ -1,11 +1,14 @@
 #include "PluginProcessor.h"
 
+#include "state/PluginState.h"
+
 #include <cmath>
 #include <stdexcept>
 
 ZTProcessor::ZTProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, nullptr, "ZO3100", createLayout())
+      apvts(*this, nullptr, "ZO3100", createLayout()),
+      effects(std::make_unique<zt::EffectChain>())
 {
     for (auto* param : getParameters())
     {
@@ -16,7 +19,8 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
-    // --- controller table: cleared, then the per-user default mapping is loaded here.
+    // The controller table starts empty; the assignments the user chose to keep come next.
+    loadDefaultMappings();
 }
 
 ZTProcessor::~ZTProcessor() = default;
@@ -135,7 +139,7 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
     pullParams();
     engine.prepare(sampleRate);
     arp.prepare(sampleRate);
-    // --- effect chain: reset for the new rate here.
+    effects->prepare(sampleRate);
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
 }
 
@@ -145,8 +149,85 @@ bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
 
-void ZTProcessor::runArpeggiator(juce::MidiBuffer&, int)
+void ZTProcessor::runArpeggiator(juce::MidiBuffer& midi, int numSamples)
 {
+    zt::ArpSettings settings;
+    settings.on = v("arpOn") > 0.5f;
+    settings.latch = v("arpLatch") > 0.5f;
+    settings.mode = vi("arpMode");
+    settings.rate = vi("arpRate");
+    settings.octaves = vi("arpOct");
+    settings.gate = v("arpGate");
+    settings.swing = v("arpSwing");
+    settings.bpm = v("arpBpm");
+
+    if (settings.on)
+        arp.process(midi, numSamples, settings, host.hasTempo, host.isPlaying, host.bpm, host.hasBeat, host.beat);
+    else
+        arp.turnOff(midi);
+
+    arpTempoShown.store((float) arp.bpm);
+    arpSyncShown.store(arp.synced && settings.on);
+}
+
+ZTProcessor::HostFacts ZTProcessor::readHostFacts() const
+{
+    HostFacts facts;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm())
+            {
+                facts.hasTempo = true;
+                facts.bpm = *bpm;
+            }
+            facts.isPlaying = position->getIsPlaying();
+            if (const auto ppq = position->getPpqPosition())
+            {
+                facts.hasBeat = true;
+                facts.beat = *ppq;
+            }
+        }
+    }
+    return facts;
+}
+
+void ZTProcessor::runEffects(float* left, float* right, int numSamples)
+{
+    zt::FxSettings fx;
+    const auto on = [this](const char* id) { return v(id) > 0.5f; };
+    fx.eqOn = on("fxEqOn");
+    fx.eqBass = v("fxEqBass");
+    fx.eqTreb = v("fxEqTreb");
+    fx.eqLmG = v("fxEqLmG");
+    fx.eqLmF = v("fxEqLmF");
+    fx.eqHmG = v("fxEqHmG");
+    fx.eqHmF = v("fxEqHmF");
+    fx.cmpOn = on("fxCmpOn");
+    fx.cmpAmt = v("fxCmpAmt");
+    fx.cmpOut = v("fxCmpOut");
+    fx.cmpMix = v("fxCmpMix");
+    fx.dlyOn = on("fxDlyOn");
+    fx.dlyRegen = v("fxDlyRegen");
+    fx.dlyFreq = v("fxDlyFreq");
+    fx.dlyReso = v("fxDlyReso");
+    fx.dlyFlut = v("fxDlyFlut");
+    fx.dlyMix = v("fxDlyMix");
+    fx.dlySync = on("fxDlySync");
+    fx.dlyRate = vi("fxDlyRate");
+    fx.dlyTime = v("fxDlyTime");
+    fx.arpBpm = v("arpBpm");
+    fx.hostBpm = host.hasTempo ? host.bpm : 0.0;
+    fx.revOn = on("fxRevOn");
+    fx.revRepl = v("fxRevRepl");
+    fx.revBright = v("fxRevBright");
+    fx.revDet = v("fxRevDet");
+    fx.revBig = v("fxRevBig");
+    fx.revMix = v("fxRevMix");
+
+    effects->process(left, right, numSamples, fx);
+    fxDelaySeconds.exchange((float) effects->delaySeconds());
 }
 
 void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -156,6 +237,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     keyboardState.processNextMidiBuffer(midiMessages, 0, numSamples, true);
     pullParams();
+    host = readHostFacts();
     runArpeggiator(midiMessages, numSamples);
 
     if (allNotesOffRequest.exchange(false))
@@ -191,7 +273,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     if (rendered < numSamples)
         engine.render(left + rendered, right + rendered, numSamples - rendered);
 
-    // --- effect chain: processes left/right in place here.
+    runEffects(left, right, numSamples);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
@@ -211,7 +293,10 @@ void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message)
     {
         const int controller = message.getControllerNumber();
         const int value = message.getControllerValue();
-        // --- controller-table stage: controllers 0..119 mapped by learn end here.
+        // Controllers 0..119 first complete a pending learn and drive their mapped parameter;
+        // a mapped controller no longer acts as mod wheel or sustain.
+        if (controller <= 119 && controllerTable.handleController(message.getChannel() - 1, controller, value))
+            return;
         if (controller == 1)
             engine.settings.modWheel = (float) value / 127.0f;
         else if (controller == 64)
@@ -243,16 +328,12 @@ void ZTProcessor::sustain(bool down)
 
 void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    // --- plug-in state: the full state block is written here; for now the parameter tree.
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
+    zt::writePluginState(apvts, currentProgram, controllerTable, destData);
 }
 
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(apvts.state.getType()))
-            apvts.replaceState(juce::ValueTree::fromXml(*xml));
+    zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

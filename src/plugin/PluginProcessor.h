@@ -4,8 +4,11 @@
 
 #include "arp/Arpeggiator.h"
 #include "engine/Engine.h"
+#include "fx/EffectChain.h"
+#include "mapping/ControllerTable.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,10 +53,11 @@ public:
     using AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
 
-    int getNumPrograms() override { return 1; }
+    // The factory sounds (presets/FactoryPresets.cpp); selecting one loads it into the parameters.
+    int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Init"; }
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -64,6 +68,8 @@ public:
     juce::MidiKeyboardState keyboardState;
     zt::Engine engine;
     zt::Arpeggiator arp;
+    // Several megabytes of effect state: allocated once, here, and never again.
+    std::unique_ptr<zt::EffectChain> effects;
 
     // Set by the editor's panic button, honoured by the next block.
     std::atomic<bool> allNotesOffRequest { false };
@@ -76,6 +82,25 @@ public:
     // Every ranged parameter in layout order; a position in this list is a parameter index.
     std::vector<juce::RangedAudioParameter*> learnableParams;
 
+    // Which controller drives which parameter, with the learn and quick-map state; the editor
+    // reads its atomics for display.
+    zt::ControllerTable controllerTable { learnableParams };
+
+    // --- controller mapping operations (message thread)
+    void startSequence(const juce::StringArray& ids) { controllerTable.startSequence(ids); }
+    void armLearn(int parameterIndex) { controllerTable.armLearn(parameterIndex); }
+    void cancelLearn() { controllerTable.cancelLearn(); }
+    void removeMapping(int parameterIndex) { controllerTable.removeParameter(parameterIndex); }
+    void clearMappings() { controllerTable.clearAll(); }
+    void applyGeneralMidiMap() { controllerTable.applyGeneralMidiMap(); }
+    void stopQuickMap() { controllerTable.stopQuickMap(); }
+
+    juce::ValueTree mappingsToTree() const;
+    void mappingsFromTree(const juce::ValueTree& tree);
+    // The per-user default mapping file; both return whether the file was read / written.
+    bool loadDefaultMappings();
+    bool saveDefaultMappings() const;
+
 private:
     void handleMidiEvent(const juce::MidiMessage& message);
     void noteOn(int midiNote);
@@ -83,7 +108,18 @@ private:
     void sustain(bool down);
     void applyHold();
 
-    // --- arpeggiator stage: rewrites the block's note events (passes them through until it lands)
+    // What the host reports of its transport for this block; all false without a play head.
+    struct HostFacts
+    {
+        bool hasTempo = false, isPlaying = false, hasBeat = false;
+        double bpm = 0.0, beat = 0.0;
+    };
+    HostFacts readHostFacts() const;
+    void runEffects(float* left, float* right, int numSamples);
+
+    HostFacts host;
+
+    // --- arpeggiator stage: reads the host position and rewrites the block's note events into the arpeggio
     void runArpeggiator(juce::MidiBuffer& midi, int numSamples);
 
     std::unordered_map<std::string, std::atomic<float>*> rawParams;
