@@ -1,0 +1,54 @@
+#include "PluginState.h"
+
+#include "mapping/ControllerTable.h"
+
+namespace zt
+{
+namespace
+{
+
+const juce::Identifier programProperty { "program" };
+const juce::Identifier mappingType { "MIDIMAP" };
+
+} // namespace
+
+void writePluginState(juce::AudioProcessorValueTreeState& parameters, int program,
+                      const ControllerTable& controllers, juce::MemoryBlock& block)
+{
+    auto state = parameters.copyState();
+    state.setProperty(programProperty, program, nullptr);
+
+    // Exactly one table in every block, whatever the tree happened to hold.
+    for (auto stale = state.getChildWithName(mappingType); stale.isValid(); stale = state.getChildWithName(mappingType))
+        state.removeChild(stale, nullptr);
+    state.appendChild(controllers.toTree(), nullptr);
+
+    block.reset();
+    if (const auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary(*xml, block);
+}
+
+bool readPluginState(const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& parameters,
+                     int& program, ControllerTable& controllers)
+{
+    // Checks the size, the magic number and a non-zero length, then parses at most the stored
+    // length of text.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parameters.state.getType().toString()))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml(*xml);
+    program = tree.getProperty(programProperty, 0);
+
+    const auto mappings = tree.getChildWithName(mappingType);
+    if (mappings.isValid())
+    {
+        controllers.fromTree(mappings);
+        tree.removeChild(mappings, nullptr);
+    }
+
+    parameters.replaceState(tree);
+    return true;
+}
+
+} // namespace zt
