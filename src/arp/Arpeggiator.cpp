@@ -150,7 +150,7 @@ void Arpeggiator::process(juce::MidiBuffer& midi, int n, const ArpSettings& sett
         // boundary that the accumulated clock places a hair to either side still falls on the
         // first sample of the later block, so every block size puts it on the same absolute sample.
         const double offset = std::floor((stepTime - startBeat) / beatsPerSample + stepSampleTolerance);
-        if (stepTime < startBeat || stepTime >= endBeat)
+        if (offset < 0.0 || offset >= n)
             continue;
 
         const int sample = clampSample((int) offset, n);
@@ -258,7 +258,7 @@ void Arpeggiator::emitOffs(juce::MidiBuffer& out, double startBeat, double until
         const Off off = offs[i];
         const double offset = std::floor(std::max(off.time - startBeat, 0.0) / beatsPerSample);
         // As for steps, an end that rounds onto the next block's first sample is left to it.
-        if (off.time <= untilBeat)
+        if (off.time <= untilBeat && offset < n)
         {
             addNoteOff(out, off.note, clampSample((int) offset, n));
             removeAll(sounding, off.note);
