@@ -21,7 +21,7 @@ namespace zt
 class Engine
 {
 public:
-    static constexpr int numKeys = 48;
+    static constexpr int numKeys = keyboardKeys;
     static constexpr int keysPerHalf = 24;
     static constexpr int scopeSize = 512;
     // Divider stages per key octave at the "Standard" grain.
@@ -97,6 +97,7 @@ private:
     MasterOscillators masters;
     std::array<DividerChain, MasterOscillators::count> chains;
 
+    std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key
     std::array<KeyFilter, numKeys> keyFilters {};
     double atkCoef = 0.0, decCoef = 0.0, relCoef = 0.0;
     double feedbackGain = 0.0; // K of every key filter

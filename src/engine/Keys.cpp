@@ -41,43 +41,14 @@ void Engine::updateKeyCoefficients() noexcept
 double Engine::renderKeys() noexcept
 {
     const auto& s = settings;
-    const bool staircase = s.wave == waveTriangle || s.wave == waveSawtooth;
 
-    std::array<int, 4> stages {};
-    for (int o = 0; o < 4; ++o)
-        stages[(std::size_t) o] = dividerStages(o, s.dividerOffset);
-
-    // Each pitch class's chain is computed once, as far up as its highest sounding key reaches.
-    std::array<int, MasterOscillators::count> chainLength {};
-    for (int k = 0; k < numKeys; ++k)
-    {
-        if (envStage[(std::size_t) k] == envIdle)
-            continue;
-        const int octave = k / 12;
-        const int needed = octave + (staircase ? stages[(std::size_t) octave] : 1);
-        auto& length = chainLength[(std::size_t) (k % 12)];
-        length = std::max(length, needed);
-    }
-    for (int p = 0; p < MasterOscillators::count; ++p)
-        if (chainLength[(std::size_t) p] > 0)
-            chains[(std::size_t) p].compute(masters.phase[(std::size_t) p], masters.incEff[(std::size_t) p],
-                                            chainLength[(std::size_t) p]);
-
-    std::array<double, 4> widths {};
-    if (s.wave == wavePwm)
-    {
-        const double width = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
-        for (int o = 0; o < 4; ++o)
-            widths[(std::size_t) o] = pwmWidth(width, stages[(std::size_t) o]);
-    }
-
-    double lower = 0.0, upper = 0.0;
+    // Envelopes first: a key whose release ends this sample produces nothing.
+    std::array<std::uint8_t, numKeys> sounding {};
     for (int k = 0; k < numKeys; ++k)
     {
         auto& stage = envStage[(std::size_t) k];
         if (stage == envIdle)
             continue;
-
         double& level = envLevel[(std::size_t) k];
         if (stage == envAttack)
         {
@@ -102,11 +73,19 @@ double Engine::renderKeys() noexcept
                 continue;
             }
         }
+        sounding[(std::size_t) k] = 1;
+    }
 
-        const int octave = k / 12;
-        const double x = keyWaveform(chains[(std::size_t) (k % 12)], s.wave, octave, stages[(std::size_t) octave],
-                                     widths[(std::size_t) octave]);
-        const double y = keyFilters[(std::size_t) k].process(x, feedbackGain) * level;
+    const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
+    renderKeyWaveforms(masters, chains, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave);
+
+    double lower = 0.0, upper = 0.0;
+    for (int k = 0; k < numKeys; ++k)
+    {
+        if (!sounding[(std::size_t) k])
+            continue;
+        const double y = keyFilters[(std::size_t) k].process(keyWave[(std::size_t) k], feedbackGain)
+                         * envLevel[(std::size_t) k];
         if (k < keysPerHalf)
             lower += y;
         else

@@ -60,11 +60,32 @@ double pitchModulationFactor(double semitones) noexcept
 
 namespace
 {
+// frac() for arguments known to lie in [0, 2) and in (-1, 1): the same result without a floor,
+// and without a branch (the higher divider stages wrap too often for one to predict well).
+inline double fracBelowTwo(double x) noexcept
+{
+    return x - (double) (x >= 1.0);
+}
+inline double fracAboveMinusOne(double x) noexcept
+{
+    return x + (double) (x < 0.0);
+}
+
+// +1 in the first half of the cycle, -1 in the second.
+inline double plainSquare(double t) noexcept
+{
+    return 1.0 - 2.0 * (double) (t >= 0.5);
+}
+
 // Band-limited pulse of duty `width`, +1 while the phase is below it.
 inline double bandLimitedPulse(double t, double dt, double width) noexcept
 {
-    return (t < width ? 1.0 : -1.0) + blep(t, dt) - blep(frac(t - width), dt);
+    return 1.0 - 2.0 * (double) (t >= width) + blep(t, dt) - blep(fracAboveMinusOne(t - width), dt);
 }
+
+// Exact powers of two, 2^-i for the stage counts in use.
+constexpr std::array<double, 9> inversePowersOfTwo { 1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125,
+                                                     0.00390625 };
 } // namespace
 
 void DividerChain::compute(double masterPhase, double masterInc, int stageCount) noexcept
@@ -75,12 +96,12 @@ void DividerChain::compute(double masterPhase, double masterInc, int stageCount)
     {
         phase[(size_t) a] = v;
         inc[(size_t) a] = u;
-        naive[(size_t) a] = v < 0.5 ? 1.0 : -1.0;
+        naive[(size_t) a] = plainSquare(v);
         wrapStep[(size_t) a] = blep(v, u);
-        square[(size_t) a] = naive[(size_t) a] + wrapStep[(size_t) a] - blep(frac(v + 0.5), u);
+        square[(size_t) a] = naive[(size_t) a] + wrapStep[(size_t) a] - blep(fracBelowTwo(v + 0.5), u);
         bit[(size_t) a] = u >= 0.5 ? 0.5 : (1.0 - square[(size_t) a]) / 2.0;
         // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
-        v = frac(2.0 * v);
+        v = fracBelowTwo(2.0 * v);
         u = 2.0 * u;
     }
 }
@@ -92,7 +113,7 @@ int dividerStages(int octave, int dividerOffset) noexcept
 
 double pwmWidth(double width, int stages) noexcept
 {
-    const double steps = std::ldexp(1.0, stages);
+    const double steps = 1.0 / inversePowersOfTwo[(size_t) stages];
     const double step = 1.0 / steps;
     return std::clamp(std::round(width * steps) / steps, step, 1.0 - step);
 }
@@ -121,7 +142,7 @@ double staircaseTriangle(const DividerChain& chain, int octave, int stages) noex
         sum += weight * x;
         weight *= 0.5;
     }
-    return 2.0 * sum / (1.0 - std::ldexp(1.0, 1 - stages)) - 1.0;
+    return 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0;
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
@@ -134,11 +155,10 @@ double staircaseSawtooth(const DividerChain& chain, int octave, int stages) noex
         sum += weight * chain.bit[(size_t) (octave + j)];
         weight *= 0.5;
     }
-    return 2.0 * sum - (1.0 - std::ldexp(1.0, -stages));
+    return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
 }
-} // namespace
 
-double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, double width) noexcept
+inline double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, double width) noexcept
 {
     const double v = chain.phase[(size_t) octave];
     const double u = chain.inc[(size_t) octave];
@@ -151,6 +171,44 @@ double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, 
         case wavePulse12:  return 0.85 * bandLimitedPulse(v, u, 0.125);
         case wavePwm:      return 0.8 * bandLimitedPulse(v, u, width);
         default:           return 0.0;
+    }
+}
+
+} // namespace
+
+void renderKeyWaveforms(const MasterOscillators& masters, std::array<DividerChain, MasterOscillators::count>& chains,
+                        int wave, int dividerOffset, double pwmTarget,
+                        const std::array<std::uint8_t, keyboardKeys>& sounding,
+                        std::array<double, keyboardKeys>& out) noexcept
+{
+    constexpr int octaves = keyboardKeys / MasterOscillators::count;
+    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
+    std::array<int, octaves> stages {};
+    std::array<double, octaves> widths {};
+    for (int o = 0; o < octaves; ++o)
+    {
+        stages[(size_t) o] = dividerStages(o, dividerOffset);
+        if (wave == wavePwm)
+            widths[(size_t) o] = pwmWidth(pwmTarget, stages[(size_t) o]);
+    }
+
+    for (int p = 0; p < MasterOscillators::count; ++p)
+    {
+        int length = 0;
+        for (int o = 0; o < octaves; ++o)
+            if (sounding[(size_t) (o * MasterOscillators::count + p)])
+                length = std::max(length, o + (staircase ? stages[(size_t) o] : 1));
+        if (length > 0)
+            chains[(size_t) p].compute(masters.phase[(size_t) p], masters.incEff[(size_t) p], length);
+    }
+
+    for (int k = 0; k < keyboardKeys; ++k)
+    {
+        if (!sounding[(size_t) k])
+            continue;
+        const int o = k / MasterOscillators::count;
+        out[(size_t) k] = keyWaveform(chains[(size_t) (k % MasterOscillators::count)], wave, o, stages[(size_t) o],
+                                      widths[(size_t) o]);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace zt
 {
@@ -18,6 +19,8 @@ enum Waveform : int
     wavePulse12 = 4,
     wavePwm = 5
 };
+
+constexpr int keyboardKeys = 48; // four octaves of twelve pitch classes
 
 // Divider stages per key octave (0..3) at the "Standard" grain: the highest octave uses the fewest.
 constexpr std::array<int, 4> standardDividerStages { 6, 5, 4, 3 };
@@ -97,9 +100,13 @@ int dividerStages(int octave, int dividerOffset) noexcept;
 // and kept one step away from either edge so the pulse never vanishes.
 double pwmWidth(double width, int stages) noexcept;
 
-// The waveform of the key of `octave` with `stages` divider stages, read from its pitch class's
-// chain. `width` is the already quantised "PWM" width for those stages.
-double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, double width) noexcept;
+// One sample of every sounding key's raw waveform (keys whose `sounding` flag is 0 are skipped
+// and left untouched in `out`). Each pitch class's chain is computed once, as far up as its
+// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation.
+void renderKeyWaveforms(const MasterOscillators& masters, std::array<DividerChain, MasterOscillators::count>& chains,
+                        int wave, int dividerOffset, double pwmTarget,
+                        const std::array<std::uint8_t, keyboardKeys>& sounding,
+                        std::array<double, keyboardKeys>& out) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.

@@ -1,0 +1,92 @@
+// Real-time factor of the engine: seconds of audio rendered per second of CPU, in 512-sample
+// blocks, over held-key count, waveform, the optional common-section stages and sample rate.
+//
+//   <build>/bench/zo_bench --benchmark_filter=Engine
+//
+// The "realtime" counter is the real-time factor; 10 means one core renders ten times faster
+// than the audio plays.
+
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int blockSize = 512;
+
+// Keys spread over both halves of the keyboard, so chains of several pitch classes and octaves run.
+std::vector<int> keysToHold(int count)
+{
+    std::vector<int> keys;
+    if (count == 1)
+        keys = { 21 };
+    else if (count == 12)
+        keys = { 0, 4, 7, 12, 16, 19, 24, 28, 31, 36, 40, 43 };
+    else
+        for (int k = 0; k < count; ++k)
+            keys.push_back(k);
+    return keys;
+}
+
+void renderEngine(benchmark::State& state)
+{
+    const int keyCount = (int) state.range(0);
+    const int wave = (int) state.range(1);
+    const bool effects = state.range(2) != 0;
+    const double sampleRate = (double) state.range(3);
+    const int grain = (int) state.range(4);
+
+    auto engine = std::make_unique<zt::Engine>();
+    auto& s = engine->settings;
+    s.wave = wave;
+    s.dividerOffset = grain;
+    s.sus = 1.0f; // held keys keep sounding at full level
+    s.ensOn = effects;
+    s.warm = effects ? 0.5f : 0.0f;
+    s.revMix = effects ? 0.3f : 0.0f;
+    engine->prepare(sampleRate);
+    for (int key : keysToHold(keyCount))
+        engine->keyOn(key);
+
+    std::vector<float> left(blockSize), right(blockSize);
+    for (int i = 0; i < 100; ++i) // past the attack
+        engine->render(left.data(), right.data(), blockSize);
+
+    for (auto _ : state)
+    {
+        engine->render(left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime"] = benchmark::Counter((double) state.iterations() * blockSize / sampleRate,
+                                                    benchmark::Counter::kIsRate);
+}
+
+const char* const waveNames[] = { "Triangle", "Sawtooth", "Square", "Pulse25", "Pulse12", "PWM" };
+
+void registerCases()
+{
+    benchmark::AddCustomContext("sizeof(zt::Engine)", std::to_string(sizeof(zt::Engine)) + " bytes");
+    for (int rate : { 48000, 96000 })
+        for (int effects : { 0, 1 })
+            for (int wave = 0; wave < 6; ++wave)
+                for (int keys : { 0, 1, 12, 48 })
+                {
+                    const std::string name = std::string("Engine/") + waveNames[wave] + "/keys:" + std::to_string(keys)
+                                             + (effects ? "/fx:on" : "/fx:off") + "/rate:" + std::to_string(rate);
+                    benchmark::RegisterBenchmark(name.c_str(), renderEngine)->Args({ keys, wave, effects, rate, 0 });
+                }
+    // The budget case: every key, the finest sawtooth, ensemble, warmth and hall on, 48 kHz.
+    benchmark::RegisterBenchmark("Engine/Budget/Sawtooth-Fine/keys:48/fx:on/rate:48000", renderEngine)
+        ->Args({ 48, 1, 1, 48000, 1 });
+}
+
+const int registered = (registerCases(), 0);
+
+} // namespace
