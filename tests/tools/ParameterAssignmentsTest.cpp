@@ -1,0 +1,74 @@
+#include "render/ParameterAssignments.h"
+#include "render/RenderError.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace zt::render
+{
+namespace
+{
+
+class ParameterAssignments : public ::testing::Test
+{
+protected:
+    ZTProcessor processor;
+
+    void apply(std::vector<ParameterAssignment> assignments) { applyAssignments(processor.apvts, assignments); }
+
+    std::string errorFor(ParameterAssignment assignment)
+    {
+        try
+        {
+            apply({ assignment });
+        }
+        catch (const RenderError& error)
+        {
+            return error.what();
+        }
+        return "accepted";
+    }
+};
+
+TEST_F(ParameterAssignments, ValuesArriveInTheParametersOwnUnits)
+{
+    struct Case
+    {
+        const char* id;
+        double value;
+    };
+    // A plain float, a bipolar dB gain, the skewed delay time at its centre and at its end, a
+    // choice index, a switch turned off, a whole-number setting and the stepped tempo.
+    const Case cases[] = { { "fc", 0.3 },        { "fxEqBass", -6.0 }, { "fxDlyTime", 0.35 }, { "fxDlyTime", 1.8 },
+                           { "wave", 2.0 },      { "ensOn", 0.0 },     { "arpOct", 3.0 },     { "arpBpm", 137.0 },
+                           { "fxEqTreb", 12.0 }, { "t11", -1.0 } };
+    for (const auto& c : cases)
+    {
+        apply({ { c.id, c.value } });
+        EXPECT_NEAR(processor.v(c.id), c.value, 1.0e-4 * std::max(1.0, std::abs(c.value))) << c.id;
+    }
+}
+
+TEST_F(ParameterAssignments, LaterAssignmentOfTheSameParameterWins)
+{
+    apply({ { "peak", 0.9 }, { "fc", 0.2 }, { "peak", 0.4 } });
+    EXPECT_NEAR(processor.v("peak"), 0.4f, 1.0e-6);
+    EXPECT_NEAR(processor.v("fc"), 0.2f, 1.0e-6);
+}
+
+TEST_F(ParameterAssignments, RejectsUnknownIdentifiersAndValuesOffTheRange)
+{
+    EXPECT_EQ(errorFor({ "cutoff", 0.5 }), "unknown parameter identifier 'cutoff'");
+    EXPECT_EQ(errorFor({ "fc", 1.01 }), "value 1.01 out of range for fc (0 to 1)");
+    EXPECT_EQ(errorFor({ "fxEqBass", -13.0 }), "value -13 out of range for fxEqBass (-12 to 12)");
+    EXPECT_EQ(errorFor({ "wave", 6.0 }), "value 6 out of range for wave (0 to 5)");
+    EXPECT_EQ(errorFor({ "arpOct", 0.0 }), "value 0 out of range for arpOct (1 to 4)");
+    EXPECT_EQ(errorFor({ "fxDlyTime", 0.01 }), "value 0.01 out of range for fxDlyTime (0.02 to 1.8)");
+    EXPECT_NE(errorFor({ "wave", 1.5 }).find("not a whole step"), std::string::npos);
+    EXPECT_NE(errorFor({ "hold", 0.5 }).find("not a whole step"), std::string::npos);
+    EXPECT_NE(errorFor({ "arpBpm", 100.5 }).find("not a whole step"), std::string::npos);
+}
+
+} // namespace
+} // namespace zt::render

@@ -1,0 +1,161 @@
+#include "render/RendererApp.h"
+
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zt::render
+{
+namespace
+{
+
+using testing::lineCount;
+using testing::readWavFacts;
+using testing::TemporaryFolder;
+
+struct Run
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Run run(const std::vector<std::string>& arguments, const RunEnvironment& environment = {})
+{
+    std::ostringstream out, err;
+    const int status = runRenderer(arguments, out, err, environment);
+    return { status, out.str(), err.str() };
+}
+
+struct LengthCase
+{
+    int rate;
+    int block;
+    bool floatOutput;
+    const char* seconds;
+    const char* release;
+    std::int64_t expectedSamples;
+};
+
+TEST(RendererRun, WritesAWavOfTheRequestedLengthRateAndDepth)
+{
+    const LengthCase cases[] = {
+        { 48000, 512, false, "0.1", "0.05", 7200 },   // defaults: 24-bit PCM
+        { 44100, 64, true, "0.1", "0", 4410 },        // 32-bit float, no tail
+        { 96000, 1000, false, "0.02", "0.03", 4800 }, // block longer than a note, length not a multiple
+        { 22050, 1, false, "0", "0.01", 221 },        // one-sample blocks; chord on and off at once
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        std::vector<std::string> arguments { "--notes", "C3 E3 G3", "--seconds", c.seconds, "--release", c.release,
+                                             "--rate", std::to_string(c.rate), "--block", std::to_string(c.block),
+                                             "--set", "fc=0.8", "--out", folder.path("chord.wav") };
+        if (c.floatOutput)
+            arguments.push_back("--float");
+
+        const auto result = run(arguments);
+        ASSERT_EQ(result.status, exitSuccess) << result.err;
+        EXPECT_TRUE(result.err.empty()) << result.err;
+        EXPECT_NE(result.out.find("wrote "), std::string::npos);
+
+        const auto facts = readWavFacts(folder.file("chord.wav"));
+        ASSERT_TRUE(facts.readable) << c.rate;
+        EXPECT_EQ(facts.lengthInSamples, c.expectedSamples) << c.rate;
+        EXPECT_EQ(facts.sampleRate, (double) c.rate);
+        EXPECT_EQ(facts.numChannels, 2);
+        EXPECT_EQ(facts.bitsPerSample, c.floatOutput ? 32 : 24);
+        EXPECT_EQ(facts.floatingPoint, c.floatOutput);
+        EXPECT_EQ(folder.fileNames(), juce::StringArray { "chord.wav" });
+    }
+}
+
+TEST(RendererRun, MidiFileRoundTripLastsUntilTheLastEventPlusTheRelease)
+{
+    TemporaryFolder folder;
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 0); // 60 bpm: a beat per second
+    track.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8) 100), 0);
+    track.addEvent(juce::MidiMessage::noteOn(1, 55, (juce::uint8) 100), 120);
+    track.addEvent(juce::MidiMessage::noteOff(1, 48), 240); // quarter of a beat at 960 ticks
+    track.addEvent(juce::MidiMessage::noteOff(1, 55), 240);
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote(960);
+    midiFile.addTrack(track);
+    {
+        juce::FileOutputStream stream(folder.file("song.mid"));
+        ASSERT_TRUE(midiFile.writeTo(stream));
+    }
+
+    const auto result = run({ "--midi", folder.path("song.mid"), "--release", "0.1", "--rate", "48000", "--bpm",
+                              "140", "--play", "--out", folder.path("song.wav") });
+    ASSERT_EQ(result.status, exitSuccess) << result.err;
+    const auto facts = readWavFacts(folder.file("song.wav"));
+    EXPECT_EQ(facts.lengthInSamples, 12000 + 4800); // 0.25 s of song, 0.1 s of tail
+}
+
+struct BadInput
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* messagePart;
+};
+
+TEST(RendererRun, BadInputExitsWithTwoOneLineAndNoFile)
+{
+    TemporaryFolder folder;
+    folder.file("song.txt").replaceWithText("not a MIDI file");
+    const auto out = folder.path("out.wav");
+
+    const BadInput cases[] = {
+        { "unknown parameter", { "--notes", "C3", "--set", "cutof=0.3", "--out", out }, "unknown parameter identifier 'cutof'" },
+        { "value out of range", { "--notes", "C3", "--set", "fxEqBass=-20", "--out", out }, "out of range for fxEqBass" },
+        { "between steps", { "--notes", "C3", "--set", "wave=2.5", "--out", out }, "not a whole step" },
+        { "bad note name", { "--notes", "C3 J3", "--out", out }, "bad note name 'J3'" },
+        { "bad number", { "--notes", "C3", "--block", "lots", "--out", out }, "bad whole number 'lots'" },
+        { "unknown option", { "--notes", "C3", "--gain", "2", "--out", out }, "unknown option '--gain'" },
+        { "missing MIDI file", { "--midi", folder.path("absent.mid"), "--out", out }, "no such file" },
+        { "non-MIDI file", { "--midi", folder.path("song.txt"), "--out", out }, "is not a standard MIDI file" },
+        { "output folder missing", { "--notes", "C3", "--out", folder.path("none/out.wav") }, "does not exist" },
+        { "output is a folder", { "--notes", "C3", "--out", folder.folder.getFullPathName().toStdString() }, "is a folder" },
+        { "nothing to render", { "--notes", "C3", "--seconds", "0", "--release", "0", "--out", out }, "nothing to render" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.status, exitBadInput) << c.name;
+        EXPECT_EQ(lineCount(result.err), 1) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.rfind("zo3100-render: ", 0), 0u) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_TRUE(result.out.empty()) << c.name;
+        EXPECT_EQ(folder.fileNames(), juce::StringArray { "song.txt" }) << c.name;
+    }
+}
+
+TEST(RendererRun, InterruptedRenderRemovesItsFileAndKeepsTheOlderOne)
+{
+    TemporaryFolder folder;
+    folder.file("out.wav").replaceWithText("older");
+    const volatile std::sig_atomic_t stop = 1;
+    RunEnvironment environment;
+    environment.stopRequested = &stop;
+
+    const auto result = run({ "--notes", "C3", "--seconds", "0.05", "--out", folder.path("out.wav") }, environment);
+    EXPECT_EQ(result.status, exitInterrupted);
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos);
+    EXPECT_EQ(folder.fileNames(), juce::StringArray { "out.wav" });
+    EXPECT_EQ(folder.file("out.wav").loadFileAsString(), "older");
+}
+
+TEST(RendererRun, HelpGoesToStandardOutput)
+{
+    const auto result = run({ "--help" });
+    EXPECT_EQ(result.status, exitSuccess);
+    EXPECT_NE(result.out.find("Usage: zo3100-render"), std::string::npos);
+    EXPECT_TRUE(result.err.empty());
+}
+
+} // namespace
+} // namespace zt::render
