@@ -85,6 +85,7 @@ TEST(RenderOptions, BadCommandLinesNameWhatIsWrong)
         { "unknown option", withChord({ "--loud" }), "unknown option '--loud'" },
         { "stray word", withChord({ "fc=0.3" }), "unknown option 'fc=0.3'" },
         { "missing value", { "--notes", "C3", "--out" }, "--out needs a value" },
+        { "value forgotten", { "--notes", "C3", "--out", "--float" }, "--out needs a value" },
         { "value on a switch", withChord({ "--play=yes" }), "--play takes no value" },
         { "bad note", { "--notes", "C3 X9", "--out", "o.wav" }, "bad note name 'X9'" },
         { "bad number", withChord({ "--seconds", "two" }), "bad number 'two' for --seconds" },

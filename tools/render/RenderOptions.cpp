@@ -51,6 +51,8 @@ namespace
         return nullptr;
     }
 
+    // What a render needs. Options that do something else instead of rendering (such as --help)
+    // skip this check; see parseOptions.
     void checkCombination(const RenderOptions& options)
     {
         const bool hasMidi = ! options.midiFile.empty();
@@ -123,7 +125,8 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments)
 
         if (! value)
         {
-            if (i + 1 >= arguments.size())
+            // "--out --float" is a forgotten value, not a file named "--float".
+            if (i + 1 >= arguments.size() || findOption(arguments[i + 1]) != nullptr)
                 throw RenderError(name + " needs a value " + spec->valueName);
             value = arguments[++i];
         }
