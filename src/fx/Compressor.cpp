@@ -5,6 +5,26 @@ namespace zt
 
 namespace
 {
+// The residue's squaring chain after its first remainder depends only on that remainder, so it
+// is tabulated once, at compile time: r -> ((((r^2 mod 17011)^2 mod 1709)^2 mod 173)^2 mod 17),
+// every square wrapping as an unsigned 32-bit product.
+constexpr std::uint32_t firstResidueModulus = 170003u;
+
+constexpr std::array<std::uint8_t, firstResidueModulus> makeResidueTail() noexcept
+{
+    std::array<std::uint8_t, firstResidueModulus> table {};
+    for (std::uint32_t first = 0; first < firstResidueModulus; ++first)
+    {
+        std::uint32_t r = first * first % 17011u;
+        r = r * r % 1709u;
+        r = r * r % 173u;
+        r = r * r % 17u;
+        table[first] = (std::uint8_t) r;
+    }
+    return table;
+}
+constexpr auto residueTail = makeResidueTail();
+
 Compressor::Channel freshChannel (std::int32_t residueSeed) noexcept
 {
     return { { 1.0, 1.0 }, { 1.0, 1.0 }, 1.0, 1.0, 0.0, residueSeed };
@@ -41,16 +61,13 @@ void Compressor::beginBlock (const FxSettings& settings) noexcept
 double Compressor::residueNoise (std::int32_t& counter) noexcept
 {
     counter = (counter % 1700021) + 1;
-    // Each product wraps as an unsigned 32-bit number.
-    std::uint32_t r = (std::uint32_t) counter * (std::uint32_t) counter % 170003u;
-    r = r * r % 17011u;
-    r = r * r % 1709u;
-    r = r * r % 173u;
-    r = r * r % 17u;
-    return (double) r * 1e-8 * 1e-8;
+    // The square wraps as an unsigned 32-bit product.
+    const std::uint32_t first = (std::uint32_t) counter * (std::uint32_t) counter % firstResidueModulus;
+    return (double) residueTail[first] * 1e-8 * 1e-8;
 }
 
-double Compressor::processSample (Channel& ch, double input, int set) const noexcept
+template <size_t set>
+double Compressor::processSample (Channel& ch, double input) const noexcept
 {
     const double noise = residueNoise (ch.residueCounter);
     double x = input + noise;
@@ -68,8 +85,8 @@ double Compressor::processSample (Channel& ch, double input, int set) const noex
     ch.positiveTarget = k * (pos * pos) + (1.0 - k) * ch.positiveTarget;
     ch.negativeTarget = k * (neg * neg) + (1.0 - k) * ch.negativeTarget;
 
-    auto& positive = ch.positiveControl[(size_t) set];
-    auto& negative = ch.negativeControl[(size_t) set];
+    auto& positive = ch.positiveControl[set];
+    auto& negative = ch.negativeControl[set];
     if (s > 0.0)
     {
         const double inverse = 1.0 / ch.positiveTarget;
@@ -93,13 +110,35 @@ double Compressor::processSample (Channel& ch, double input, int set) const noex
 
 void Compressor::process (double* leftSamples, double* rightSamples, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    // Local copies keep the controls in registers (they cannot alias the buffers), and the sets
+    // are taken in pairs so that each sample's set is known at compile time.
+    Channel l = left, r = right;
+    auto run = [&] (auto firstSet, auto secondSet) noexcept
     {
-        const int set = flip ? 0 : 1;
-        leftSamples[i] = processSample (left, leftSamples[i], set);
-        rightSamples[i] = processSample (right, rightSamples[i], set);
+        int i = 0;
+        for (; i + 1 < count; i += 2)
+        {
+            leftSamples[i] = processSample<firstSet> (l, leftSamples[i]);
+            rightSamples[i] = processSample<firstSet> (r, rightSamples[i]);
+            leftSamples[i + 1] = processSample<secondSet> (l, leftSamples[i + 1]);
+            rightSamples[i + 1] = processSample<secondSet> (r, rightSamples[i + 1]);
+        }
+        if (i < count)
+        {
+            leftSamples[i] = processSample<firstSet> (l, leftSamples[i]);
+            rightSamples[i] = processSample<firstSet> (r, rightSamples[i]);
+        }
+    };
+    // Set A runs when flip is true.
+    if (flip)
+        run (std::integral_constant<size_t, 0> {}, std::integral_constant<size_t, 1> {});
+    else
+        run (std::integral_constant<size_t, 1> {}, std::integral_constant<size_t, 0> {});
+
+    if (count % 2 != 0)
         flip = ! flip;
-    }
+    left = l;
+    right = r;
 }
 
 } // namespace zt

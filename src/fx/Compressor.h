@@ -40,7 +40,8 @@ public:
     static double residueNoise (std::int32_t& counter) noexcept;
 
 private:
-    double processSample (Channel& ch, double input, int set) const noexcept;
+    template <size_t set>
+    double processSample (Channel& ch, double input) const noexcept;
 
     double sampleRate = 48000.0;
     BlockConstants block {};

@@ -113,14 +113,36 @@ void Equaliser::processToneControl (double* left, double* right, int count) noex
         return bassLow * bassGain + (x - trebleLow) * trebleGain;
     };
 
-    for (int i = 0; i < count; ++i)
+    // Local copies, named by the order in which the two sets take this chunk's samples: the
+    // filter memories can then live in registers, as they cannot alias the sample buffers.
+    const size_t firstSet = flip ? 0 : 1, secondSet = 1 - firstSet;
+    ToneSet firstLeft = toneLeft[firstSet], firstRight = toneRight[firstSet];
+    ToneSet secondLeft = toneLeft[secondSet], secondRight = toneRight[secondSet];
+    NoisePair noise = toneNoise;
+
+    int i = 0;
+    for (; i + 1 < count; i += 2)
     {
-        const int set = flip ? 0 : 1;
-        left[i] = shelve (toneLeft[(size_t) set], toneNoise.guardLeft (left[i]));
-        right[i] = shelve (toneRight[(size_t) set], toneNoise.guardRight (right[i]));
-        flip = ! flip;
-        toneNoise.advance();
+        left[i] = shelve (firstLeft, noise.guardLeft (left[i]));
+        right[i] = shelve (firstRight, noise.guardRight (right[i]));
+        noise.advance();
+        left[i + 1] = shelve (secondLeft, noise.guardLeft (left[i + 1]));
+        right[i + 1] = shelve (secondRight, noise.guardRight (right[i + 1]));
+        noise.advance();
     }
+    if (i < count)
+    {
+        left[i] = shelve (firstLeft, noise.guardLeft (left[i]));
+        right[i] = shelve (firstRight, noise.guardRight (right[i]));
+        noise.advance();
+        flip = ! flip;   // an odd count leaves the other set next
+    }
+
+    toneLeft[firstSet] = firstLeft;
+    toneRight[firstSet] = firstRight;
+    toneLeft[secondSet] = secondLeft;
+    toneRight[secondSet] = secondRight;
+    toneNoise = noise;
 }
 
 void Equaliser::MidBand::design (double normalisedFrequency, float gainPosition) noexcept
@@ -145,44 +167,84 @@ void Equaliser::MidBand::design (double normalisedFrequency, float gainPosition)
     }
 }
 
-double Equaliser::MidBand::run (double x, std::array<std::array<double, 2>, 3>& state) const noexcept
+void Equaliser::MidBand::run (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept
 {
-    double v = std::fabs (gain) * x;
+    const double inputScale = std::fabs (gain);
+    for (int i = 0; i < count; ++i)
+    {
+        outLeft[i] = inputScale * inLeft[i];
+        outRight[i] = inputScale * inRight[i];
+    }
+
     for (size_t stage = 0; stage < 3; ++stage)
     {
-        // The louder the signal on the boosted side, the wider the band opens, up to unity.
-        const double c = std::min (1.0, std::fabs (a0[stage] * (1.0 + v * position)));
-        auto& s = state[stage];
-        const double y = c * v + s[0];
-        s[0] = s[1] - b1[stage] * y;
-        s[1] = -c * v - b2[stage] * y;
-        v = y;
+        const double a = a0[stage], feedback1 = b1[stage], feedback2 = b2[stage], p = position;
+        double l1 = sLeft[stage][0], l2 = sLeft[stage][1], r1 = sRight[stage][0], r2 = sRight[stage][1];
+        for (int i = 0; i < count; ++i)
+        {
+            // The louder the signal on the boosted side, the wider the band opens, up to unity.
+            const double vl = outLeft[i];
+            const double cl = std::min (1.0, std::fabs (a * (1.0 + vl * p)));
+            const double yl = cl * vl + l1;
+            l1 = l2 - feedback1 * yl;
+            l2 = -cl * vl - feedback2 * yl;
+            outLeft[i] = yl;
+
+            const double vr = outRight[i];
+            const double cr = std::min (1.0, std::fabs (a * (1.0 + vr * p)));
+            const double yr = cr * vr + r1;
+            r1 = r2 - feedback1 * yr;
+            r2 = -cr * vr - feedback2 * yr;
+            outRight[i] = yr;
+        }
+        sLeft[stage] = { l1, l2 };
+        sRight[stage] = { r1, r2 };
     }
-    return gain <= 1.0 ? gain * v : gain * gain * v;
+
+    // Strong boosts weigh the band's output by g twice.
+    const double outputScale = gain <= 1.0 ? gain : gain * gain;
+    for (int i = 0; i < count; ++i)
+    {
+        outLeft[i] = outputScale * outLeft[i];
+        outRight[i] = outputScale * outRight[i];
+    }
 }
 
 void Equaliser::processMidBands (double* left, double* right, int count) noexcept
 {
-    const bool highMidActive = highMid.gain != 0.0, lowMidActive = lowMid.gain != 0.0;
-
+    NoisePair noise = midNoise;
     for (int i = 0; i < count; ++i)
     {
-        const double xl = midNoise.guardLeft (left[i]);
-        const double xr = midNoise.guardRight (right[i]);
-        double sumLeft = 0.0, sumRight = 0.0;
-        if (highMidActive)
+        left[i] = noise.guardLeft (left[i]);
+        right[i] = noise.guardRight (right[i]);
+        noise.advance();
+    }
+    midNoise = noise;
+
+    // Both bands take the same guarded input; their outputs add to it (high mid first).
+    const int n = count;
+    std::fill_n (sumLeft.begin(), n, 0.0);
+    std::fill_n (sumRight.begin(), n, 0.0);
+    bool anyActive = false;
+    for (MidBand* band : { &highMid, &lowMid })
+    {
+        if (band->gain == 0.0)
+            continue;
+        anyActive = true;
+        band->run (left, right, bandLeft.data(), bandRight.data(), n);
+        for (size_t i = 0; i < (size_t) n; ++i)
         {
-            sumLeft += highMid.run (xl, highMid.sLeft);
-            sumRight += highMid.run (xr, highMid.sRight);
+            sumLeft[i] += bandLeft[i];
+            sumRight[i] += bandRight[i];
         }
-        if (lowMidActive)
-        {
-            sumLeft += lowMid.run (xl, lowMid.sLeft);
-            sumRight += lowMid.run (xr, lowMid.sRight);
-        }
-        left[i] = xl + 1.0 * sumLeft;
-        right[i] = xr + 1.0 * sumRight;
-        midNoise.advance();
+    }
+    if (! anyActive)
+        return;
+
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        left[i] = left[i] + 1.0 * sumLeft[i];
+        right[i] = right[i] + 1.0 * sumRight[i];
     }
 }
 

@@ -42,7 +42,10 @@ public:
         std::array<std::array<double, 2>, 3> sLeft {}, sRight {};   // per stage {s1, s2}
 
         void design (double normalisedFrequency, float gainPosition) noexcept;
-        double run (double x, std::array<std::array<double, 2>, 3>& state) const noexcept;
+
+        // The band's output for a chunk of both channels. Each stage runs over the whole chunk
+        // before the next, which keeps its recursion short; the per-sample arithmetic is unchanged.
+        void run (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
     };
 
 private:
@@ -64,6 +67,7 @@ private:
 
     MidBand highMid, lowMid;
     NoisePair midNoise { 3301987u, 9120443u };
+    std::array<double, maxChunk> bandLeft {}, bandRight {}, sumLeft {}, sumRight {};   // scratch
 };
 
 } // namespace zt
