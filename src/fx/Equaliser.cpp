@@ -179,23 +179,20 @@ void Equaliser::MidBand::run (const double* inLeft, const double* inRight, doubl
     for (size_t stage = 0; stage < 3; ++stage)
     {
         const double a = a0[stage], feedback1 = b1[stage], feedback2 = b2[stage], p = position;
+        auto bandPass = [a, feedback1, feedback2, p] (double v, double& s1, double& s2) noexcept
+        {
+            // The louder the signal on the boosted side, the wider the band opens, up to unity.
+            const double c = std::min (1.0, std::fabs (a * (1.0 + v * p)));
+            const double y = c * v + s1;
+            s1 = s2 - feedback1 * y;
+            s2 = -c * v - feedback2 * y;
+            return y;
+        };
         double l1 = sLeft[stage][0], l2 = sLeft[stage][1], r1 = sRight[stage][0], r2 = sRight[stage][1];
         for (int i = 0; i < count; ++i)
         {
-            // The louder the signal on the boosted side, the wider the band opens, up to unity.
-            const double vl = outLeft[i];
-            const double cl = std::min (1.0, std::fabs (a * (1.0 + vl * p)));
-            const double yl = cl * vl + l1;
-            l1 = l2 - feedback1 * yl;
-            l2 = -cl * vl - feedback2 * yl;
-            outLeft[i] = yl;
-
-            const double vr = outRight[i];
-            const double cr = std::min (1.0, std::fabs (a * (1.0 + vr * p)));
-            const double yr = cr * vr + r1;
-            r1 = r2 - feedback1 * yr;
-            r2 = -cr * vr - feedback2 * yr;
-            outRight[i] = yr;
+            outLeft[i] = bandPass (outLeft[i], l1, l2);
+            outRight[i] = bandPass (outRight[i], r1, r2);
         }
         sLeft[stage] = { l1, l2 };
         sRight[stage] = { r1, r2 };
