@@ -13,14 +13,6 @@ constexpr double twoPi = 2.0 * pi;
 constexpr double initialVibratoSpeed = 429496.7295;
 constexpr double initialVibratoPhase = 3.0;
 
-// Each line minus the sum of the other three: a Householder mix scaled by 2.
-std::array<double, 4> householder (const std::array<double, 4>& v) noexcept
-{
-    return { v[0] - (v[1] + v[2] + v[3]),
-             v[1] - (v[0] + v[2] + v[3]),
-             v[2] - (v[0] + v[1] + v[3]),
-             v[3] - (v[0] + v[1] + v[2]) };
-}
 } // namespace
 
 void Reverb::prepare (double sampleRate) noexcept
@@ -34,12 +26,15 @@ void Reverb::reset() noexcept
     for (auto* ch : { &left, &right })
     {
         ch->inputLowPass = ch->outputLowPass = 0.0;
-        ch->lines.fill (0.0);
         ch->vibrato.fill (0.0);
-        ch->feedback = {};
         ch->held = {};
     }
+    lines.fill ({ 0.0, 0.0 });
+    feedback = {};
     vibratoPhase = initialVibratoPhase;
+    sinePhase = initialVibratoPhase;
+    sineLeft = std::sin (initialVibratoPhase);
+    sineRight = std::sin (initialVibratoPhase + pi / 2.0);
     vibratoSpeed = initialVibratoSpeed;
     lineCounter.fill (1);
     lineLength.fill (0);
@@ -72,53 +67,60 @@ void Reverb::beginBlock (const FxSettings& settings) noexcept
     block.cycles = cycleCount (rate);
 }
 
-// Writes one layer of four lines per channel at their counters, moves the counters on and reads
-// each line where it now points: the value written `length` network steps earlier.
-void Reverb::runLayer (int firstLine, const Four& inLeft, const Four& inRight, Four& outLeft, Four& outRight) noexcept
+// Each line minus the sum of the other three: a Householder mix scaled by 2, per channel.
+Reverb::FourPairs Reverb::householder (const FourPairs& v) noexcept
 {
+    auto mix = [&v] (double StereoPair::*lane)
+    {
+        const double a = v[0].*lane, b = v[1].*lane, c = v[2].*lane, d = v[3].*lane;
+        return std::array<double, 4> { a - (b + c + d), b - (a + c + d), c - (a + b + d), d - (a + b + c) };
+    };
+    const auto l = mix (&StereoPair::left), r = mix (&StereoPair::right);
+    return { { { l[0], r[0] }, { l[1], r[1] }, { l[2], r[2] }, { l[3], r[3] } } };
+}
+
+// Writes one layer of four lines at their counters, moves the counters on and reads each line
+// where it now points: the value written `length` network steps earlier.
+inline Reverb::FourPairs Reverb::runLayer (int firstLine, const FourPairs& input) noexcept
+{
+    FourPairs output;
     for (size_t k = 0; k < 4; ++k)
     {
         const size_t line = (size_t) firstLine + k;
-        const size_t start = (size_t) lineStart[line];
+        StereoPair* const start = lines.data() + lineStart[line];
         std::int32_t& position = lineCounter[line];
 
-        left.lines[start + (size_t) position] = inLeft[k];
-        right.lines[start + (size_t) position] = inRight[k];
-
+        start[position] = input[k];
         // A line shortened since the last block starts over instead of running past its end.
         position = position >= lineLength[line] ? 0 : position + 1;
-
-        outLeft[k] = left.lines[start + (size_t) position];
-        outRight[k] = right.lines[start + (size_t) position];
+        output[k] = start[position];
     }
+    return output;
 }
 
-void Reverb::runNetwork (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+inline Reverb::StereoPair Reverb::runNetwork (StereoPair input) noexcept
 {
     const double regen = block.regen;
-    Four firstLeft, firstRight;
+    FourPairs first;
     for (size_t k = 0; k < 4; ++k)
     {
         // Crosswise: each channel's first layer hears the other channel's tail.
-        firstLeft[k] = inLeft + right.feedback[k] * regen;
-        firstRight[k] = inRight + left.feedback[k] * regen;
+        first[k].left = input.left + feedback[k].right * regen;
+        first[k].right = input.right + feedback[k].left * regen;
     }
 
-    Four readLeft, readRight;
-    runLayer (0, firstLeft, firstRight, readLeft, readRight);
-    runLayer (4, householder (readLeft), householder (readRight), readLeft, readRight);
-    runLayer (8, householder (readLeft), householder (readRight), readLeft, readRight);
+    const FourPairs third = runLayer (8, householder (runLayer (4, householder (runLayer (0, first)))));
+    feedback = householder (third);
 
-    left.feedback = householder (readLeft);
-    right.feedback = householder (readRight);
-
-    auto sum = [] (const Four& v) { return (v[0] + v[1] + v[2] + v[3]) * 0.125; };
-    outLeft = sum (readLeft);
-    outRight = sum (readRight);
+    auto sum = [&third] (double StereoPair::*lane)
+    {
+        return (third[0].*lane + third[1].*lane + third[2].*lane + third[3].*lane) * 0.125;
+    };
+    return { sum (&StereoPair::left), sum (&StereoPair::right) };
 }
 
 // Linear interpolation inside the vibrato ring at 0..254 positions past the write position.
-double Reverb::readVibrato (const Channel& ch, double offset) const noexcept
+inline double Reverb::readVibrato (const Channel& ch, double offset) const noexcept
 {
     constexpr int ring = vibratoLength + 1;
     auto wrap = [] (int p) { return p >= ring ? p - ring : p; };
@@ -155,18 +157,23 @@ void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
         vibratoCounter = vibratoCounter + 1 > vibratoLength ? 0 : vibratoCounter + 1;
 
         // The two channels read a quarter cycle apart.
-        const double vl = readVibrato (left, (std::sin (vibratoPhase) + 1.0) * 127.0);
-        const double vr = readVibrato (right, (std::sin (vibratoPhase + pi / 2.0) + 1.0) * 127.0);
+        if (vibratoPhase != sinePhase)   // with detune at 0 the phase stands still
+        {
+            sinePhase = vibratoPhase;
+            sineLeft = std::sin (vibratoPhase);
+            sineRight = std::sin (vibratoPhase + pi / 2.0);
+        }
+        const double vl = readVibrato (left, (sineLeft + 1.0) * 127.0);
+        const double vr = readVibrato (right, (sineRight + 1.0) * 127.0);
 
         left.inputLowPass = left.inputLowPass * keep + vl * lowPass;
         right.inputLowPass = right.inputLowPass * keep + vr * lowPass;
 
         if (++counter == cycles)
         {
-            double yl, yr;
-            runNetwork (left.inputLowPass, right.inputLowPass, yl, yr);
-            left.held.push (yl, cycles);
-            right.held.push (yr, cycles);
+            const StereoPair y = runNetwork ({ left.inputLowPass, right.inputLowPass });
+            left.held.push (y.left, cycles);
+            right.held.push (y.right, cycles);
             counter = 0;
         }
 

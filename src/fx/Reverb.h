@@ -55,7 +55,7 @@ public:
     int cycleCounter() const noexcept { return counter; }
 
 private:
-    // Where each line starts in a channel's pool, and the pool's size.
+    // Where each line starts in the pool, and the pool's size.
     static constexpr std::array<int, lineCount + 1> lineStart = [] {
         std::array<int, lineCount + 1> start {};
         for (size_t i = 0; i < lineCapacity.size(); ++i)
@@ -64,26 +64,34 @@ private:
     }();
     static constexpr int linePoolSize = lineStart[lineCount];
 
-    using Four = std::array<double, 4>;
+    // The left and the right value of one line position. The network runs both channels in
+    // lockstep, each on its own lane, so a pair is always read, mixed and written together.
+    struct StereoPair
+    {
+        double left, right;
+    };
+    using FourPairs = std::array<StereoPair, 4>;
 
     struct Channel
     {
         double inputLowPass, outputLowPass;
-        std::array<double, linePoolSize> lines;   // the twelve lines back to back
         std::array<double, vibratoCapacity> vibrato;
-        Four feedback;                             // last layer, mixed, fed to the other channel
         HeldSamples held;
     };
 
-    void runNetwork (double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
-    void runLayer (int firstLine, const Four& inLeft, const Four& inRight, Four& outLeft, Four& outRight) noexcept;
+    static FourPairs householder (const FourPairs& v) noexcept;
+    StereoPair runNetwork (StereoPair input) noexcept;
+    FourPairs runLayer (int firstLine, const FourPairs& input) noexcept;
     double readVibrato (const Channel& ch, double offset) const noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
 
     Channel left {}, right {};
+    std::array<StereoPair, linePoolSize> lines {};   // the twelve lines back to back
+    FourPairs feedback {};                           // last layer, mixed, fed to the other channel
     double vibratoPhase = 0.0, vibratoSpeed = 0.0;
+    double sinePhase = 0.0, sineLeft = 0.0, sineRight = 0.0;   // the vibrato's sines, as last computed
     // Write positions; the left and right lines of one letter share one.
     std::array<std::int32_t, lineCount> lineCounter {}, lineLength {};
     std::int32_t vibratoCounter = 0;

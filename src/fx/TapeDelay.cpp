@@ -41,6 +41,7 @@ void TapeDelay::reset() noexcept
     {
         ch->tape.fill (0.0);
         ch->lastWritten = ch->head = ch->flutterPhase = 0.0;
+        ch->sinePhase = ch->sine = 0.0;
         ch->feedbackFilter = {};
         ch->outputFilter = {};
         ch->held = {};
@@ -89,13 +90,25 @@ void TapeDelay::beginBlock (const FxSettings& settings) noexcept
     }
 }
 
+double TapeDelay::flutterSine (Channel& ch) noexcept
+{
+    if (ch.flutterPhase != ch.sinePhase)
+    {
+        ch.sinePhase = ch.flutterPhase;
+        ch.sine = std::sin (ch.flutterPhase);
+    }
+    return ch.sine;
+}
+
 // One step of the tape for one channel: read under the head, mix in the input, move the head and
 // write the filtered sum as a ramp over every position the head passed, so the tape holds a
 // continuous signal whatever the speed. Returns the filtered value found under the new head
 // position, which was written one loop earlier.
 double TapeDelay::runCore (Channel& ch, double x) const noexcept
 {
-    const double speed = block.baseSpeed + block.flutterDepth * (1.0 + std::sin (ch.flutterPhase));
+    // Without flutter the sine would be multiplied by zero: skip it.
+    const double speed = block.flutterDepth == 0.0 ? block.baseSpeed
+                                                   : block.baseSpeed + block.flutterDepth * (1.0 + flutterSine (ch));
     // Louder signals flutter faster.
     ch.flutterPhase += 0.05 * x * x;
     if (ch.flutterPhase > twoPi)

@@ -48,6 +48,8 @@ private:
     {
         std::array<double, tapeCapacity> tape;
         double lastWritten, head, flutterPhase;
+        // sin (flutterPhase) as last computed: in quiet passages the phase stands still.
+        double sinePhase, sine;
         Biquad feedbackFilter, outputFilter;   // band-passes: write path, read signal
         HeldSamples held;
         std::array<double, 3> smoothing;   // first, second, third two-tap average
@@ -55,6 +57,7 @@ private:
 
     void setSpeeds() noexcept;
     double runCore (Channel& ch, double x) const noexcept;
+    static double flutterSine (Channel& ch) noexcept;
     double smooth (Channel& ch, double v) const noexcept;
 
     double rate = 48000.0;
