@@ -1,10 +1,6 @@
-# Tests of zo3100-render, included by tests/CMakeLists.txt. The renderer's own sources (all but
-# its main) are compiled into zo_plugin_tests so its parsing, event placement and WAV writing are
-# tested as functions; the built program itself is run for what only a process shows.
-file(GLOB ZO_RENDER_TESTED_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/render/*.cpp")
-list(FILTER ZO_RENDER_TESTED_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
-target_sources(zo_plugin_tests PRIVATE ${ZO_RENDER_TESTED_SOURCES})
-target_include_directories(zo_plugin_tests PRIVATE "${PROJECT_SOURCE_DIR}/tools")
+# Tests of zo3100-render, included by tests/CMakeLists.txt. zo_plugin_tests links the renderer's
+# library (everything but its main), so parsing, event placement and WAV writing are tested as
+# functions; the built program itself is run for what only a separate process shows.
 target_compile_definitions(zo_plugin_tests PRIVATE ZO_RENDER_BINARY="$<TARGET_FILE:zo3100-render>")
 add_dependencies(zo_plugin_tests zo3100-render)
 

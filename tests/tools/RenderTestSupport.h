@@ -14,9 +14,11 @@ namespace zt::render::testing
 class TemporaryFolder
 {
 public:
+    // A unique name, not just an unused one: CTest runs many test processes at once, and two of
+    // them must never pick (and later delete) the same folder.
     TemporaryFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zo3100-render-test", "", false))
+                     .getChildFile("zo3100-render-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
