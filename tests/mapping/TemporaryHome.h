@@ -6,13 +6,14 @@
 
 // Points the user's home (and with it the application-data directory) at a fresh temporary
 // folder for the lifetime of the object, so tests never read or write the real default mapping
-// file. Create it before any processor: the constructor loads the default mappings.
+// file. Create it before any processor: the constructor loads the default mappings. The folder
+// name is unique, since CTest runs many test processes side by side.
 class TemporaryHome
 {
 public:
     TemporaryHome()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zo3100-home", "", false))
+                     .getChildFile("zo3100-home-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
         if (const char* home = std::getenv("HOME"))

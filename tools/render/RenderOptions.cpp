@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "FactoryPrograms.h"
 #include "NoteNames.h"
 #include "NumberParsing.h"
 #include "RenderError.h"
@@ -59,6 +60,15 @@ namespace
         const bool hasNotes = ! options.notes.empty();
         if (hasMidi && hasNotes)
             throw RenderError("give either --midi or --notes, not both");
+        if (! options.allProgramsFolder.empty())
+        {
+            if (! options.outputPath.empty() || options.program || ! options.saveStateFile.empty())
+                throw RenderError("--all-programs writes one file per factory program: leave out --out, --program and --save-state");
+            return; // plays --midi, --notes or the built-in phrase
+        }
+        // Saving a state needs nothing to play.
+        if (! options.saveStateFile.empty() && ! hasMidi && ! hasNotes && options.outputPath.empty())
+            return;
         if (! hasMidi && ! hasNotes)
             throw RenderError("nothing to play: give --midi FILE or --notes \"C3 E3 G3\" (see --help)");
         if (options.outputPath.empty())
@@ -87,6 +97,16 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const std::string& v) { o.bpm = numberInRange(v, "--bpm", 1.0, 999.0); } },
         { "--play", nullptr, "report a playing transport from beat 0 (at 120 bpm unless --bpm is given)",
           [](RenderOptions& o, const std::string&) { o.playing = true; } },
+        { "--program", "N|NAME", "start from a factory sound, by number or exact name, e.g. 29 or \"Nebbia\"",
+          [](RenderOptions& o, const std::string& v) { o.program = findFactoryProgram(v); } },
+        { "--list-programs", nullptr, "list the factory sounds (number, category, name) and exit",
+          [](RenderOptions& o, const std::string&) { o.listPrograms = true; } },
+        { "--state", "FILE", "start from a state saved with --save-state (before --program and --set)",
+          [](RenderOptions& o, const std::string& v) { o.stateFile = v; } },
+        { "--save-state", "FILE", "write the plug-in state once all settings are applied (nothing to play needed)",
+          [](RenderOptions& o, const std::string& v) { o.saveStateFile = v; } },
+        { "--all-programs", "DIR", "render every factory sound into DIR as NN-name.wav (default: a chord, then a melody)",
+          [](RenderOptions& o, const std::string& v) { o.allProgramsFolder = v; } },
         { "--out", "FILE", "WAV file to write (stereo, 24-bit PCM)",
           [](RenderOptions& o, const std::string& v) { o.outputPath = v; } },
         { "--float", nullptr, "write 32-bit float samples instead of 24-bit PCM",
@@ -133,7 +153,7 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments)
         spec->apply(options, *value);
     }
 
-    if (! options.showHelp)
+    if (! options.showHelp && ! options.listPrograms)
         checkCombination(options);
     return options;
 }

@@ -31,6 +31,17 @@ struct RenderOptions
     // Applied in command-line order, so a later --set of the same parameter wins.
     std::vector<ParameterAssignment> assignments;
 
+    // Where the sound starts from, before the assignments: a state saved with --save-state, then
+    // a factory program.
+    std::string stateFile;
+    std::optional<int> program;
+
+    // The state after every setting is applied (written before playing), every factory program
+    // rendered into a folder instead of one file, or just the list of programs.
+    std::string saveStateFile;
+    std::string allProgramsFolder;
+    bool listPrograms = false;
+
     // Host transport: tempo when given, and a playing transport with --play.
     std::optional<double> bpm;
     bool playing = false;

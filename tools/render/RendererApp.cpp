@@ -1,5 +1,6 @@
 #include "RendererApp.h"
 
+#include "FactoryPrograms.h"
 #include "MidiFileEvents.h"
 #include "OfflineRender.h"
 #include "ParameterAssignments.h"
@@ -10,6 +11,7 @@
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,9 +30,18 @@ namespace
 
     // Everything that shapes the sound before the first block; settings given later on the command
     // line override earlier ones.
-    void configureProcessor(ZTProcessor& processor, const RenderOptions& options)
+    void configureProcessor(ZTProcessor& processor, const RenderOptions& options, std::optional<int> program)
     {
+        if (! options.stateFile.empty())
+        {
+            const auto block = readStateFile(options.stateFile);
+            processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        }
+        if (program)
+            processor.setCurrentProgram(*program);
         applyAssignments(processor.apvts, options.assignments);
+        if (! options.saveStateFile.empty())
+            writeStateFile(processor, options.saveStateFile);
     }
 
     EventList eventsToPlay(const RenderOptions& options)
@@ -38,7 +49,9 @@ namespace
         if (! options.midiFile.empty())
             return loadMidiFileEvents(juce::File::getCurrentWorkingDirectory().getChildFile(options.midiFile),
                                       options.sampleRate);
-        return chordEvents(options.notes, options.noteSeconds, options.sampleRate);
+        if (! options.notes.empty())
+            return chordEvents(options.notes, options.noteSeconds, options.sampleRate);
+        return auditionPhrase(options.sampleRate);
     }
 
     std::string summary(const juce::File& output, std::int64_t samples, const RenderOptions& options)
@@ -49,17 +62,19 @@ namespace
         return "wrote " + output.getFullPathName().toStdString() + " (" + text + ")";
     }
 
-    void render(const RenderOptions& options, std::ostream& out, std::ostream& err, const RunEnvironment& environment)
+    void render(const RenderOptions& options, std::optional<int> program, const juce::File& target, std::ostream& out,
+                std::ostream& err, const RunEnvironment& environment)
     {
         auto processor = std::make_unique<ZTProcessor>();
-        configureProcessor(*processor, options);
+        configureProcessor(*processor, options, program);
+        if (options.outputPath.empty() && options.allProgramsFolder.empty())
+            return; // only --save-state
 
         const EventList events = eventsToPlay(options);
         const std::int64_t totalSamples = renderLength(events, options.releaseSeconds, options.sampleRate);
         if (totalSamples <= 0)
             throw RenderError("nothing to render: the input ends at 0 s and --release is 0");
 
-        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile(options.outputPath);
         WavOutput output(target, options.sampleRate, processor->getTotalNumOutputChannels(), options.floatOutput);
 
         RenderPlayHead playHead(options.sampleRate, options.bpm, options.playing);
@@ -102,7 +117,22 @@ int runRenderer(const std::vector<std::string>& arguments, std::ostream& out, st
             out << helpText();
             return exitSuccess;
         }
-        render(options, out, err, environment);
+        if (options.listPrograms)
+        {
+            out << programListing();
+            return exitSuccess;
+        }
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        if (! options.allProgramsFolder.empty())
+        {
+            const auto folder = here.getChildFile(options.allProgramsFolder);
+            if (! folder.createDirectory())
+                throw RenderError("cannot create the folder '" + options.allProgramsFolder + "'");
+            for (int program = 0; program < static_cast<int>(zt::presets().size()); ++program)
+                render(options, program, folder.getChildFile(programFileName(program)), out, err, environment);
+            return exitSuccess;
+        }
+        render(options, options.program, here.getChildFile(options.outputPath), out, err, environment);
         return exitSuccess;
     }
     catch (const RenderError& error)

@@ -1,0 +1,97 @@
+// The renderer's factory-program options: choosing a program, rendering the whole bank, and
+// carrying a sound between runs as a saved state.
+#include "mapping/TemporaryHome.h"
+#include "render/FactoryPrograms.h"
+#include "render/RenderError.h"
+#include "render/RenderOptions.h"
+#include "render/RendererApp.h"
+#include "tools/RenderTestSupport.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zt::render
+{
+namespace
+{
+
+TEST(RenderPrograms, ProgramsAreFoundByNumberOrExactName)
+{
+    EXPECT_EQ(findFactoryProgram("0"), 0);
+    EXPECT_EQ(findFactoryProgram("42"), 42);
+    EXPECT_EQ(findFactoryProgram("Nebbia"), 0);
+    EXPECT_EQ(findFactoryProgram("Battito d'accordo"), 25);
+    EXPECT_EQ(findFactoryProgram("Vactrol S&H"), 21);
+
+    for (const char* unknown : { "43", "-1", "nebbia", "Nebbia ", "", "1e1", "0x2" })
+    {
+        try
+        {
+            findFactoryProgram(unknown);
+            ADD_FAILURE() << "accepted '" << unknown << "'";
+        }
+        catch (const RenderError& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("--list-programs"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(RenderPrograms, ListingAndFileNamesCoverTheBank)
+{
+    const auto listing = juce::StringArray::fromLines(programListing());
+    EXPECT_EQ(listing[0].trim(), juce::String("0  Pad                Nebbia"));
+    EXPECT_TRUE(listing[42].contains("Base") && listing[42].endsWith("Init"));
+
+    EXPECT_EQ(programFileName(0), "00-Nebbia.wav");
+    EXPECT_EQ(programFileName(16), "16-Casa d'inverno.wav");
+    EXPECT_EQ(programFileName(21), juce::File::createLegalFileName("21-Vactrol S&H.wav"));
+}
+
+TEST(RenderPrograms, OptionsCombineAsDocumented)
+{
+    EXPECT_EQ(parseOptions({ "--program", "Carillon", "--notes", "C3", "--out", "a.wav" }).program, 24);
+    EXPECT_TRUE(parseOptions({ "--list-programs" }).listPrograms);
+    EXPECT_EQ(parseOptions({ "--all-programs", "bank" }).allProgramsFolder, "bank");
+    EXPECT_EQ(parseOptions({ "--save-state", "s.bin", "--program", "3" }).saveStateFile, "s.bin");
+
+    EXPECT_THROW(parseOptions({ "--all-programs", "bank", "--out", "a.wav" }), RenderError);
+    EXPECT_THROW(parseOptions({ "--all-programs", "bank", "--program", "3" }), RenderError);
+    EXPECT_THROW(parseOptions({ "--program", "nope", "--notes", "C3", "--out", "a.wav" }), RenderError);
+    EXPECT_THROW(parseOptions({ "--program", "3" }), RenderError) << "nothing to play and nowhere to write";
+}
+
+TEST(RenderPrograms, ASavedStateCarriesTheSoundToTheNextRun)
+{
+    TemporaryHome home;
+    testing::TemporaryFolder folder;
+    std::ostringstream out, err;
+
+    ASSERT_EQ(runRenderer({ "--program", "Deriva", "--set", "vol=0.5", "--save-state", folder.path("deriva.state") },
+                          out, err),
+              exitSuccess)
+        << err.str();
+
+    ZTProcessor restored;
+    const auto block = readStateFile(folder.path("deriva.state"));
+    restored.setStateInformation(block.getData(), (int) block.getSize());
+    EXPECT_EQ(restored.getCurrentProgram(), 39);
+    EXPECT_FLOAT_EQ(restored.v("fxDlyTime"), 1.3f);
+    EXPECT_FLOAT_EQ(restored.v("vol"), 0.5f);
+
+    ASSERT_EQ(runRenderer({ "--state", folder.path("deriva.state"), "--notes", "C3", "--seconds", "0.05", "--release",
+                            "0", "--out", folder.path("a.wav") },
+                          out, err),
+              exitSuccess)
+        << err.str();
+    EXPECT_EQ(runRenderer({ "--state", folder.path("missing.state"), "--notes", "C3", "--out", folder.path("b.wav") },
+                          out, err),
+              exitBadInput);
+    EXPECT_FALSE(folder.file("b.wav").exists());
+}
+
+} // namespace
+} // namespace zt::render

@@ -1,0 +1,95 @@
+#include "FactoryPrograms.h"
+
+#include "RenderError.h"
+
+#include "presets/FactoryPresets.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zt::render
+{
+
+int findFactoryProgram(const std::string& numberOrName)
+{
+    const auto& bank = zt::presets();
+    for (std::size_t i = 0; i < bank.size(); ++i)
+        if (numberOrName == bank[i].name)
+            return static_cast<int>(i);
+
+    const juce::String text(numberOrName);
+    if (text.isNotEmpty() && text.containsOnly("0123456789"))
+    {
+        const int number = text.getIntValue();
+        if (text.length() <= 3 && number < static_cast<int>(bank.size()))
+            return number;
+    }
+    throw RenderError("unknown program '" + numberOrName + "': give a number 0 to "
+                      + std::to_string(bank.size() - 1) + " or an exact name (see --list-programs)");
+}
+
+std::string programListing()
+{
+    std::string listing;
+    const auto& bank = zt::presets();
+    for (std::size_t i = 0; i < bank.size(); ++i)
+    {
+        char line[128];
+        std::snprintf(line, sizeof(line), "%2d  %-18s %s\n", static_cast<int>(i), bank[i].category, bank[i].name);
+        listing += line;
+    }
+    return listing;
+}
+
+juce::String programFileName(int program)
+{
+    const juce::String number = juce::String(program).paddedLeft('0', 2);
+    return juce::File::createLegalFileName(number + "-" + zt::presets()[static_cast<std::size_t>(program)].name + ".wav");
+}
+
+EventList auditionPhrase(double sampleRate)
+{
+    constexpr int channel = 1;
+    constexpr juce::uint8 velocity = 100;
+    const auto at = [sampleRate](double seconds) { return static_cast<std::int64_t>(std::llround(seconds * sampleRate)); };
+
+    EventList list;
+    const int chord[] = { 48, 55, 64, 71 }; // C3 G3 E4 B4: an open major seventh
+    const double chordEnd = 3.0;
+    for (const int note : chord)
+        list.events.push_back({ 0, juce::MidiMessage::noteOn(channel, note, velocity) });
+    for (const int note : chord)
+        list.events.push_back({ at(chordEnd), juce::MidiMessage::noteOff(channel, note) });
+
+    const int melody[] = { 60, 64, 67, 72, 71, 67, 69, 65, 62, 60 };
+    const double step = 0.3, start = chordEnd + 0.5;
+    double time = start;
+    for (const int note : melody)
+    {
+        list.events.push_back({ at(time), juce::MidiMessage::noteOn(channel, note, velocity) });
+        list.events.push_back({ at(time + step * 0.9), juce::MidiMessage::noteOff(channel, note) });
+        time += step;
+    }
+    list.endSample = at(time);
+    return list;
+}
+
+juce::MemoryBlock readStateFile(const std::string& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    juce::MemoryBlock block;
+    if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
+        throw RenderError("cannot read the state file '" + path + "'");
+    return block;
+}
+
+void writeStateFile(juce::AudioProcessor& processor, const std::string& path)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    if (! file.replaceWithData(block.getData(), block.getSize()))
+        throw RenderError("cannot write the state file '" + path + "'");
+}
+
+} // namespace zt::render

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "RenderEvents.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+
+namespace zt::render
+{
+
+// The factory program a --program argument names: its number (0..42) or its exact name. Throws
+// RenderError, pointing at --list-programs, for anything else.
+int findFactoryProgram(const std::string& numberOrName);
+
+// One line per factory program: number, category, name.
+std::string programListing();
+
+// "NN-name.wav" for --all-programs: the two-digit program number and the name made legal for
+// any file system.
+juce::String programFileName(int program);
+
+// What --all-programs plays when no --notes or --midi is given: a held four-note chord (long
+// enough for pads to bloom and arpeggios to run), then a short melody across the keyboard.
+EventList auditionPhrase(double sampleRate);
+
+// A state block saved by --save-state, read back for --state. Throws RenderError when the file
+// cannot be read or is empty.
+juce::MemoryBlock readStateFile(const std::string& path);
+void writeStateFile(juce::AudioProcessor& processor, const std::string& path);
+
+} // namespace zt::render
