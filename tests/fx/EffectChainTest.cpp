@@ -114,6 +114,36 @@ TEST_P (FrameStages, SwitchingOnFadesInLinearlyOver20ms)
     }
 }
 
+TEST (EffectChain, EachStageFadesAgainstItsOwnInput)
+{
+    // Equaliser and compressor switched on together: the compressor's dry signal is the
+    // equaliser's faded output, not the chain's input.
+    const double rate = 48000;
+    auto settings = audible (zt::FxStage::equaliser);
+    settings.cmpOn = true;
+    const auto in = noiseStereo (1500, 0.8f);
+
+    auto fadedIn = [] (const std::vector<double>& dry, const std::vector<double>& wet)
+    {
+        std::vector<double> out (dry.size());
+        for (size_t i = 0; i < dry.size(); ++i)
+            out[i] = dry[i] + (wet[i] - dry[i]) * std::min (1.0, (double) (i + 1) / 960.0);
+        return out;
+    };
+    zt::Equaliser eq;
+    const auto equalised = fxtest::runStage (eq, rate, settings, in.left, in.right);
+    const std::vector<double> dryLeft (in.left.begin(), in.left.end()), dryRight (in.right.begin(), in.right.end());
+    const auto afterEqLeft = fadedIn (dryLeft, equalised.left), afterEqRight = fadedIn (dryRight, equalised.right);
+    zt::Compressor comp;
+    const auto compressed = fxtest::runStage (comp, rate, settings, afterEqLeft, afterEqRight);
+    const auto expected = fadedIn (afterEqLeft, compressed.left);
+
+    auto chain = preparedChain (rate);
+    const auto out = render (*chain, settings, in, 512);
+    for (size_t i = 0; i < in.left.size(); ++i)
+        ASSERT_NEAR (out.left[i], expected[i], 1e-6) << i;
+}
+
 TEST (EffectChain, OutputDoesNotDependOnBlockOrChunkBoundaries)
 {
     zt::FxSettings s = audible (zt::FxStage::equaliser);

@@ -55,9 +55,9 @@ struct StereoOut
 
 // Runs one stage alone at full strength, as the chain would, over the whole signal taken as one
 // block: prepared at the rate, block constants from the settings, chunks of maxChunk samples.
-template <typename Stage>
+template <typename Stage, typename Sample>
 StereoOut runStage (Stage& stage, double sampleRate, const zt::FxSettings& settings,
-                    const std::vector<float>& left, const std::vector<float>& right)
+                    const std::vector<Sample>& left, const std::vector<Sample>& right)
 {
     stage.prepare (sampleRate);
     stage.beginBlock (settings);
