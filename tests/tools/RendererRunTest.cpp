@@ -96,6 +96,43 @@ TEST(RendererRun, MidiFileRoundTripLastsUntilTheLastEventPlusTheRelease)
     EXPECT_EQ(facts.lengthInSamples, 12000 + 4800); // 0.25 s of song, 0.1 s of tail
 }
 
+float peakBetween(const juce::AudioBuffer<float>& audio, double sampleRate, double fromSeconds, double toSeconds)
+{
+    const int from = (int) (fromSeconds * sampleRate);
+    return audio.getMagnitude(0, from, (int) (toSeconds * sampleRate) - from);
+}
+
+TEST(RendererRun, HostTempoAndTransportDriveTheArpeggiator)
+{
+    // Quarter-note steps at half gate, with a near-instant release: each step sounds from its
+    // start and is silent well before the next, so the steps show where the host's beats fall.
+    for (const double bpm : { 120.0, 60.0 })
+    {
+        TemporaryFolder folder;
+        const double step = 60.0 / bpm;
+        const auto result = run({ "--notes", "C4", "--seconds", std::to_string(2 * step), "--release", "0",
+                                  "--set", "arpOn=1", "--set", "arpRate=0", "--set", "arpGate=0.5", "--set", "atk=0",
+                                  "--set", "rel=0", "--bpm", std::to_string(bpm), "--play", "--float",
+                                  "--out", folder.path("arp.wav") });
+        ASSERT_EQ(result.status, exitSuccess) << result.err;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(new juce::FileInputStream(folder.file("arp.wav")), true));
+        ASSERT_NE(reader, nullptr);
+        juce::AudioBuffer<float> audio(2, (int) reader->lengthInSamples);
+        reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        for (int beat = 0; beat < 2; ++beat)
+        {
+            const double start = beat * step;
+            EXPECT_GT(peakBetween(audio, 48000.0, start + 0.01, start + 0.06), 0.01f) << bpm << " bpm, beat " << beat;
+            EXPECT_LT(peakBetween(audio, 48000.0, start + 0.8 * step, start + 0.95 * step), 1.0e-3f)
+                << bpm << " bpm, beat " << beat;
+        }
+    }
+}
+
 struct BadInput
 {
     const char* name;
