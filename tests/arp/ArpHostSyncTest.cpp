@@ -65,12 +65,32 @@ TEST(ArpHostSync, StepsSitOnTheHostGridAndThePatternFollowsTheSongPosition)
 
 TEST(ArpHostSync, StartingMidSongPicksThePatternPositionOfThatBeat)
 {
-    auto h = playingHost();
-    h.host.beatOrigin = 1.1; // the first grid step is beat 1.25, step index 5
-    pressChord(h, 0);
-    h.runUntil(12000, 512);
-    EXPECT_EQ(h.onSamples(), (std::vector<int64_t> { 3600, 9600 }));
-    EXPECT_EQ(h.onNotes(), (std::vector<int> { 67, 60 }));
+    struct Case
+    {
+        const char* name;
+        double beatAtStart;
+        float swing;
+        std::vector<int64_t> onSamples;
+        std::vector<int> onNotes;
+    };
+    const Case cases[] = {
+        // The first grid step is beat 1.25, step index 5: pool[5 mod 3].
+        { "mid-song", 1.1, 0.0f, { 3600, 9600, 15600 }, { 67, 60, 64 } },
+        // A count-in before beat 0: step -2 plays pool[1], swing delays odd step -1 as well.
+        { "count-in with swing", -0.5, 1.0f, { 0, 8000, 12000, 20000 }, { 64, 67, 60, 64 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto h = playingHost();
+        h.settings.gate = 0.3f;
+        h.settings.swing = c.swing;
+        h.host.beatOrigin = c.beatAtStart;
+        pressChord(h, 0);
+        h.runUntil(21000, 512);
+        EXPECT_EQ(h.onSamples(), c.onSamples);
+        EXPECT_EQ(h.onNotes(), c.onNotes);
+    }
 }
 
 TEST(ArpHostSync, TransportStopEndsNotesAndContinuesFree)
