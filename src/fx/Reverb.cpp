@@ -68,7 +68,7 @@ void Reverb::beginBlock (const FxSettings& settings) noexcept
 }
 
 // Each line minus the sum of the other three: a Householder mix scaled by 2, per channel.
-Reverb::FourPairs Reverb::householder (const FourPairs& v) noexcept
+inline Reverb::FourPairs Reverb::householder (const FourPairs& v) noexcept
 {
     auto mix = [&v] (double StereoPair::*lane)
     {

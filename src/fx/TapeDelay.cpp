@@ -90,6 +90,20 @@ void TapeDelay::beginBlock (const FxSettings& settings) noexcept
     }
 }
 
+double TapeDelay::moveHead (double head, double speed) noexcept
+{
+    head -= speed;
+    if (head < 0.0)
+    {
+        head += loopLength;
+        // A head a hair below zero would round up to a whole loop, a position the ramp writer
+        // walking down from the old head never meets; keep it inside the loop.
+        if (head >= loopLength)
+            head = std::nextafter ((double) loopLength, 0.0);
+    }
+    return head;
+}
+
 double TapeDelay::flutterSine (Channel& ch) noexcept
 {
     if (ch.flutterPhase != ch.sinePhase)
@@ -117,15 +131,7 @@ double TapeDelay::runCore (Channel& ch, double x) const noexcept
     int i = (int) std::floor (ch.head);
     const double written = ch.feedbackFilter.run (ch.tape[(size_t) i] * block.feedbackGain + x);
 
-    ch.head -= speed;
-    if (ch.head < 0.0)
-    {
-        ch.head += loopLength;
-        // A head a hair below zero would round up to a full loop; keep it inside the loop so the
-        // ramp below always meets it.
-        if (ch.head >= loopLength)
-            ch.head = std::nextafter ((double) loopLength, 0.0);
-    }
+    ch.head = moveHead (ch.head, speed);
     const int target = (int) std::floor (ch.head);
 
     const double increment = (written - ch.lastWritten) / speed;

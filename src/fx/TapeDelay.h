@@ -30,6 +30,9 @@ public:
     // rate between blocks without preparing again.
     void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }
 
+    // The write head's next position: `speed` positions back, wrapped into 0 <= head < loopLength.
+    static double moveHead (double head, double speed) noexcept;
+
     // The block's constants, exposed so their derivation can be checked.
     struct BlockConstants
     {

@@ -260,4 +260,24 @@ TEST (TapeDelay, TimesBelowTwentyMillisecondsPlayAsTwenty)
     EXPECT_NEAR (firstAbove (out.left, 1e-3), 960, 1);
 }
 
+// The head wraps below zero by adding a loop; a result that rounds to a whole loop would put the
+// head where the ramp writer, walking down from the old position, can never arrive.
+TEST (TapeDelay, HeadStaysInsideTheLoop)
+{
+    struct Case { double head, speed, expected; };
+    const Case cases[] = {
+        { 100.5, 4.59375, 95.90625 },
+        { 4.0, 4.0, 0.0 },
+        { 1.0, 4.5, 88196.5 },
+        { 4.0, 4.0 + std::ldexp (1.0, -40), std::nextafter (88200.0, 0.0) },   // 88200 - 2^-40 rounds up
+    };
+    for (const auto& c : cases)
+    {
+        const double head = zt::TapeDelay::moveHead (c.head, c.speed);
+        EXPECT_EQ (head, c.expected) << c.head << " - " << c.speed;
+        EXPECT_GE (head, 0.0);
+        EXPECT_LT (head, (double) zt::TapeDelay::loopLength);
+    }
+}
+
 } // namespace
