@@ -114,11 +114,10 @@ double TapeDelay::flutterSine (Channel& ch) noexcept
     return ch.sine;
 }
 
-// One step of the tape for one channel: read under the head, mix in the input, move the head and
-// write the filtered sum as a ramp over every position the head passed, so the tape holds a
-// continuous signal whatever the speed. Returns the filtered value found under the new head
-// position, which was written one loop earlier.
-double TapeDelay::runCore (Channel& ch, double x) const noexcept
+// One step of the tape, first half: read under the head, mix in the input, move the head. The
+// filtered sum is then written as a ramp over every position the head passed (writeRamps), so
+// the tape holds a continuous signal whatever the speed.
+TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexcept
 {
     // Without flutter the sine would be multiplied by zero: skip it.
     const double speed = block.flutterDepth == 0.0 ? block.baseSpeed
@@ -128,24 +127,61 @@ double TapeDelay::runCore (Channel& ch, double x) const noexcept
     if (ch.flutterPhase > twoPi)
         ch.flutterPhase -= twoPi;
 
-    int i = (int) std::floor (ch.head);
-    const double written = ch.feedbackFilter.run (ch.tape[(size_t) i] * block.feedbackGain + x);
+    const int from = (int) std::floor (ch.head);
+    const double written = ch.feedbackFilter.run (ch.tape[(size_t) from] * block.feedbackGain + x);
 
     ch.head = moveHead (ch.head, speed);
     const int target = (int) std::floor (ch.head);
 
-    const double increment = (written - ch.lastWritten) / speed;
-    double value = ch.lastWritten;
-    ch.tape[(size_t) i] = value;
-    while (i != target)
-    {
-        ch.tape[(size_t) i] = value;
-        value += increment;
-        i = i == 0 ? loopLength - 1 : i - 1;
-    }
+    Ramp ramp { from, from >= target ? from - target : from + loopLength - target,
+                ch.lastWritten, (written - ch.lastWritten) / speed };
     ch.lastWritten = written;
+    ch.tape[(size_t) from] = ramp.value;
+    return ramp;
+}
 
-    return ch.outputFilter.run (ch.tape[(size_t) target]);
+// Writes the ramps of both channels from their old head positions down to (not including) the
+// new ones, stepping back around the loop. The two channels' ramps are independent: running them
+// side by side lets the additions of one overlap those of the other.
+void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
+{
+    // Locals, not the records: stores into the tape must not force the running values back
+    // through memory.
+    double* const tapeLeft = left.tape.data();
+    double* const tapeRight = right.tape.data();
+    int positionLeft = l.position, positionRight = r.position;
+    double valueLeft = l.value, valueRight = r.value;
+    const double incrementLeft = l.increment, incrementRight = r.increment;
+    auto stepBack = [] (int position) { return position == 0 ? loopLength - 1 : position - 1; };
+
+    const int both = std::min (l.steps, r.steps);
+    for (int k = 0; k < both; ++k)
+    {
+        tapeLeft[positionLeft] = valueLeft;
+        tapeRight[positionRight] = valueRight;
+        valueLeft += incrementLeft;
+        valueRight += incrementRight;
+        positionLeft = stepBack (positionLeft);
+        positionRight = stepBack (positionRight);
+    }
+    for (int k = both; k < l.steps; ++k)
+    {
+        tapeLeft[positionLeft] = valueLeft;
+        valueLeft += incrementLeft;
+        positionLeft = stepBack (positionLeft);
+    }
+    for (int k = both; k < r.steps; ++k)
+    {
+        tapeRight[positionRight] = valueRight;
+        valueRight += incrementRight;
+        positionRight = stepBack (positionRight);
+    }
+}
+
+// The filtered value under the new head position, which was written one loop earlier.
+double TapeDelay::readUnderHead (Channel& ch) noexcept
+{
+    return ch.outputFilter.run (ch.tape[(size_t) std::floor (ch.head)]);
 }
 
 // Two-tap averages after the interpolation of a sub-rate core, one per doubling of the rate,
@@ -181,8 +217,9 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
 
         if (++counter == cycles)
         {
-            left.held.push (runCore (left, xl), cycles);
-            right.held.push (runCore (right, xr), cycles);
+            writeRamps (startStep (left, xl), startStep (right, xr));
+            left.held.push (readUnderHead (left), cycles);
+            right.held.push (readUnderHead (right), cycles);
             counter = 0;
         }
 

@@ -58,8 +58,15 @@ private:
         std::array<double, 3> smoothing;   // first, second, third two-tap average
     };
 
-    void setSpeeds() noexcept;
-    double runCore (Channel& ch, double x) const noexcept;
+    // The span of tape one core step writes, walking down from the old head position.
+    struct Ramp
+    {
+        int position, steps;
+        double value, increment;
+    };
+    Ramp startStep (Channel& ch, double x) const noexcept;
+    void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
+    static double readUnderHead (Channel& ch) noexcept;
     static double flutterSine (Channel& ch) noexcept;
     double smooth (Channel& ch, double v) const noexcept;
 
