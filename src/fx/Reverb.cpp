@@ -12,7 +12,6 @@ constexpr double twoPi = 2.0 * pi;
 // sample and draws a fresh random speed.
 constexpr double initialVibratoSpeed = 429496.7295;
 constexpr double initialVibratoPhase = 3.0;
-
 } // namespace
 
 void Reverb::prepare (double sampleRate) noexcept
@@ -52,7 +51,8 @@ void Reverb::beginBlock (const FxSettings& settings) noexcept
     block.regen = 0.0625 + (1.0 - replace) * 0.0625;
     block.attenuate = (1.0 - 8.0 * block.regen) * 1.333;
 
-    // The filters were voiced at 44.1 kHz; higher rates get a proportionally lower coefficient.
+    // The filters were voiced at 44.1 kHz; at higher rates the coefficient is divided by the
+    // square root of the rate ratio.
     const double brightnessTerm = brightness - 1.0 + 1.00001;
     block.lowPass = brightnessTerm * brightnessTerm / std::sqrt (rateFactor (rate));
     block.drift = detune * detune * detune * 0.001;

@@ -11,7 +11,8 @@ constexpr double twoPi = 2.0 * pi;
 // The output band-pass is a golden ratio narrower than the one in the feedback path.
 constexpr double goldenRatio = 1.618033988749895;
 
-// Echo times below this would need a head faster than the ramp writer is meant for.
+// The shortest echo the tape plays. Shorter times, reachable only when synced to very fast
+// tempi, are played at this one: the head never sweeps more than 100 positions per step at 44.1 kHz.
 constexpr double shortestPlayedSeconds = 0.02;
 
 // Resonant band-pass (a1 = 0, a2 = -a0), the same for both channels.
