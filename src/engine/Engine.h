@@ -95,7 +95,7 @@ private:
     int coefCounter = 0; // sub-rate updates happen when it is 0, every 16th sample
 
     MasterOscillators masters;
-    std::array<DividerChain, MasterOscillators::count> chains;
+    DividerBank dividers;
 
     std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key
     std::array<KeyFilter, numKeys> keyFilters {};

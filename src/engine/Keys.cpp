@@ -77,7 +77,7 @@ double Engine::renderKeys() noexcept
     }
 
     const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
-    renderKeyWaveforms(masters, chains, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave);
+    renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave);
 
     double lower = 0.0, upper = 0.0;
     for (int k = 0; k < numKeys; ++k)

@@ -64,17 +64,17 @@ namespace
 // and without a branch (the higher divider stages wrap too often for one to predict well).
 inline double fracBelowTwo(double x) noexcept
 {
-    return x - (double) (x >= 1.0);
+    return x - (x >= 1.0 ? 1.0 : 0.0);
 }
 inline double fracAboveMinusOne(double x) noexcept
 {
-    return x + (double) (x < 0.0);
+    return x + (x < 0.0 ? 1.0 : 0.0);
 }
 
 // +1 in the first half of the cycle, -1 in the second.
 inline double plainSquare(double t) noexcept
 {
-    return 1.0 - 2.0 * (double) (t >= 0.5);
+    return t >= 0.5 ? -1.0 : 1.0;
 }
 
 // Band-limited pulse of duty `width`, +1 while the phase is below it.
@@ -88,21 +88,49 @@ constexpr std::array<double, 9> inversePowersOfTwo { 1.0, 0.5, 0.25, 0.125, 0.06
                                                      0.00390625 };
 } // namespace
 
-void DividerChain::compute(double masterPhase, double masterInc, int stageCount) noexcept
+void DividerBank::compute(const Row& masterPhase, const Row& masterInc, int stageCount, int needs) noexcept
 {
-    double v = masterPhase;
-    double u = masterInc;
-    for (int a = 0; a < stageCount; ++a)
+    const bool wantPhase = (needs & needPhase) != 0;
+    const bool wantSquare = (needs & (needSquare | needTriangle | needBits)) != 0;
+    const bool wantTriangle = (needs & needTriangle) != 0;
+    const bool wantBits = (needs & needBits) != 0;
+
+    for (size_t p = 0; p < (size_t) lanes; ++p)
     {
-        phase[(size_t) a] = v;
-        inc[(size_t) a] = u;
-        naive[(size_t) a] = plainSquare(v);
-        wrapStep[(size_t) a] = blep(v, u);
-        square[(size_t) a] = naive[(size_t) a] + wrapStep[(size_t) a] - blep(fracBelowTwo(v + 0.5), u);
-        bit[(size_t) a] = u >= 0.5 ? 0.5 : (1.0 - square[(size_t) a]) / 2.0;
-        // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
-        v = fracBelowTwo(2.0 * v);
-        u = 2.0 * u;
+        double v = masterPhase[p];
+        double u = masterInc[p];
+        for (size_t a = 0; a < (size_t) stageCount; ++a)
+        {
+            if (wantPhase || wantTriangle)
+            {
+                phase[a][p] = v;
+                inc[a][p] = u;
+            }
+            if (wantSquare)
+            {
+                const double plain = plainSquare(v);
+                double wrap = 0.0;
+                double sq = plain;
+                // Away from both edges the plain square is exact; most stages are there most samples.
+                const double half = fracBelowTwo(v + 0.5);
+                if (v < u || v > 1.0 - u || half < u || half > 1.0 - u)
+                {
+                    wrap = blep(v, u);
+                    sq = plain + wrap - blep(half, u);
+                }
+                square[a][p] = sq;
+                if (wantTriangle)
+                {
+                    naive[a][p] = plain;
+                    wrapStep[a][p] = wrap;
+                }
+                if (wantBits)
+                    bit[a][p] = u >= 0.5 ? 0.5 : (1.0 - sq) / 2.0;
+            }
+            // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
+            v = fracBelowTwo(2.0 * v);
+            u = 2.0 * u;
+        }
     }
 }
 
@@ -120,6 +148,9 @@ double pwmWidth(double width, int stages) noexcept
 
 namespace
 {
+using Row = DividerBank::Row;
+constexpr size_t lanes = (size_t) DividerBank::lanes;
+
 // Staircase triangle: the exclusive-or of every higher stage with the key's own stage folds the
 // rising staircase into a falling one in the second half of the cycle.
 //
@@ -127,96 +158,109 @@ namespace
 // Multiplying two band-limited squares would still round both edges and notch the triangle's
 // peaks by more than half its height for a sample or two; so while the key's own square is on an
 // edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
-double staircaseTriangle(const DividerChain& chain, int octave, int stages) noexcept
+void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
-    const auto o = (size_t) octave;
-    const double own = chain.naive[o];
-    const bool onOwnEdge = chain.square[o] != own;
-    double sum = 0.0;
+    const auto& own = bank.naive[(size_t) octave];
+    const auto& ownSquare = bank.square[(size_t) octave];
+    Row sum {};
     double weight = 0.5;
     for (int j = 1; j < stages; ++j)
     {
         const auto a = (size_t) (octave + j);
-        const double stage = onOwnEdge ? chain.square[a] - chain.wrapStep[a] : chain.square[a];
-        const double x = chain.inc[a] >= 0.5 ? 0.5 : (1.0 - stage * own) / 2.0;
-        sum += weight * x;
+        for (size_t p = 0; p < lanes; ++p)
+        {
+            const double stage = ownSquare[p] != own[p] ? bank.square[a][p] - bank.wrapStep[a][p] : bank.square[a][p];
+            const double x = bank.inc[a][p] >= 0.5 ? 0.5 : (1.0 - stage * own[p]) / 2.0;
+            sum[p] += weight * x;
+        }
         weight *= 0.5;
     }
-    return 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0;
+    const double span = 1.0 - inversePowersOfTwo[(size_t) (stages - 1)];
+    for (size_t p = 0; p < lanes; ++p)
+        out[p] = 2.0 * sum[p] / span - 1.0;
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
-double staircaseSawtooth(const DividerChain& chain, int octave, int stages) noexcept
+void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
-    double sum = 0.0;
+    Row sum {};
     double weight = 0.5;
     for (int j = 0; j < stages; ++j)
     {
-        sum += weight * chain.bit[(size_t) (octave + j)];
+        const auto& bits = bank.bit[(size_t) (octave + j)];
+        for (size_t p = 0; p < lanes; ++p)
+            sum[p] += weight * bits[p];
         weight *= 0.5;
     }
-    return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
+    const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
+    for (size_t p = 0; p < lanes; ++p)
+        out[p] = 2.0 * sum[p] - offset;
 }
 
-inline double keyWaveform(const DividerChain& chain, int wave, int octave, int stages, double width) noexcept
+// The waveforms of the twelve keys of one octave.
+void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
 {
-    const double v = chain.phase[(size_t) octave];
-    const double u = chain.inc[(size_t) octave];
+    const auto o = (size_t) octave;
     switch (wave)
     {
-        case waveTriangle: return staircaseTriangle(chain, octave, stages);
-        case waveSawtooth: return staircaseSawtooth(chain, octave, stages);
-        case waveSquare:   return 0.75 * chain.square[(size_t) octave];
-        case wavePulse25:  return 0.8 * bandLimitedPulse(v, u, 0.25);
-        case wavePulse12:  return 0.85 * bandLimitedPulse(v, u, 0.125);
-        case wavePwm:      return 0.8 * bandLimitedPulse(v, u, width);
-        default:           return 0.0;
+        case waveTriangle: staircaseTriangles(bank, octave, stages, out); return;
+        case waveSawtooth: staircaseSawtooths(bank, octave, stages, out); return;
+        case waveSquare:
+            for (size_t p = 0; p < lanes; ++p)
+                out[p] = 0.75 * bank.square[o][p];
+            return;
+        default: break;
     }
+    const double gain = wave == wavePulse25 ? 0.8 : wave == wavePulse12 ? 0.85 : 0.8;
+    const double duty = wave == wavePulse25 ? 0.25 : wave == wavePulse12 ? 0.125 : width;
+    for (size_t p = 0; p < lanes; ++p)
+        out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
 }
 
 } // namespace
 
-void renderKeyWaveforms(const MasterOscillators& masters, std::array<DividerChain, MasterOscillators::count>& chains,
-                        int wave, int dividerOffset, double pwmTarget,
-                        const std::array<std::uint8_t, keyboardKeys>& sounding,
+void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
+                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
                         std::array<double, keyboardKeys>& out) noexcept
 {
-    constexpr int octaves = keyboardKeys / MasterOscillators::count;
+    constexpr int octaves = keyboardKeys / (int) lanes;
     const bool staircase = wave == waveTriangle || wave == waveSawtooth;
-    std::array<int, octaves> stages {};
-    std::array<double, octaves> widths {};
+
+    std::array<bool, octaves> octaveSounds {};
+    int length = 0;
     for (int o = 0; o < octaves; ++o)
     {
-        stages[(size_t) o] = dividerStages(o, dividerOffset);
-        if (wave == wavePwm)
-            widths[(size_t) o] = pwmWidth(pwmTarget, stages[(size_t) o]);
+        for (size_t p = 0; p < lanes; ++p)
+            octaveSounds[(size_t) o] = octaveSounds[(size_t) o] || sounding[(size_t) o * lanes + p] != 0;
+        if (octaveSounds[(size_t) o])
+            length = std::max(length, o + (staircase ? dividerStages(o, dividerOffset) : 1));
     }
+    if (length == 0)
+        return;
 
-    for (int p = 0; p < MasterOscillators::count; ++p)
+    bank.compute(masters.phase, masters.incEff, length, DividerBank::needsOf(wave));
+    for (int o = 0; o < octaves; ++o)
     {
-        int length = 0;
-        for (int o = 0; o < octaves; ++o)
-            if (sounding[(size_t) (o * MasterOscillators::count + p)])
-                length = std::max(length, o + (staircase ? stages[(size_t) o] : 1));
-        if (length > 0)
-            chains[(size_t) p].compute(masters.phase[(size_t) p], masters.incEff[(size_t) p], length);
-    }
-
-    for (int k = 0; k < keyboardKeys; ++k)
-    {
-        if (!sounding[(size_t) k])
+        if (!octaveSounds[(size_t) o])
             continue;
-        const int o = k / MasterOscillators::count;
-        out[(size_t) k] = keyWaveform(chains[(size_t) (k % MasterOscillators::count)], wave, o, stages[(size_t) o],
-                                      widths[(size_t) o]);
+        const int stages = dividerStages(o, dividerOffset);
+        const double width = wave == wavePwm ? pwmWidth(pwmTarget, stages) : 0.0;
+        Row row;
+        octaveWaveforms(bank, wave, o, stages, width, row);
+        std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t) ((size_t) o * lanes));
     }
 }
 
 double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept
 {
-    DividerChain chain;
-    chain.compute(masterPhase, masterInc, octave + stages);
-    return keyWaveform(chain, wave, octave, stages, width);
+    Row phases, incs;
+    phases.fill(masterPhase);
+    incs.fill(masterInc);
+    DividerBank bank;
+    bank.compute(phases, incs, octave + stages, DividerBank::needsOf(wave));
+    Row row;
+    octaveWaveforms(bank, wave, octave, stages, width, row);
+    return row[0];
 }
 
 } // namespace zt

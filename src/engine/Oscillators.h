@@ -76,21 +76,32 @@ inline double blep(double t, double dt) noexcept
     return 0.0;
 }
 
-// The divider chain of one pitch class for the current sample. Stage a runs at 2^a times the
-// master: the key of octave o uses stages o, o+1, ... of its pitch class's chain, so the four keys
-// of a pitch class share one chain and stay phase-locked across octaves.
-struct DividerChain
+// The divider stages of all twelve pitch classes for the current sample, stored stage by stage
+// with one lane per pitch class. Stage a runs at 2^a times its master: the key of octave o uses
+// stages o, o+1, ... of its pitch class, so the four keys of a pitch class share their stages and
+// stay phase-locked across octaves, and one pass over the lanes serves every key.
+struct DividerBank
 {
     static constexpr int maxStages = 10; // octave 3 plus the seven stages of "Fine"
+    static constexpr int lanes = MasterOscillators::count;
+    using Row = std::array<double, lanes>;
 
-    std::array<double, maxStages> phase {};  // v_a = frac(2^a × master phase)
-    std::array<double, maxStages> inc {};    // u_a = 2^a × master increment
-    std::array<double, maxStages> naive {};  // the plain square, +1 first half, -1 second
-    std::array<double, maxStages> square {}; // its band-limited form
-    std::array<double, maxStages> wrapStep {}; // the band-limiting term of the edge at phase 0
-    std::array<double, maxStages> bit {};    // divider output 0 / 1; a stage at or above Nyquist gives its mean 0.5
+    std::array<Row, maxStages> phase {};    // v_a = frac(2^a × master phase)
+    std::array<Row, maxStages> inc {};      // u_a = 2^a × master increment
+    std::array<Row, maxStages> naive {};    // the plain square, +1 first half, -1 second
+    std::array<Row, maxStages> square {};   // its band-limited form
+    std::array<Row, maxStages> wrapStep {}; // the band-limiting term of the edge at phase 0
+    std::array<Row, maxStages> bit {};      // divider output 0 / 1; a stage at or above Nyquist gives its mean 0.5
 
-    void compute(double masterPhase, double masterInc, int stageCount) noexcept;
+    // What a waveform reads of the bank; only that is computed and stored.
+    enum Needs : int { needPhase = 1, needSquare = 2, needTriangle = 4, needBits = 8 };
+    static constexpr int needsOf(int wave) noexcept
+    {
+        return wave == waveTriangle ? needTriangle : wave == waveSawtooth ? needBits : wave == waveSquare ? needSquare
+                                                                                                        : needPhase;
+    }
+
+    void compute(const Row& masterPhase, const Row& masterInc, int stageCount, int needs) noexcept;
 };
 
 // Number of divider stages a key of this octave (0..3) uses for a "grain" offset of +1 / 0 / -1.
@@ -100,11 +111,11 @@ int dividerStages(int octave, int dividerOffset) noexcept;
 // and kept one step away from either edge so the pulse never vanishes.
 double pwmWidth(double width, int stages) noexcept;
 
-// One sample of every sounding key's raw waveform (keys whose `sounding` flag is 0 are skipped
-// and left untouched in `out`). Each pitch class's chain is computed once, as far up as its
-// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation.
-void renderKeyWaveforms(const MasterOscillators& masters, std::array<DividerChain, MasterOscillators::count>& chains,
-                        int wave, int dividerOffset, double pwmTarget,
+// One sample of the raw waveform of every sounding key (other keys may be written too, or left as
+// they were). The stages are computed once, as far up as the highest sounding key needs;
+// `pwmTarget` is the "PWM" width before quantisation.
+void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
+                        double pwmTarget,
                         const std::array<std::uint8_t, keyboardKeys>& sounding,
                         std::array<double, keyboardKeys>& out) noexcept;
 
