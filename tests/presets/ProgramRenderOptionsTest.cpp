@@ -61,7 +61,8 @@ TEST(RenderPrograms, OptionsCombineAsDocumented)
     EXPECT_THROW(parseOptions({ "--all-programs", "bank", "--out", "a.wav" }), RenderError);
     EXPECT_THROW(parseOptions({ "--all-programs", "bank", "--program", "3" }), RenderError);
     EXPECT_THROW(parseOptions({ "--program", "nope", "--notes", "C3", "--out", "a.wav" }), RenderError);
-    EXPECT_THROW(parseOptions({ "--program", "3" }), RenderError) << "nothing to play and nowhere to write";
+    EXPECT_THROW(parseOptions({ "--program", "3" }), RenderError) << "nowhere to write";
+    EXPECT_NO_THROW(parseOptions({ "--program", "3", "--out", "a.wav" })) << "plays the audition phrase";
 }
 
 TEST(RenderPrograms, ASavedStateCarriesTheSoundToTheNextRun)

@@ -69,7 +69,8 @@ namespace
         // Saving a state needs nothing to play.
         if (! options.saveStateFile.empty() && ! hasMidi && ! hasNotes && options.outputPath.empty())
             return;
-        if (! hasMidi && ! hasNotes)
+        // A factory program alone plays the audition phrase of --all-programs.
+        if (! hasMidi && ! hasNotes && ! options.program)
             throw RenderError("nothing to play: give --midi FILE or --notes \"C3 E3 G3\" (see --help)");
         if (options.outputPath.empty())
             throw RenderError("no output file: give --out FILE.wav");
@@ -97,7 +98,7 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const std::string& v) { o.bpm = numberInRange(v, "--bpm", 1.0, 999.0); } },
         { "--play", nullptr, "report a playing transport from beat 0 (at 120 bpm unless --bpm is given)",
           [](RenderOptions& o, const std::string&) { o.playing = true; } },
-        { "--program", "N|NAME", "start from a factory sound, by number or exact name, e.g. 29 or \"Nebbia\"",
+        { "--program", "N|NAME", "start from a factory sound, by number or exact name, e.g. 29 or \"Nebbia\" (plays a chord and a melody unless --notes or --midi is given)",
           [](RenderOptions& o, const std::string& v) { o.program = findFactoryProgram(v); } },
         { "--list-programs", nullptr, "list the factory sounds (number, category, name) and exit",
           [](RenderOptions& o, const std::string&) { o.listPrograms = true; } },

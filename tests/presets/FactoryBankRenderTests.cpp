@@ -1,0 +1,76 @@
+// Every factory sound, played as a held chord through the whole processor, makes finite sound
+// that stays below full scale.
+#include "mapping/TemporaryHome.h"
+#include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+struct Level
+{
+    bool finite = true;
+    float peak = 0.0f;
+    double rms = 0.0;
+};
+
+// A five-note chord across both keyboard halves, held for most of the render.
+Level playChord(int program)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512, blocks = 160, releaseBlock = 125; // 1.7 s, released at 1.33 s
+    TemporaryHome home;
+    ZTProcessor proc;
+    proc.setCurrentProgram(program);
+    proc.prepareToPlay(sampleRate, blockSize);
+
+    Level level;
+    double energy = 0.0;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::MidiBuffer midi;
+        for (int note : { 48, 55, 64, 71, 76 })
+        {
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
+            if (block == releaseBlock)
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        }
+        buffer.clear();
+        proc.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float x = buffer.getSample(ch, i);
+                level.finite = level.finite && std::isfinite(x);
+                level.peak = std::max(level.peak, std::abs(x));
+                energy += (double) x * x;
+            }
+    }
+    level.rms = std::sqrt(energy / (2.0 * blocks * blockSize));
+    return level;
+}
+
+class FactorySound : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(FactorySound, SoundsFiniteAudibleAndBelowFullScale)
+{
+    const auto level = playChord(GetParam());
+    EXPECT_TRUE(level.finite);
+    EXPECT_LT(level.peak, 1.0f) << "peak " << 20.0 * std::log10(level.peak) << " dBFS";
+    EXPECT_GT(level.rms, std::pow(10.0, -50.0 / 20.0)) << "rms " << 20.0 * std::log10(level.rms + 1e-30) << " dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, FactorySound, testing::Range(0, (int) zt::presets().size()),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Program" + std::to_string(info.param);
+                         });
+
+} // namespace
