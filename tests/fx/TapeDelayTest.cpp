@@ -260,6 +260,39 @@ TEST (TapeDelay, TimesBelowTwentyMillisecondsPlayAsTwenty)
     EXPECT_NEAR (firstAbove (out.left, 1e-3), 960, 1);
 }
 
+// A new time changes the head's speed, not a read offset: what is already on the tape comes back
+// sooner and an octave up when the time is halved.
+TEST (TapeDelay, HalvingTheTimeReplaysTheTapeAnOctaveUp)
+{
+    constexpr double rate = 48000;
+    constexpr int burst = 4800, switchAt = 19 * zt::maxChunk, length = 20000;
+    auto input = fxtest::sine (length, 500.0, rate, 0.5f);
+    std::fill (input.begin() + burst, input.end(), 0.0f);
+    std::vector<double> left (input.begin(), input.end()), right = left;
+
+    auto delay = std::make_unique<zt::TapeDelay>();
+    delay->prepare (rate);
+    auto s = plainEcho();
+    for (int done = 0; done < length; done += zt::maxChunk)
+    {
+        // The burst is written at the 0.4 s speed; from sample 4864 on the head runs at the 0.2 s one.
+        s.dlyTime = done < switchAt ? 0.4f : 0.2f;
+        delay->beginBlock (s);
+        delay->process (left.data() + done, right.data() + done, std::min (zt::maxChunk, length - done));
+    }
+
+    // The burst fills 4800 x 4.59375 = 22050 positions down from the loop's end. At the switch
+    // the head is 4864 x 4.59375 = 22344 positions down; at 9.1875 positions per sample it meets
+    // the burst's start after (88200 - 22344) / 9.1875 = 7168 samples and plays it in 2400.
+    constexpr int echoStart = switchAt + 7168, echoLength = 2400;
+    const std::vector<double> echo (left.begin() + echoStart + 200, left.begin() + echoStart + echoLength - 200);
+    EXPECT_GT (fxtest::amplitudeAt (echo, 1000.0, rate, 0), 0.2);
+    EXPECT_LT (fxtest::amplitudeAt (echo, 500.0, rate, 0), 0.02);
+    EXPECT_LT (std::sqrt (energy (left, 0, echoStart - 2)), 1e-5) << "nothing before the echo";
+    constexpr int after = echoStart + echoLength + 100;
+    EXPECT_LT (std::sqrt (energy (left, after, length) / (length - after)), 0.01) << "only the band-pass's tail after it";
+}
+
 // The head wraps below zero by adding a loop; a result that rounds to a whole loop would put the
 // head where the ramp writer, walking down from the old position, can never arrive.
 TEST (TapeDelay, HeadStaysInsideTheLoop)
