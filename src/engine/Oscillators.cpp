@@ -88,7 +88,8 @@ constexpr std::array<double, 9> inversePowersOfTwo { 1.0, 0.5, 0.25, 0.125, 0.06
                                                      0.00390625 };
 } // namespace
 
-void DividerBank::compute(const Row& masterPhase, const Row& masterInc, int stageCount, int needs) noexcept
+void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const std::array<int, lanes>& stageCounts,
+                          int needs) noexcept
 {
     const bool wantPhase = (needs & needPhase) != 0;
     const bool wantSquare = (needs & (needSquare | needTriangle | needBits)) != 0;
@@ -97,9 +98,14 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, int stag
 
     for (size_t p = 0; p < (size_t) lanes; ++p)
     {
+        const auto count = (size_t) stageCounts[p];
         double v = masterPhase[p];
         double u = masterInc[p];
-        for (size_t a = 0; a < (size_t) stageCount; ++a)
+        // Every edge of a stage is an edge of all the stages above it, so once one stage is near
+        // an edge the higher ones are too: the stages split into a lower run that needs no
+        // band-limiting and an upper run that mostly does, each with a predictable branch.
+        bool reachedEdges = false;
+        for (size_t a = 0; a < count; ++a)
         {
             if (wantPhase || wantTriangle)
             {
@@ -111,9 +117,9 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, int stag
                 const double plain = plainSquare(v);
                 double wrap = 0.0;
                 double sq = plain;
-                // Away from both edges the plain square is exact; most stages are there most samples.
                 const double half = fracBelowTwo(v + 0.5);
-                if (v < u || v > 1.0 - u || half < u || half > 1.0 - u)
+                reachedEdges = reachedEdges || v < u || v > 1.0 - u || half < u || half > 1.0 - u;
+                if (reachedEdges)
                 {
                     wrap = blep(v, u);
                     sq = plain + wrap - blep(half, u);
@@ -226,19 +232,24 @@ void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int
     constexpr int octaves = keyboardKeys / (int) lanes;
     const bool staircase = wave == waveTriangle || wave == waveSawtooth;
 
+    // Each pitch class as far up as its highest sounding key reaches; silent ones not at all.
     std::array<bool, octaves> octaveSounds {};
-    int length = 0;
+    std::array<int, lanes> lengths {};
+    bool anySounds = false;
     for (int o = 0; o < octaves; ++o)
     {
+        const int reach = o + (staircase ? dividerStages(o, dividerOffset) : 1);
         for (size_t p = 0; p < lanes; ++p)
-            octaveSounds[(size_t) o] = octaveSounds[(size_t) o] || sounding[(size_t) o * lanes + p] != 0;
-        if (octaveSounds[(size_t) o])
-            length = std::max(length, o + (staircase ? dividerStages(o, dividerOffset) : 1));
+            if (sounding[(size_t) o * lanes + p] != 0)
+            {
+                octaveSounds[(size_t) o] = anySounds = true;
+                lengths[p] = std::max(lengths[p], reach);
+            }
     }
-    if (length == 0)
+    if (!anySounds)
         return;
 
-    bank.compute(masters.phase, masters.incEff, length, DividerBank::needsOf(wave));
+    bank.compute(masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
     for (int o = 0; o < octaves; ++o)
     {
         if (!octaveSounds[(size_t) o])
@@ -256,8 +267,10 @@ double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave
     Row phases, incs;
     phases.fill(masterPhase);
     incs.fill(masterInc);
+    std::array<int, lanes> lengths;
+    lengths.fill(octave + stages);
     DividerBank bank;
-    bank.compute(phases, incs, octave + stages, DividerBank::needsOf(wave));
+    bank.compute(phases, incs, lengths, DividerBank::needsOf(wave));
     Row row;
     octaveWaveforms(bank, wave, octave, stages, width, row);
     return row[0];

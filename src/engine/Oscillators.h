@@ -101,7 +101,9 @@ struct DividerBank
                                                                                                         : needPhase;
     }
 
-    void compute(const Row& masterPhase, const Row& masterInc, int stageCount, int needs) noexcept;
+    // Computes stages 0 .. stageCounts[p] - 1 of each lane p; higher stages keep stale values.
+    void compute(const Row& masterPhase, const Row& masterInc, const std::array<int, lanes>& stageCounts,
+                 int needs) noexcept;
 };
 
 // Number of divider stages a key of this octave (0..3) uses for a "grain" offset of +1 / 0 / -1.
@@ -111,8 +113,8 @@ int dividerStages(int octave, int dividerOffset) noexcept;
 // and kept one step away from either edge so the pulse never vanishes.
 double pwmWidth(double width, int stages) noexcept;
 
-// One sample of the raw waveform of every sounding key (other keys may be written too, or left as
-// they were). The stages are computed once, as far up as the highest sounding key needs;
+// One sample of the raw waveform of every sounding key (other keys may be written too, with values
+// of no meaning, or left as they were). The stages are computed once, as far up as the highest sounding key needs;
 // `pwmTarget` is the "PWM" width before quantisation.
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget,
