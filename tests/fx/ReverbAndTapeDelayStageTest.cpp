@@ -1,7 +1,9 @@
 // Checks every sub-rate stage must pass whatever its sound: a reset is a fresh start, a rate
-// change between blocks keeps the core running, and long silence after loud input stays clear of
-// denormal and non-finite numbers at every sample rate.
+// change between blocks keeps the core running, long silence after loud input stays clear of
+// denormal and non-finite numbers at every sample rate, and inside the chain the stage fades in
+// to exactly what it computes alone.
 
+#include "fx/EffectChain.h"
 #include "fx/Reverb.h"
 #include "fx/TapeDelay.h"
 
@@ -59,6 +61,10 @@ template <> std::vector<zt::FxSettings> stressSettings<zt::Reverb>()
     frozen.revMix = 0.5f;
     return { quickDecay, dark, still, frozen };
 }
+
+template <typename Stage> constexpr zt::FxStage chainSlot();
+template <> constexpr zt::FxStage chainSlot<zt::TapeDelay>() { return zt::FxStage::tapeDelay; }
+template <> constexpr zt::FxStage chainSlot<zt::Reverb>() { return zt::FxStage::reverb; }
 
 template <typename Stage>
 class SubRateStage : public ::testing::Test
@@ -122,6 +128,38 @@ TYPED_TEST (SubRateStage, RateChangeKeepsTheCoreRunning)
         EXPECT_EQ (stage->cycleCounter(), step.counterAfter) << step.rate;
         for (int i = 0; i < step.samples; ++i)
             ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << step.rate;
+    }
+}
+
+TYPED_TEST (SubRateStage, FadesInWithinTheChain)
+{
+    constexpr double rate = 48000;
+    constexpr int fadeSamples = 960;
+    auto settings = stressSettings<TypeParam>().back();
+    settings.*zt::fxStages[(size_t) chainSlot<TypeParam>()].onSwitch = true;
+
+    const auto left = fxtest::noise (3000, 0.8f, 1u), right = fxtest::noise (3000, 0.8f, 2u);
+    auto alone = std::make_unique<TypeParam>();
+    const auto full = fxtest::runStage (*alone, rate, settings, left, right);
+
+    for (int blockSize : { 1, 300, 4096 })
+    {
+        auto chain = std::make_unique<zt::EffectChain>();
+        chain->prepare (rate);
+        auto outLeft = left, outRight = right;
+        for (int done = 0; done < (int) left.size(); done += blockSize)
+            chain->process (outLeft.data() + done, outRight.data() + done,
+                            std::min (blockSize, (int) left.size() - done), settings);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const double level = std::min (1.0, (double) (i + 1) / fadeSamples);
+            const double expected = left[i] + (full.left[i] - left[i]) * level;
+            if (i >= (size_t) fadeSamples)
+                ASSERT_EQ (outLeft[i], (float) full.left[i]) << "block " << blockSize << " sample " << i;
+            else
+                ASSERT_NEAR (outLeft[i], expected, 1e-6) << "block " << blockSize << " sample " << i;
+        }
     }
 }
 
