@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineSettings.h"
+#include "Keyboard.h"
 #include "Random.h"
 
 #include <array>
@@ -20,8 +21,6 @@ enum Waveform : int
     wavePwm = 5
 };
 
-constexpr int keyboardKeys = 48; // four octaves of twelve pitch classes
-
 // Divider stages per key octave (0..3) at the "Standard" grain: the highest octave uses the fewest.
 constexpr std::array<int, 4> standardDividerStages { 6, 5, 4, 3 };
 
@@ -30,7 +29,7 @@ constexpr std::array<int, 4> standardDividerStages { 6, 5, 4, 3 };
 // oscillator state of their own.
 struct MasterOscillators
 {
-    static constexpr int count = 12;
+    static constexpr int count = keysPerOctave;
 
     std::array<double, count> phase {};       // [0, 1)
     std::array<double, count> inc {};         // per-sample increment without pitch modulation
