@@ -60,8 +60,9 @@ double pitchModulationFactor(double semitones) noexcept
 
 namespace
 {
-// frac() for arguments known to lie in [0, 2) and in (-1, 1): the same result without a floor,
-// and without a branch (the higher divider stages wrap too often for one to predict well).
+// frac() for arguments known to lie in [0, 2) and in (-1, 1): the same result without a floor.
+// Written as selects the compiler can keep free of branches, which the higher divider stages,
+// wrapping every few samples, would mispredict.
 inline double fracBelowTwo(double x) noexcept
 {
     return x - (x >= 1.0 ? 1.0 : 0.0);
@@ -80,7 +81,7 @@ inline double plainSquare(double t) noexcept
 // Band-limited pulse of duty `width`, +1 while the phase is below it.
 inline double bandLimitedPulse(double t, double dt, double width) noexcept
 {
-    return 1.0 - 2.0 * (double) (t >= width) + blep(t, dt) - blep(fracAboveMinusOne(t - width), dt);
+    return (t >= width ? -1.0 : 1.0) + blep(t, dt) - blep(fracAboveMinusOne(t - width), dt);
 }
 
 // Exact powers of two, 2^-i for the stage counts in use.
@@ -203,6 +204,13 @@ void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& ou
         out[p] = 2.0 * sum[p] - offset;
 }
 
+void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
+{
+    const auto o = (size_t) octave;
+    for (size_t p = 0; p < lanes; ++p)
+        out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
+}
+
 // The waveforms of the twelve keys of one octave.
 void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
 {
@@ -215,12 +223,11 @@ void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, 
             for (size_t p = 0; p < lanes; ++p)
                 out[p] = 0.75 * bank.square[o][p];
             return;
-        default: break;
+        case wavePulse25: pulses(bank, octave, 0.25, 0.8, out); return;
+        case wavePulse12: pulses(bank, octave, 0.125, 0.85, out); return;
+        case wavePwm:     pulses(bank, octave, width, 0.8, out); return;
+        default:          out.fill(0.0); return;
     }
-    const double gain = wave == wavePulse25 ? 0.8 : wave == wavePulse12 ? 0.85 : 0.8;
-    const double duty = wave == wavePulse25 ? 0.25 : wave == wavePulse12 ? 0.125 : width;
-    for (size_t p = 0; p < lanes; ++p)
-        out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
 }
 
 } // namespace
