@@ -74,9 +74,9 @@ const std::vector<Preset>& presets()
             { "atk", 0.55f }, { "dec", 0.85f }, { "sus", 0.6f }, { "rel", 0.9f },
             { "r1f", 0.32f }, { "r1l", 0.4f },
             { "ensI", 0.5f }, { "ensS", 0.3f }, { "ensSt", 1 }, { "revMix", 0.4f }, { "revSize", 0.75f } } },
-        // An organ heard from the back of the hall: square stops on the fine dividers.
+        // An organ heard from the back of the hall: a reedy quarter pulse, its top lost in the room.
         { "Pad", "Organo lontano",
-          { { "vca1", 0.6f }, { "wave", 2 }, { "grain", 0 }, { "fc", 0.52f }, { "peak", 0.05f }, { "egInt", 0 },
+          { { "vca1", 0.7f }, { "wave", 3 }, { "fc", 0.45f }, { "peak", 0.05f }, { "egInt", 0 },
             { "atk", 0.3f }, { "dec", 0.5f }, { "sus", 1 }, { "rel", 0.6f },
             { "r1f", 0.45f }, { "r1l", 0.25f },
             { "ensI", 0.35f }, { "ensS", 0.65f }, { "ensSt", 0 }, { "revMix", 0.7f }, { "revSize", 0.9f } } },
