@@ -80,6 +80,10 @@ juce::MemoryBlock readStateFile(const std::string& path)
     juce::MemoryBlock block;
     if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
         throw RenderError("cannot read the state file '" + path + "'");
+    // The instrument ignores a malformed block without a word; here it deserves one.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase("ZO3100"))
+        throw RenderError("'" + path + "' is not a ZO-3100 state (write one with --save-state)");
     return block;
 }
 

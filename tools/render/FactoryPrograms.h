@@ -25,7 +25,7 @@ juce::String programFileName(int program);
 EventList auditionPhrase(double sampleRate);
 
 // A state block saved by --save-state, read back for --state. Throws RenderError when the file
-// cannot be read or is empty.
+// cannot be read or holds no ZO-3100 state.
 juce::MemoryBlock readStateFile(const std::string& path);
 void writeStateFile(juce::AudioProcessor& processor, const std::string& path);
 

@@ -163,6 +163,9 @@ std::string helpText()
 {
     std::ostringstream text;
     text << "Usage: zo3100-render (--midi FILE | --notes \"NOTES\") --out FILE.wav [options]\n"
+            "       zo3100-render --program N|NAME --out FILE.wav [options]\n"
+            "       zo3100-render --all-programs DIR [options]\n"
+            "       zo3100-render --list-programs\n"
             "\n"
             "Plays the ZO-3100 offline, exactly as the plug-in plays in a host, and writes a WAV file.\n"
             "\n"
