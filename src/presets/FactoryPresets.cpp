@@ -285,7 +285,7 @@ const std::vector<Preset>& presets()
             { "r2f", 0.8f }, { "r2l", 0.4f }, { "r3f", 0.92f }, { "r3l", 0.35f },
             { "ensI", 0.4f }, { "ensS", 0.55f }, { "ensSt", 1 },
             { "fxEqOn", 1 }, { "fxEqBass", -2 }, { "fxEqTreb", 3 },
-            { "fxCmpOn", 1 }, { "fxCmpAmt", 0.3f }, { "fxCmpOut", 11 },
+            { "fxCmpOn", 1 }, { "fxCmpAmt", 0.3f }, { "fxCmpOut", 8 },
             { "fxRevOn", 1 }, { "fxRevRepl", 0.5f }, { "fxRevBright", 0.7f }, { "fxRevDet", 0.4f },
             { "fxRevBig", 0.9f }, { "fxRevMix", 0.3f } } },
 
