@@ -98,15 +98,15 @@ inline Reverb::FourPairs Reverb::runLayer (int firstLine, const FourPairs& input
     return output;
 }
 
-inline Reverb::StereoPair Reverb::runNetwork (StereoPair input) noexcept
+inline Reverb::StereoPair Reverb::runNetwork (double inLeft, double inRight) noexcept
 {
     const double regen = block.regen;
     FourPairs first;
     for (size_t k = 0; k < 4; ++k)
     {
         // Crosswise: each channel's first layer hears the other channel's tail.
-        first[k].left = input.left + feedback[k].right * regen;
-        first[k].right = input.right + feedback[k].left * regen;
+        first[k].left = inLeft + feedback[k].right * regen;
+        first[k].right = inRight + feedback[k].left * regen;
     }
 
     const FourPairs third = runLayer (8, householder (runLayer (4, householder (runLayer (0, first)))));
@@ -119,13 +119,13 @@ inline Reverb::StereoPair Reverb::runNetwork (StereoPair input) noexcept
     return { sum (&StereoPair::left), sum (&StereoPair::right) };
 }
 
-// Linear interpolation inside the vibrato ring at 0..254 positions past the write position.
-inline double Reverb::readVibrato (const Channel& ch, double offset) const noexcept
+// Linear interpolation inside the vibrato ring, 0..254 positions past the write position.
+inline double Reverb::readVibrato (const Channel& ch, int writePosition, double offset) noexcept
 {
     constexpr int ring = vibratoLength + 1;
     auto wrap = [] (int p) { return p >= ring ? p - ring : p; };
 
-    const int p = vibratoCounter + (int) offset;
+    const int p = writePosition + (int) offset;
     const double frac = offset - std::floor (offset);
     return ch.vibrato[(size_t) wrap (p)] * (1.0 - frac) + ch.vibrato[(size_t) wrap (p + 1)] * frac;
 }
@@ -133,66 +133,88 @@ inline double Reverb::readVibrato (const Channel& ch, double offset) const noexc
 void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
 {
     const int cycles = block.cycles;
-    counter = clampCycleCounter (counter, cycles);
     lineLength = block.lengths;
 
     const double attenuate = block.attenuate, lowPass = block.lowPass, drift = block.drift;
     const double keep = 1.0 - lowPass, wet = block.wet, dry = block.dry;
 
+    // The running state in locals for the loop: the output buffers could otherwise alias it and
+    // force every value back through memory after each store.
+    double phase = vibratoPhase, speed = vibratoSpeed;
+    double sinesAt = sinePhase, sinLeft = sineLeft, sinRight = sineRight;
+    double inLeft = left.inputLowPass, inRight = right.inputLowPass;
+    double outLeft = left.outputLowPass, outRight = right.outputLowPass;
+    int writePosition = vibratoCounter;
+    int step = clampCycleCounter (counter, cycles);
+    NoisePair generator = noise;
+
     for (int n = 0; n < count; ++n)
     {
-        const double xl = noise.guardLeft (leftIo[n]);
-        const double xr = noise.guardRight (rightIo[n]);
+        const double xl = generator.guardLeft (leftIo[n]);
+        const double xr = generator.guardRight (rightIo[n]);
 
-        vibratoPhase += vibratoSpeed * drift;
-        if (vibratoPhase > twoPi)
+        phase += speed * drift;
+        if (phase > twoPi)
         {
             // Every vibrato cycle gets its own speed, between about 0.4295 and 0.6949.
-            vibratoPhase = 0.0;
-            vibratoSpeed = (double) noise.left * 6.18e-11 + 0.4294967295;
+            phase = 0.0;
+            speed = (double) generator.left * 6.18e-11 + 0.4294967295;
         }
 
-        left.vibrato[(size_t) vibratoCounter] = xl * attenuate;
-        right.vibrato[(size_t) vibratoCounter] = xr * attenuate;
-        vibratoCounter = vibratoCounter + 1 > vibratoLength ? 0 : vibratoCounter + 1;
+        left.vibrato[(size_t) writePosition] = xl * attenuate;
+        right.vibrato[(size_t) writePosition] = xr * attenuate;
+        writePosition = writePosition + 1 > vibratoLength ? 0 : writePosition + 1;
 
         // The two channels read a quarter cycle apart.
-        if (vibratoPhase != sinePhase)   // with detune at 0 the phase stands still
+        if (phase != sinesAt)   // with detune at 0 the phase stands still
         {
-            sinePhase = vibratoPhase;
-            sineLeft = std::sin (vibratoPhase);
-            sineRight = std::sin (vibratoPhase + pi / 2.0);
+            sinesAt = phase;
+            sinLeft = std::sin (phase);
+            sinRight = std::sin (phase + pi / 2.0);
         }
-        const double vl = readVibrato (left, (sineLeft + 1.0) * 127.0);
-        const double vr = readVibrato (right, (sineRight + 1.0) * 127.0);
+        const double vl = readVibrato (left, writePosition, (sinLeft + 1.0) * 127.0);
+        const double vr = readVibrato (right, writePosition, (sinRight + 1.0) * 127.0);
 
-        left.inputLowPass = left.inputLowPass * keep + vl * lowPass;
-        right.inputLowPass = right.inputLowPass * keep + vr * lowPass;
+        inLeft = inLeft * keep + vl * lowPass;
+        inRight = inRight * keep + vr * lowPass;
 
-        if (++counter == cycles)
+        if (++step == cycles)
         {
-            const StereoPair y = runNetwork ({ left.inputLowPass, right.inputLowPass });
+            const StereoPair y = runNetwork (inLeft, inRight);
             left.held.push (y.left, cycles);
             right.held.push (y.right, cycles);
-            counter = 0;
+            step = 0;
         }
 
-        left.outputLowPass = left.outputLowPass * keep + left.held.at[(size_t) counter] * lowPass;
-        right.outputLowPass = right.outputLowPass * keep + right.held.at[(size_t) counter] * lowPass;
+        outLeft = outLeft * keep + left.held.at[(size_t) step] * lowPass;
+        outRight = outRight * keep + right.held.at[(size_t) step] * lowPass;
 
         if (wet < 1.0)
         {
-            leftIo[n] = left.outputLowPass * wet + xl * dry;
-            rightIo[n] = right.outputLowPass * wet + xr * dry;
+            leftIo[n] = outLeft * wet + xl * dry;
+            rightIo[n] = outRight * wet + xr * dry;
         }
         else
         {
-            leftIo[n] = left.outputLowPass;
-            rightIo[n] = right.outputLowPass;
+            leftIo[n] = outLeft;
+            rightIo[n] = outRight;
         }
 
-        noise.advance();
+        generator.advance();
     }
+
+    vibratoPhase = phase;
+    vibratoSpeed = speed;
+    sinePhase = sinesAt;
+    sineLeft = sinLeft;
+    sineRight = sinRight;
+    left.inputLowPass = inLeft;
+    right.inputLowPass = inRight;
+    left.outputLowPass = outLeft;
+    right.outputLowPass = outRight;
+    vibratoCounter = writePosition;
+    counter = step;
+    noise = generator;
 }
 
 } // namespace zt

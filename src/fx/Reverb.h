@@ -80,9 +80,9 @@ private:
     };
 
     static FourPairs householder (const FourPairs& v) noexcept;
-    StereoPair runNetwork (StereoPair input) noexcept;
+    StereoPair runNetwork (double inLeft, double inRight) noexcept;
     FourPairs runLayer (int firstLine, const FourPairs& input) noexcept;
-    double readVibrato (const Channel& ch, double offset) const noexcept;
+    static double readVibrato (const Channel& ch, int writePosition, double offset) noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
