@@ -64,10 +64,10 @@ TEST(RenderOptions, HelpNeedsNothingElseAndListsEveryOption)
     EXPECT_TRUE(parseOptions({ "--help" }).showHelp);
 
     const auto help = helpText();
-    for (const auto& spec : optionTable())
+    for (const auto& option : optionTable())
     {
-        EXPECT_NE(help.find(spec.name), std::string::npos) << spec.name;
-        EXPECT_NE(help.find(spec.help), std::string::npos) << spec.name;
+        EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
+        EXPECT_NE(help.find(option.help), std::string::npos) << option.name;
     }
     EXPECT_NE(help.find("C4 = MIDI 60"), std::string::npos);
 }

@@ -46,9 +46,9 @@ namespace
 
     const OptionSpec* findOption(const std::string& name)
     {
-        for (const auto& spec : optionTable())
-            if (name == spec.name)
-                return &spec;
+        for (const auto& option : optionTable())
+            if (name == option.name)
+                return &option;
         return nullptr;
     }
 
@@ -132,15 +132,15 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments)
             name = name.substr(0, equals);
         }
 
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr)
+        const OptionSpec* option = findOption(name);
+        if (option == nullptr)
             throw RenderError("unknown option '" + arguments[i] + "' (see --help)");
 
-        if (spec->valueName == nullptr)
+        if (option->valueName == nullptr)
         {
             if (value)
                 throw RenderError(name + " takes no value");
-            spec->apply(options, {});
+            option->apply(options, {});
             continue;
         }
 
@@ -148,10 +148,10 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments)
         {
             // "--out --float" is a forgotten value, not a file named "--float".
             if (i + 1 >= arguments.size() || findOption(arguments[i + 1]) != nullptr)
-                throw RenderError(name + " needs a value " + spec->valueName);
+                throw RenderError(name + " needs a value " + option->valueName);
             value = arguments[++i];
         }
-        spec->apply(options, *value);
+        option->apply(options, *value);
     }
 
     if (! options.showHelp && ! options.listPrograms)
@@ -171,13 +171,13 @@ std::string helpText()
             "\n"
             "Options:\n";
 
-    for (const auto& spec : optionTable())
+    for (const auto& option : optionTable())
     {
-        std::string left = std::string("  ") + spec.name;
-        if (spec.valueName != nullptr)
-            left += std::string(" ") + spec.valueName;
+        std::string left = std::string("  ") + option.name;
+        if (option.valueName != nullptr)
+            left += std::string(" ") + option.valueName;
         constexpr std::size_t helpColumn = 24;
-        text << left << std::string(left.size() < helpColumn ? helpColumn - left.size() : 1, ' ') << spec.help << "\n";
+        text << left << std::string(left.size() < helpColumn ? helpColumn - left.size() : 1, ' ') << option.help << "\n";
     }
 
     text << "\n"
