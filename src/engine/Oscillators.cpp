@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zt
 {
@@ -60,22 +61,27 @@ double pitchModulationFactor(double semitones) noexcept
 
 namespace
 {
+// 1.0 when the condition holds, else 0.0, by masking the bits of 1.0: compilers turn the plain
+// conditional into a branch, which the higher divider stages, wrapping every few samples,
+// mispredict half the time.
+inline double oneIf(bool condition) noexcept
+{
+    const std::uint64_t bits = (std::uint64_t) 0 - (std::uint64_t) condition;
+    const std::uint64_t oneBits = 0x3FF0000000000000ull;
+    const std::uint64_t masked = bits & oneBits;
+    double result;
+    std::memcpy(&result, &masked, sizeof result);
+    return result;
+}
+
 // frac() for arguments known to lie in [0, 2) and in (-1, 1): the same result without a floor.
-// Written as selects the compiler can keep free of branches, which the higher divider stages,
-// wrapping every few samples, would mispredict.
 inline double fracBelowTwo(double x) noexcept
 {
-    return x - (x >= 1.0 ? 1.0 : 0.0);
+    return x - oneIf(x >= 1.0);
 }
 inline double fracAboveMinusOne(double x) noexcept
 {
-    return x + (x < 0.0 ? 1.0 : 0.0);
-}
-
-// +1 in the first half of the cycle, -1 in the second.
-inline double plainSquare(double t) noexcept
-{
-    return t >= 0.5 ? -1.0 : 1.0;
+    return x + oneIf(x < 0.0);
 }
 
 // Band-limited pulse of duty `width`, +1 while the phase is below it.
@@ -113,17 +119,22 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
                 phase[a][p] = v;
                 inc[a][p] = u;
             }
+            // The next stage's phase, frac(2v), also tells where this stage stands: it is near 0
+            // or 1 just when v is near one of this stage's edges at 0 and 1/2.
+            const double secondHalf = oneIf(v >= 0.5);
+            const double next = 2.0 * v - secondHalf;
             if (wantSquare)
             {
-                const double plain = plainSquare(v);
+                const double plain = 1.0 - 2.0 * secondHalf;
                 double wrap = 0.0;
                 double sq = plain;
-                const double half = fracBelowTwo(v + 0.5);
-                reachedEdges = reachedEdges || v < u || v > 1.0 - u || half < u || half > 1.0 - u;
+                // A hair wider than the band-limiting reaches, so rounding never skips a lane that needs it.
+                const double reach = 2.0 * u + 1e-12;
+                reachedEdges = reachedEdges | (next < reach) | (next > 1.0 - reach);
                 if (reachedEdges)
                 {
                     wrap = blep(v, u);
-                    sq = plain + wrap - blep(half, u);
+                    sq = plain + wrap - blep(fracBelowTwo(v + 0.5), u);
                 }
                 square[a][p] = sq;
                 if (wantTriangle)
@@ -135,7 +146,7 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
                     bit[a][p] = u >= 0.5 ? 0.5 : (1.0 - sq) / 2.0;
             }
             // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
-            v = fracBelowTwo(2.0 * v);
+            v = next;
             u = 2.0 * u;
         }
     }

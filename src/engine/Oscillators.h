@@ -59,20 +59,17 @@ inline double frac(double x) noexcept
 }
 
 // Polynomial band-limited step residual around the discontinuity at t = 0 (t in [0, 1), dt the
-// phase increment per sample).
+// phase increment per sample): 2x - x² - 1 with x = t / dt just after it, x² + 2x + 1 with
+// x = (t - 1) / dt just before it, 0 elsewhere. The side is picked by selects rather than
+// branches, since the higher divider stages sit near an edge nearly every other sample.
 inline double blep(double t, double dt) noexcept
 {
-    if (t < dt)
-    {
-        const double x = t / dt;
-        return 2.0 * x - x * x - 1.0;
-    }
-    if (t > 1.0 - dt)
-    {
-        const double x = (t - 1.0) / dt;
-        return x * x + 2.0 * x + 1.0;
-    }
-    return 0.0;
+    const bool after = t < dt;
+    const bool before = t > 1.0 - dt;
+    const double x = (after ? t : t - 1.0) / dt;
+    const double afterEdge = 2.0 * x - x * x - 1.0;
+    const double beforeEdge = x * x + 2.0 * x + 1.0;
+    return after ? afterEdge : (before ? beforeEdge : 0.0);
 }
 
 // The divider stages of all twelve pitch classes for the current sample, stored stage by stage

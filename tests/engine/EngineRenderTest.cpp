@@ -137,5 +137,37 @@ TEST(EngineRender, EveryWaveformSoundsOnEveryOctaveAndGrain)
         }
 }
 
+TEST(EngineRender, KeysSoundTheSameAloneAndTogether)
+{
+    // Keys of one pitch class share their divider stages; other keys sounding (or not) must
+    // never change what one key plays. The key bus is linear, so the chord is the sum of its keys.
+    const std::vector<int> chord { 5, 17, 41, 8 };
+    for (int wave = 0; wave < 6; ++wave)
+    {
+        auto together = makeEngine();
+        std::vector<std::unique_ptr<Engine>> alone;
+        for (int key : chord)
+        {
+            alone.push_back(makeEngine());
+            alone.back()->settings.wave = wave;
+            alone.back()->keyOn(key);
+        }
+        together->settings.wave = wave;
+        for (int key : chord)
+            together->keyOn(key);
+        for (int n = 0; n < 3000; ++n)
+        {
+            render(*together, 1);
+            double sum = 0.0;
+            for (auto& e : alone)
+            {
+                render(*e, 1);
+                sum += e->lastKeyMix();
+            }
+            ASSERT_NEAR(together->lastKeyMix(), sum, 1e-12) << "wave " << wave << " sample " << n;
+        }
+    }
+}
+
 } // namespace
 } // namespace zt::test
