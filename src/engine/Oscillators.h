@@ -60,8 +60,9 @@ inline double frac(double x) noexcept
 
 // Polynomial band-limited step residual around the discontinuity at t = 0 (t in [0, 1), dt the
 // phase increment per sample): 2x - x² - 1 with x = t / dt just after it, x² + 2x + 1 with
-// x = (t - 1) / dt just before it, 0 elsewhere. The side is picked by selects rather than
-// branches, since the higher divider stages sit near an edge nearly every other sample.
+// x = (t - 1) / dt just before it, 0 elsewhere. The side is picked by selects, with one division,
+// since the higher divider stages sit near an edge nearly every other sample and a branch on
+// the side would be mispredicted as often.
 inline double blep(double t, double dt) noexcept
 {
     const bool after = t < dt;
@@ -109,12 +110,11 @@ int dividerStages(int octave, int dividerOffset) noexcept;
 // and kept one step away from either edge so the pulse never vanishes.
 double pwmWidth(double width, int stages) noexcept;
 
-// One sample of the raw waveform of every sounding key (other keys may be written too, with values
-// of no meaning, or left as they were). The stages are computed once, as far up as the highest sounding key needs;
-// `pwmTarget` is the "PWM" width before quantisation.
+// One sample of the raw waveform of every sounding key (other keys may be written too, with
+// values of no meaning, or left as they were). The stages are computed once, as far up as the
+// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation.
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget,
-                        const std::array<std::uint8_t, keyboardKeys>& sounding,
+                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
                         std::array<double, keyboardKeys>& out) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
