@@ -105,7 +105,7 @@ double TapeDelay::moveHead (double head, double speed) noexcept
     return head;
 }
 
-double TapeDelay::flutterSine (Channel& ch) noexcept
+inline double TapeDelay::flutterSine (Channel& ch) noexcept
 {
     if (ch.flutterPhase != ch.sinePhase)
     {
@@ -118,7 +118,7 @@ double TapeDelay::flutterSine (Channel& ch) noexcept
 // One step of the tape, first half: read under the head, mix in the input, move the head. The
 // filtered sum is then written as a ramp over every position the head passed (writeRamps), so
 // the tape holds a continuous signal whatever the speed.
-TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexcept
+inline TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexcept
 {
     // Without flutter the sine would be multiplied by zero: skip it.
     const double speed = block.flutterDepth == 0.0 ? block.baseSpeed
@@ -144,7 +144,7 @@ TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexcept
 // Writes the ramps of both channels from their old head positions down to (not including) the
 // new ones, stepping back around the loop. The two channels' ramps are independent: running them
 // side by side lets the additions of one overlap those of the other.
-void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
+inline void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
 {
     // Locals, not the records: stores into the tape must not force the running values back
     // through memory.
@@ -180,14 +180,14 @@ void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
 }
 
 // The filtered value under the new head position, which was written one loop earlier.
-double TapeDelay::readUnderHead (Channel& ch) noexcept
+inline double TapeDelay::readUnderHead (Channel& ch) noexcept
 {
     return ch.outputFilter.run (ch.tape[(size_t) std::floor (ch.head)]);
 }
 
 // Two-tap averages after the interpolation of a sub-rate core, one per doubling of the rate,
 // to soften the steps it leaves.
-double TapeDelay::smooth (Channel& ch, double v) const noexcept
+inline double TapeDelay::smooth (Channel& ch, double v) const noexcept
 {
     auto average = [&ch] (size_t stage, double u)
     {
