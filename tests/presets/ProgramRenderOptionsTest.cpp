@@ -99,5 +99,27 @@ TEST(RenderPrograms, ASavedStateCarriesTheSoundToTheNextRun)
     EXPECT_FALSE(folder.file("b.wav").exists());
 }
 
+TEST(RenderPrograms, AllProgramsWritesOneFilePerSoundWithTheSamePhrase)
+{
+    TemporaryHome home;
+    testing::TemporaryFolder folder;
+    std::ostringstream out, err;
+
+    ASSERT_EQ(runRenderer({ "--all-programs", folder.path("bank"), "--notes", "C3 G3", "--seconds", "0.02", "--release",
+                            "0.01" },
+                          out, err),
+              exitSuccess)
+        << err.str();
+
+    const auto bank = folder.file("bank");
+    EXPECT_EQ(bank.getNumberOfChildFiles(juce::File::findFiles), 43);
+    for (int program = 0; program < 43; ++program)
+    {
+        const auto facts = testing::readWavFacts(bank.getChildFile(programFileName(program)));
+        EXPECT_TRUE(facts.readable) << programFileName(program);
+        EXPECT_EQ(facts.lengthInSamples, 1440) << programFileName(program); // 0.03 s at 48 kHz
+    }
+}
+
 } // namespace
 } // namespace zt::render
