@@ -1,10 +1,10 @@
 // Real-time factor of the engine: seconds of audio rendered per second of CPU, in 512-sample
 // blocks, over held-key count, waveform, the optional common-section stages and sample rate.
 //
-//   <build>/bench/zo_bench --benchmark_filter=Engine
+//   <build>/bench/zo_bench --benchmark_filter=Engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // The "realtime" counter is the real-time factor; 10 means one core renders ten times faster
-// than the audio plays.
+// than the audio plays. On a shared machine single runs scatter widely: read the medians.
 
 #include "engine/Engine.h"
 
@@ -33,24 +33,27 @@ std::vector<int> keysToHold(int count)
     return keys;
 }
 
-void renderEngine(benchmark::State& state)
+struct Case
 {
-    const int keyCount = (int) state.range(0);
-    const int wave = (int) state.range(1);
-    const bool effects = state.range(2) != 0;
-    const double sampleRate = (double) state.range(3);
-    const int grain = (int) state.range(4);
+    int keyCount;
+    int wave;
+    bool effects; // ensemble, warmth and hall
+    double sampleRate;
+    int grain;
+};
 
+void renderEngine(benchmark::State& state, Case c)
+{
     auto engine = std::make_unique<zt::Engine>();
     auto& s = engine->settings;
-    s.wave = wave;
-    s.dividerOffset = grain;
+    s.wave = c.wave;
+    s.dividerOffset = c.grain;
     s.sus = 1.0f; // held keys keep sounding at full level
-    s.ensOn = effects;
-    s.warm = effects ? 0.5f : 0.0f;
-    s.revMix = effects ? 0.3f : 0.0f;
-    engine->prepare(sampleRate);
-    for (int key : keysToHold(keyCount))
+    s.ensOn = c.effects;
+    s.warm = c.effects ? 0.5f : 0.0f;
+    s.revMix = c.effects ? 0.3f : 0.0f;
+    engine->prepare(c.sampleRate);
+    for (int key : keysToHold(c.keyCount))
         engine->keyOn(key);
 
     std::vector<float> left(blockSize), right(blockSize);
@@ -64,7 +67,7 @@ void renderEngine(benchmark::State& state)
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
     }
-    state.counters["realtime"] = benchmark::Counter((double) state.iterations() * blockSize / sampleRate,
+    state.counters["realtime"] = benchmark::Counter((double) state.iterations() * blockSize / c.sampleRate,
                                                     benchmark::Counter::kIsRate);
 }
 
@@ -80,11 +83,12 @@ void registerCases()
                 {
                     const std::string name = std::string("Engine/") + waveNames[wave] + "/keys:" + std::to_string(keys)
                                              + (effects ? "/fx:on" : "/fx:off") + "/rate:" + std::to_string(rate);
-                    benchmark::RegisterBenchmark(name.c_str(), renderEngine)->Args({ keys, wave, effects, rate, 0 });
+                    benchmark::RegisterBenchmark(name.c_str(), renderEngine,
+                                                 Case { keys, wave, effects != 0, (double) rate, 0 });
                 }
     // The budget case: every key, the finest sawtooth, ensemble, warmth and hall on, 48 kHz.
-    benchmark::RegisterBenchmark("Engine/Budget/Sawtooth-Fine/keys:48/fx:on/rate:48000", renderEngine)
-        ->Args({ 48, 1, 1, 48000, 1 });
+    benchmark::RegisterBenchmark("Engine/Budget/Sawtooth-Fine/keys:48/fx:on/rate:48000", renderEngine,
+                                 Case { 48, 1, true, 48000.0, 1 });
 }
 
 const int registered = (registerCases(), 0);
