@@ -125,8 +125,10 @@ inline double Reverb::readVibrato (const Channel& ch, int writePosition, double 
     constexpr int ring = vibratoLength + 1;
     auto wrap = [] (int p) { return p >= ring ? p - ring : p; };
 
-    const int p = writePosition + (int) offset;
-    const double frac = offset - std::floor (offset);
+    // The offset is never negative, so truncation is its floor.
+    const int whole = (int) offset;
+    const int p = writePosition + whole;
+    const double frac = offset - (double) whole;
     return ch.vibrato[(size_t) wrap (p)] * (1.0 - frac) + ch.vibrato[(size_t) wrap (p + 1)] * frac;
 }
 

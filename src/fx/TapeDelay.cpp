@@ -15,6 +15,13 @@ constexpr double goldenRatio = 1.618033988749895;
 // tempi, are played at this one: the head never sweeps more than 100 positions per step at 44.1 kHz.
 constexpr double shortestPlayedSeconds = 0.02;
 
+// The tape position under the head, floor (head): the head is never negative, so truncation
+// gives the same integer.
+int tapePosition (double head) noexcept
+{
+    return (int) head;
+}
+
 // Resonant band-pass (a1 = 0, a2 = -a0), the same for both channels.
 Biquad bandPass (double normalisedFrequency, double resonance) noexcept
 {
@@ -128,11 +135,11 @@ inline TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexce
     if (ch.flutterPhase > twoPi)
         ch.flutterPhase -= twoPi;
 
-    const int from = (int) std::floor (ch.head);
+    const int from = tapePosition (ch.head);
     const double written = ch.feedbackFilter.run (ch.tape[(size_t) from] * block.feedbackGain + x);
 
     ch.head = moveHead (ch.head, speed);
-    const int target = (int) std::floor (ch.head);
+    const int target = tapePosition (ch.head);
 
     Ramp ramp { from, from >= target ? from - target : from + loopLength - target,
                 ch.lastWritten, (written - ch.lastWritten) / speed };
@@ -182,7 +189,7 @@ inline void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
 // The filtered value under the new head position, which was written one loop earlier.
 inline double TapeDelay::readUnderHead (Channel& ch) noexcept
 {
-    return ch.outputFilter.run (ch.tape[(size_t) std::floor (ch.head)]);
+    return ch.outputFilter.run (ch.tape[(size_t) tapePosition (ch.head)]);
 }
 
 // Two-tap averages after the interpolation of a sub-rate core, one per doubling of the rate,
