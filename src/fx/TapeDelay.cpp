@@ -192,8 +192,8 @@ inline double TapeDelay::readUnderHead (Channel& ch) noexcept
     return ch.outputFilter.run (ch.tape[(size_t) tapePosition (ch.head)]);
 }
 
-// Two-tap averages after the interpolation of a sub-rate core, one per doubling of the rate,
-// to soften the steps it leaves.
+// Two-tap averages after the interpolation of a core that runs every c samples, c - 1 of them,
+// to soften the corners the interpolation leaves.
 inline double TapeDelay::smooth (Channel& ch, double v) const noexcept
 {
     auto average = [&ch] (size_t stage, double u)
