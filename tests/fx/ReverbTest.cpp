@@ -97,6 +97,35 @@ TEST (Reverb, ReplaceZeroTakesNoInput)
 // Detune 0 holds the vibrato at its starting phase, a fixed 111-sample read offset. A click then
 // first arrives through the shortest line of each layer (L, D, H) after that many network steps;
 // above 88.2 kHz the network steps once every c samples and its output lags one step.
+// Turned to replace 0 after a sound, the network neither takes input nor loses any: the tail holds.
+TEST (Reverb, ReplaceZeroHoldsWhatIsRinging)
+{
+    constexpr double rate = 48000;
+    constexpr int length = (int) (3.5 * rate), fill = (int) (0.2 * rate);
+    const auto burst = fxtest::noise (length, 0.8f);
+    auto levels = [&] (float replaceAfterwards)
+    {
+        auto reverb = std::make_unique<zt::Reverb>();
+        reverb->prepare (rate);
+        std::vector<double> left (burst.begin(), burst.end()), right = left;
+        std::fill (left.begin() + fill, left.end(), 0.0);
+        std::fill (right.begin() + fill, right.end(), 0.0);
+        for (int done = 0; done < length; done += zt::maxChunk)
+        {
+            reverb->beginBlock (reverbSettings (done < fill ? 0.5f : replaceAfterwards, 1.0f));
+            reverb->process (left.data() + done, right.data() + done, std::min (zt::maxChunk, length - done));
+        }
+        return std::pair { rms (left, (size_t) rate, (size_t) (1.5 * rate)), rms (left, (size_t) (3.0 * rate), (size_t) length) };
+    };
+
+    const auto [heldEarly, heldLate] = levels (0.0f);
+    EXPECT_GT (heldEarly, 0.01);
+    EXPECT_NEAR (heldLate / heldEarly, 1.0, 0.1);
+
+    const auto [fadingEarly, fadingLate] = levels (0.5f);
+    EXPECT_LT (fadingLate, 0.3 * fadingEarly) << "while replace 0.5 lets it fade";
+}
+
 TEST (Reverb, FirstArrivalFollowsTheLineLengths)
 {
     struct Case { double sampleRate; float bigness; int sample; };
