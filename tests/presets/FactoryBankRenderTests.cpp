@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -18,11 +20,11 @@ struct Level
     double rms = 0.0;
 };
 
-// A five-note chord across both keyboard halves, held for most of the render.
-Level playChord(int program)
+// A five-note chord across both keyboard halves, held for 1.3 s and let go for 0.4 s.
+Level playChord(int program, double sampleRate)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512, blocks = 160, releaseBlock = 125; // 1.7 s, released at 1.33 s
+    constexpr int blockSize = 512;
+    const int blocks = (int) (1.7 * sampleRate) / blockSize, releaseBlock = (int) (1.3 * sampleRate) / blockSize;
     TemporaryHome home;
     ZTProcessor proc;
     proc.setCurrentProgram(program);
@@ -56,21 +58,25 @@ Level playChord(int program)
     return level;
 }
 
-class FactorySound : public testing::TestWithParam<int>
+class FactorySound : public testing::TestWithParam<std::tuple<int, double>>
 {
 };
 
 TEST_P(FactorySound, SoundsFiniteAudibleAndBelowFullScale)
 {
-    const auto level = playChord(GetParam());
+    const auto [program, sampleRate] = GetParam();
+    const auto level = playChord(program, sampleRate);
     EXPECT_TRUE(level.finite);
     EXPECT_LT(level.peak, 1.0f) << "peak " << 20.0 * std::log10(level.peak) << " dBFS";
     EXPECT_GT(level.rms, std::pow(10.0, -50.0 / 20.0)) << "rms " << 20.0 * std::log10(level.rms + 1e-30) << " dBFS";
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, FactorySound, testing::Range(0, (int) zt::presets().size()),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "Program" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Bank, FactorySound,
+                         testing::Combine(testing::Range(0, (int) zt::presets().size()),
+                                          testing::Values(44100.0, 48000.0, 96000.0)),
+                         [](const testing::TestParamInfo<std::tuple<int, double>>& info) {
+                             return "Program" + std::to_string(std::get<0>(info.param)) + "At"
+                                  + std::to_string((int) std::get<1>(info.param));
                          });
 
 } // namespace
