@@ -79,23 +79,25 @@ inline Reverb::FourPairs Reverb::householder (const FourPairs& v) noexcept
     return { { { l[0], r[0] }, { l[1], r[1] }, { l[2], r[2] }, { l[3], r[3] } } };
 }
 
-// Writes one layer of four lines at their counters, moves the counters on and reads each line
-// where it now points: the value written `length` network steps earlier.
-inline Reverb::FourPairs Reverb::runLayer (int firstLine, const FourPairs& input) noexcept
+// Writes a line at its counter, moves the counter on and reads the line where it now points:
+// the value written `length` network steps earlier. A layer is four lines side by side.
+template <int line>
+inline Reverb::StereoPair Reverb::runLine (StereoPair input) noexcept
 {
-    FourPairs output;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const size_t line = (size_t) firstLine + k;
-        StereoPair* const start = lines.data() + lineStart[line];
-        std::int32_t& position = lineCounter[line];
+    StereoPair* const start = lines.data() + lineStart[line];
+    std::int32_t& position = lineCounter[line];
 
-        start[position] = input[k];
-        // A line shortened since the last block starts over instead of running past its end.
-        position = position >= lineLength[line] ? 0 : position + 1;
-        output[k] = start[position];
-    }
-    return output;
+    start[position] = input;
+    // A line shortened since the last block starts over instead of running past its end.
+    position = position >= lineLength[line] ? 0 : position + 1;
+    return start[position];
+}
+
+template <int firstLine>
+inline Reverb::FourPairs Reverb::runLayer (const FourPairs& input) noexcept
+{
+    return { runLine<firstLine> (input[0]), runLine<firstLine + 1> (input[1]),
+             runLine<firstLine + 2> (input[2]), runLine<firstLine + 3> (input[3]) };
 }
 
 inline Reverb::StereoPair Reverb::runNetwork (double inLeft, double inRight) noexcept
@@ -109,7 +111,7 @@ inline Reverb::StereoPair Reverb::runNetwork (double inLeft, double inRight) noe
         first[k].right = inRight + feedback[k].left * regen;
     }
 
-    const FourPairs third = runLayer (8, householder (runLayer (4, householder (runLayer (0, first)))));
+    const FourPairs third = runLayer<8> (householder (runLayer<4> (householder (runLayer<0> (first)))));
     feedback = householder (third);
 
     auto sum = [&third] (double StereoPair::*lane)

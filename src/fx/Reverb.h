@@ -81,7 +81,8 @@ private:
 
     static FourPairs householder (const FourPairs& v) noexcept;
     StereoPair runNetwork (double inLeft, double inRight) noexcept;
-    FourPairs runLayer (int firstLine, const FourPairs& input) noexcept;
+    template <int line> StereoPair runLine (StereoPair input) noexcept;
+    template <int firstLine> FourPairs runLayer (const FourPairs& input) noexcept;
     static double readVibrato (const Channel& ch, int writePosition, double offset) noexcept;
 
     double rate = 48000.0;
