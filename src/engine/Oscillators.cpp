@@ -95,15 +95,27 @@ constexpr std::array<double, 9> inversePowersOfTwo { 1.0, 0.5, 0.25, 0.125, 0.06
                                                      0.00390625 };
 } // namespace
 
-void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const std::array<int, lanes>& stageCounts,
-                          int needs) noexcept
+namespace
 {
-    const bool wantPhase = (needs & needPhase) != 0;
-    const bool wantSquare = (needs & (needSquare | needTriangle | needBits)) != 0;
-    const bool wantTriangle = (needs & needTriangle) != 0;
-    const bool wantBits = (needs & needBits) != 0;
+// The stage loop for one set of needs, fixed at compile time so the loop carries only the work
+// that waveform reads.
+template <int needs>
+void computeStages(DividerBank& bank, const DividerBank::Row& masterPhase, const DividerBank::Row& masterInc,
+                   const std::array<int, DividerBank::lanes>& stageCounts) noexcept
+{
+    constexpr bool wantPhase = (needs & DividerBank::needPhase) != 0;
+    constexpr bool wantTriangle = (needs & DividerBank::needTriangle) != 0;
+    constexpr bool wantBits = (needs & DividerBank::needBits) != 0;
+    constexpr bool wantSquare = (needs & DividerBank::needSquare) != 0 || wantTriangle || wantBits;
+    constexpr size_t lanes = (size_t) DividerBank::lanes;
+    auto& phase = bank.phase;
+    auto& inc = bank.inc;
+    auto& naive = bank.naive;
+    auto& square = bank.square;
+    auto& wrapStep = bank.wrapStep;
+    auto& bit = bank.bit;
 
-    for (size_t p = 0; p < (size_t) lanes; ++p)
+    for (size_t p = 0; p < lanes; ++p)
     {
         const auto count = (size_t) stageCounts[p];
         double v = masterPhase[p];
@@ -114,7 +126,7 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
         bool reachedEdges = false;
         for (size_t a = 0; a < count; ++a)
         {
-            if (wantPhase || wantTriangle)
+            if constexpr (wantPhase || wantTriangle)
             {
                 phase[a][p] = v;
                 inc[a][p] = u;
@@ -123,7 +135,7 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
             // or 1 just when v is near one of this stage's edges at 0 and 1/2.
             const double secondHalf = oneIf(v >= 0.5);
             const double next = 2.0 * v - secondHalf;
-            if (wantSquare)
+            if constexpr (wantSquare)
             {
                 const double plain = 1.0 - 2.0 * secondHalf;
                 double wrap = 0.0;
@@ -137,18 +149,31 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
                     sq = plain + wrap - blep(fracBelowTwo(v + 0.5), u);
                 }
                 square[a][p] = sq;
-                if (wantTriangle)
+                if constexpr (wantTriangle)
                 {
                     naive[a][p] = plain;
                     wrapStep[a][p] = wrap;
                 }
-                if (wantBits)
+                if constexpr (wantBits)
                     bit[a][p] = u >= 0.5 ? 0.5 : (1.0 - sq) / 2.0;
             }
             // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
             v = next;
             u = 2.0 * u;
         }
+    }
+}
+} // namespace
+
+void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const std::array<int, lanes>& stageCounts,
+                          int needs) noexcept
+{
+    switch (needs)
+    {
+        case needTriangle: computeStages<needTriangle>(*this, masterPhase, masterInc, stageCounts); break;
+        case needBits:     computeStages<needBits>(*this, masterPhase, masterInc, stageCounts); break;
+        case needSquare:   computeStages<needSquare>(*this, masterPhase, masterInc, stageCounts); break;
+        default:           computeStages<needPhase>(*this, masterPhase, masterInc, stageCounts); break;
     }
 }
 
