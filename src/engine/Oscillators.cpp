@@ -120,35 +120,64 @@ void computeStages(DividerBank& bank, const DividerBank::Row& masterPhase, const
         const auto count = (size_t) stageCounts[p];
         double v = masterPhase[p];
         double u = masterInc[p];
-        // Every edge of a stage is an edge of all the stages above it, so once one stage is near
-        // an edge the higher ones are too: the stages split into a lower run that needs no
-        // band-limiting and an upper run that mostly does, each with a predictable branch.
-        bool reachedEdges = false;
-        for (size_t a = 0; a < count; ++a)
+        size_t a = 0;
+
+        // Lower stages, while no edge is near: the plain square is exact there. Every edge of a
+        // stage is an edge of all the stages above it, so once one stage is near an edge the
+        // higher ones are too, and the lanes leave this loop for the next one for good.
+        for (; a < count; ++a)
         {
+            // The next stage's phase, frac(2v), also tells where this stage stands: it is near 0
+            // or 1 just when v is near one of this stage's edges at 0 and 1/2. The reach is a hair
+            // wider than the band-limiting's, so rounding never skips a stage that needs it.
+            const double secondHalf = oneIf(v >= 0.5);
+            const double next = 2.0 * v - secondHalf;
+            if constexpr (wantSquare)
+            {
+                const double reach = 2.0 * u + 1e-12;
+                if ((next < reach) | (next > 1.0 - reach))
+                    break;
+            }
             if constexpr (wantPhase || wantTriangle)
             {
                 phase[a][p] = v;
                 inc[a][p] = u;
             }
-            // The next stage's phase, frac(2v), also tells where this stage stands: it is near 0
-            // or 1 just when v is near one of this stage's edges at 0 and 1/2.
-            const double secondHalf = oneIf(v >= 0.5);
-            const double next = 2.0 * v - secondHalf;
             if constexpr (wantSquare)
             {
                 const double plain = 1.0 - 2.0 * secondHalf;
-                double wrap = 0.0;
-                double sq = plain;
-                // A hair wider than the band-limiting reaches, so rounding never skips a lane that needs it.
-                const double reach = 2.0 * u + 1e-12;
-                reachedEdges = reachedEdges | (next < reach) | (next > 1.0 - reach);
-                if (reachedEdges)
+                if constexpr (!wantBits)
+                    square[a][p] = plain;
+                if constexpr (wantTriangle)
                 {
-                    wrap = blep(v, u);
-                    sq = plain + wrap - blep(fracBelowTwo(v + 0.5), u);
+                    naive[a][p] = plain;
+                    wrapStep[a][p] = 0.0;
                 }
-                square[a][p] = sq;
+                if constexpr (wantBits)
+                    bit[a][p] = secondHalf; // (1 - plain) / 2, exactly
+            }
+            // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
+            v = next;
+            u = 2.0 * u;
+        }
+
+        // Upper stages, near an edge: with the band-limiting terms.
+        for (; a < count; ++a)
+        {
+            const double secondHalf = oneIf(v >= 0.5);
+            const double next = 2.0 * v - secondHalf;
+            if constexpr (wantPhase || wantTriangle)
+            {
+                phase[a][p] = v;
+                inc[a][p] = u;
+            }
+            if constexpr (wantSquare)
+            {
+                const double plain = 1.0 - 2.0 * secondHalf;
+                const double wrap = blep(v, u);
+                const double sq = plain + wrap - blep(fracBelowTwo(v + 0.5), u);
+                if constexpr (!wantBits)
+                    square[a][p] = sq;
                 if constexpr (wantTriangle)
                 {
                     naive[a][p] = plain;
@@ -157,7 +186,6 @@ void computeStages(DividerBank& bank, const DividerBank::Row& masterPhase, const
                 if constexpr (wantBits)
                     bit[a][p] = u >= 0.5 ? 0.5 : (1.0 - sq) / 2.0;
             }
-            // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
             v = next;
             u = 2.0 * u;
         }

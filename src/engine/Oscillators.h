@@ -86,7 +86,7 @@ struct DividerBank
     std::array<Row, maxStages> phase {};    // v_a = frac(2^a × master phase)
     std::array<Row, maxStages> inc {};      // u_a = 2^a × master increment
     std::array<Row, maxStages> naive {};    // the plain square, +1 first half, -1 second
-    std::array<Row, maxStages> square {};   // its band-limited form
+    std::array<Row, maxStages> square {};   // its band-limited form (not kept for the sawtooth)
     std::array<Row, maxStages> wrapStep {}; // the band-limiting term of the edge at phase 0
     std::array<Row, maxStages> bit {};      // divider output 0 / 1; a stage at or above Nyquist gives its mean 0.5
 
