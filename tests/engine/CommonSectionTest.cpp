@@ -236,10 +236,17 @@ TEST(Hall, PreDelayHoldsTheWetSignalBack)
 
 TEST(OutputStage, NeutralChainIsTheClippedHighPassedKeyMix)
 {
-    for (double sr : { 44100.0, 48000.0, 96000.0 })
+    struct Case
     {
+        double sr;
+        float vol;
+    };
+    // The default volume gives 0.98; full volume 1.4, far enough into the clip to see it.
+    for (const Case c : { Case { 48000.0, 0.7f }, Case { 44100.0, 1.0f }, Case { 48000.0, 1.0f }, Case { 96000.0, 1.0f } })
+    {
+        const double sr = c.sr;
         auto engine = makeEngine(sr);
-        engine->settings.vol = 1.0f; // 1.4: far enough into the clip to see it
+        engine->settings.vol = c.vol;
         for (int key : { 0, 7, 16, 24, 31, 40, 47 })
             engine->keyOn(key);
 
@@ -265,8 +272,8 @@ TEST(OutputStage, NeutralChainIsTheClippedHighPassedKeyMix)
             worst = std::max({ worst, std::abs(l - expected), std::abs(r - expected) });
             loudest = std::max(loudest, std::abs(expected));
         }
-        EXPECT_LT(worst, 1e-6) << sr;
-        EXPECT_GT(loudest, 0.3) << sr;
+        EXPECT_LT(worst, 1e-6) << sr << " Hz, volume " << c.vol;
+        EXPECT_GT(loudest, 0.3) << sr << " Hz, volume " << c.vol;
     }
     // At the default volume the gain is 0.98.
     EXPECT_NEAR(EngineSettings {}.vol * 1.4, 0.98, 1e-6);
