@@ -29,7 +29,7 @@ void Engine::updateKeyCoefficients() noexcept
     {
         if (envStage[(std::size_t) k] == envIdle)
             continue;
-        const int octave = k / 12;
+        const int octave = k / keysPerOctave;
         const double balance = k >= keysPerHalf ? (double) s.fbal : -(double) s.fbal;
         // Keyboard following in whole octaves, plus up to ±5 octaves of envelope sweep.
         double f = std::exp2(base + octave + balance + 5.0 * (double) s.egInt * envLevel[(std::size_t) k]);
