@@ -290,6 +290,29 @@ TEST(KeyFilterCutoff, EnvelopeSweepsTheCutoffByUpToFiveOctaves)
     EXPECT_NEAR(engine->keyCutoffHz(2), 20.0, 1e-9) << "-5 octaves from 58 Hz is below the clamp";
 }
 
+TEST(KeyFilterCutoff, CoefficientsRefreshEverySixteenSamples)
+{
+    // While the envelope sweeps the cutoff, the key's coefficients move only every 16th sample,
+    // starting with the very first sample rendered.
+    auto engine = makeEngine();
+    engine->settings.egInt = 1.0f;
+    engine->settings.atk = 0.2f;
+    engine->keyOn(13);
+    std::vector<int> changes;
+    double previous = -1.0;
+    for (int n = 0; n < 160; ++n)
+    {
+        render(*engine, 1);
+        const double hz = engine->keyCutoffHz(13);
+        if (hz != previous)
+            changes.push_back(n);
+        previous = hz;
+    }
+    ASSERT_EQ(changes.size(), 10u);
+    for (size_t i = 0; i < changes.size(); ++i)
+        EXPECT_EQ(changes[i], 16 * (int) i);
+}
+
 TEST(KeyFilterSound, LowerCutoffDarkensAndPeakOneStaysBounded)
 {
     // A closed filter passes far less of a sawtooth than an open one.

@@ -150,6 +150,47 @@ TEST(ModulationSources, PinkNoiseIsBoundedAndDarkerThanWhite)
     EXPECT_LT(diffPower / power, 1.0);
 }
 
+TEST(ModulationSources, NoiseAndDriftShareTheGeneratorInTheirOrder)
+{
+    // After the twelve phase draws, each sample draws its noise first; every 16th sample the
+    // drift then draws once per master (twice when it picks a new target).
+    std::uint32_t x = 22222;
+    auto uniform = [&] {
+        x = x * 1664525u + 1013904223u;
+        return (double) (x >> 8) / 16777216.0;
+    };
+    for (int p = 0; p < 12; ++p)
+        uniform();
+    const double white1 = 2.0 * uniform() - 1.0;
+    for (int p = 0; p < 12; ++p)
+        if (uniform() < 16.0 / (1.7 * 48000.0))
+            uniform();
+    const double white2 = 2.0 * uniform() - 1.0;
+
+    // The pink filter from rest, by hand for two samples.
+    const std::array<double, 6> pole { 0.99886, 0.99332, 0.969, 0.8665, 0.55, -0.7616 };
+    const std::array<double, 6> gain { 0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522, -0.016898 };
+    std::array<double, 6> b {};
+    double b6 = 0.0;
+    auto pink = [&](double w) {
+        double sum = 0.0;
+        for (size_t i = 0; i < 6; ++i)
+        {
+            b[i] = pole[i] * b[i] + gain[i] * w;
+            sum += b[i];
+        }
+        const double out = 0.11 * (sum + b6 + 0.5362 * w);
+        b6 = 0.115926 * w;
+        return out;
+    };
+
+    auto engine = makeEngine();
+    render(*engine, 1);
+    EXPECT_NEAR(engine->modulationValue(srcNoise), pink(white1), 1e-15);
+    render(*engine, 1);
+    EXPECT_NEAR(engine->modulationValue(srcNoise), pink(white2), 1e-15);
+}
+
 TEST(ModulationSources, WheelSaturatesAtFullScale)
 {
     struct Case
