@@ -55,7 +55,9 @@ public:
 
     // The factory sounds (presets/FactoryPresets.cpp); selecting one loads it into the parameters.
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    // A restored state keeps its program number as stored, but the host is only ever told a
+    // program of the bank: hosts turn this number into a normalised program parameter.
+    int getCurrentProgram() override { return juce::jlimit(0, getNumPrograms() - 1, currentProgram); }
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}

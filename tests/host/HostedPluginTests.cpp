@@ -206,6 +206,82 @@ TEST_P(HostedPlugin, PlaysMidiIntoFiniteAudibleOutput)
     EXPECT_GT(playChord(), 1.0e-3f);
 }
 
+// A parameter's raw value as the hosted VST3 itself saves it: the host's state wraps the
+// plug-in's own block, whose XML holds one PARAM element per parameter.
+float savedVst3Parameter(juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    const auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int) hostState.getSize());
+    if (host == nullptr || host->getChildByName("IComponent") == nullptr)
+        return -1000.0f;
+    juce::MemoryBlock own;
+    own.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), (int) own.getSize());
+    if (xml == nullptr)
+        return -1000.0f;
+    for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+        if (param->getStringAttribute("id") == id)
+            return (float) param->getDoubleAttribute("value");
+    return -1000.0f;
+}
+
+// A host project brings back the program and the controller assignments too: the mapping is
+// taught through the user's default file, saved with the project, and then restored into an
+// instance whose user has no default mapping at all.
+TEST(HostedVst3, ProjectStateRestoresProgramAndControllerMapping)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("zo3100-host-home-" + juce::Uuid().toString());
+    const auto mapFile = home.getChildFile(".config/Application Support/ZO-3100/midimap.xml");
+    ASSERT_TRUE(mapFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE(mapFile.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<MIDIMAP><CC ch=\"1\" cc=\"74\" param=\"fc\"/></MIDIMAP>\n"));
+    const juce::String previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    const auto sweepCutoffWithController = [](juce::AudioPluginInstance& plugin, int value) {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 74, value), 0);
+        plugin.processBlock(buffer, midi);
+        return savedVst3Parameter(plugin, "fc");
+    };
+
+    juce::MemoryBlock project;
+    {
+        auto plugin = load(Format::VST3);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+        plugin->prepareToPlay(sampleRate, blockSize);
+        EXPECT_EQ(plugin->getNumPrograms(), 43);
+        plugin->setCurrentProgram(5);
+        EXPECT_EQ(plugin->getCurrentProgram(), 5);
+        EXPECT_NEAR(sweepCutoffWithController(*plugin, 127), 1.0f, 1e-6) << "controller 74 drives the cutoff";
+        sweepCutoffWithController(*plugin, 0);
+        plugin->getStateInformation(project);
+        plugin->releaseResources();
+    }
+
+    ASSERT_TRUE(mapFile.deleteFile());
+    {
+        auto plugin = load(Format::VST3);
+        ASSERT_NE(plugin, nullptr);
+        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
+        plugin->prepareToPlay(sampleRate, blockSize);
+        EXPECT_NEAR(sweepCutoffWithController(*plugin, 127), 0.5f, 1e-6) << "no mapping without the project";
+
+        plugin->setStateInformation(project.getData(), (int) project.getSize());
+        EXPECT_EQ(plugin->getCurrentProgram(), 5);
+        EXPECT_NEAR(savedVst3Parameter(*plugin, "fc"), 0.0f, 1e-6);
+        EXPECT_NEAR(sweepCutoffWithController(*plugin, 127), 1.0f, 1e-6) << "the project's mapping is back";
+        plugin->releaseResources();
+    }
+
+    ::setenv("HOME", previousHome.toRawUTF8(), 1);
+    home.deleteRecursively();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::Values(Format::VST3, Format::LV2),
                          [](const auto& info) { return formatName(info.param); });
 

@@ -156,8 +156,17 @@ TEST_F(PluginStateTest, ABlockWithoutTableKeepsTheAssignmentsAndProgramIsTakenAs
     restore(blockWithText("<ZO3100/>"));
     EXPECT_EQ(proc.getCurrentProgram(), 0) << "no program attribute";
 
+    // A number beyond the bank is kept as stored and saved again unchanged, but the host is
+    // told the nearest program of the bank.
     restore(blockWithText("<ZO3100 program=\"99\"/>"));
-    EXPECT_EQ(proc.getCurrentProgram(), 99) << "stored unchanged, no range check";
+    EXPECT_EQ(proc.getCurrentProgram(), proc.getNumPrograms() - 1);
+    const auto saved = save();
+    auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int) saved.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getIntAttribute("program", -1), 99);
+
+    restore(blockWithText("<ZO3100 program=\"-5\"/>"));
+    EXPECT_EQ(proc.getCurrentProgram(), 0);
 }
 
 TEST_F(PluginStateTest, MalformedBlocksChangeNothing)
