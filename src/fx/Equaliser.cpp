@@ -153,6 +153,8 @@ void Equaliser::MidBand::design (double normalisedFrequency, float gainPosition)
     gain = 2.0 * position - 1.0;
     if (gain > 0.0)
         gain *= 2.0;   // boosts reach +2, cuts stop at -1
+    inputScale = std::fabs (gain);
+    outputScale = gain <= 1.0 ? gain : gain * gain;   // strong boosts weigh the output by g twice
     const double r = 1.0 - (double) resonanceControl;
     resonance = r * r + std::sqrt (frequency) + position;
 
@@ -167,44 +169,31 @@ void Equaliser::MidBand::design (double normalisedFrequency, float gainPosition)
     }
 }
 
-void Equaliser::MidBand::run (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept
+inline StereoLanes Equaliser::MidBand::run (StereoLanes x) noexcept
 {
-    const double inputScale = std::fabs (gain);
-    for (int i = 0; i < count; ++i)
-    {
-        outLeft[i] = inputScale * inLeft[i];
-        outRight[i] = inputScale * inRight[i];
-    }
-
+    const StereoLanes one = bothLanes (1.0), p = bothLanes (position);
+    StereoLanes v = bothLanes (inputScale) * x;
     for (size_t stage = 0; stage < 3; ++stage)
     {
-        const double a = a0[stage], feedback1 = b1[stage], feedback2 = b2[stage], p = position;
-        auto bandPass = [a, feedback1, feedback2, p] (double v, double& s1, double& s2) noexcept
-        {
-            // The louder the signal on the boosted side, the wider the band opens, up to unity.
-            const double c = std::min (1.0, std::fabs (a * (1.0 + v * p)));
-            const double y = c * v + s1;
-            s1 = s2 - feedback1 * y;
-            s2 = -c * v - feedback2 * y;
-            return y;
-        };
-        double l1 = sLeft[stage][0], l2 = sLeft[stage][1], r1 = sRight[stage][0], r2 = sRight[stage][1];
-        for (int i = 0; i < count; ++i)
-        {
-            outLeft[i] = bandPass (outLeft[i], l1, l2);
-            outRight[i] = bandPass (outRight[i], r1, r2);
-        }
-        sLeft[stage] = { l1, l2 };
-        sRight[stage] = { r1, r2 };
+        // The louder the signal on the boosted side, the wider the band opens, up to unity.
+        const StereoLanes c = lanesMin (one, lanesAbs (bothLanes (a0[stage]) * (one + v * p)));
+        const StereoLanes y = c * v + s1[stage];
+        s1[stage] = s2[stage] - bothLanes (b1[stage]) * y;
+        s2[stage] = -c * v - bothLanes (b2[stage]) * y;
+        v = y;
     }
+    return bothLanes (outputScale) * v;
+}
 
-    // Strong boosts weigh the band's output by g twice.
-    const double outputScale = gain <= 1.0 ? gain : gain * gain;
-    for (int i = 0; i < count; ++i)
-    {
-        outLeft[i] = outputScale * outLeft[i];
-        outRight[i] = outputScale * outRight[i];
-    }
+// One band over the chunk, its output added into the running sum (high mid first, starting
+// from 0). A pass per band keeps each band's state and coefficients in registers, and its three
+// stage recursions overlap from one sample to the next.
+void Equaliser::addMidBand (MidBand& band, const double* left, const double* right, int count) noexcept
+{
+    MidBand local = band;
+    for (size_t i = 0; i < (size_t) count; ++i)
+        bandSum[i] += local.run (lanes (left[i], right[i]));
+    band = local;
 }
 
 void Equaliser::processMidBands (double* left, double* right, int count) noexcept
@@ -218,30 +207,21 @@ void Equaliser::processMidBands (double* left, double* right, int count) noexcep
     }
     midNoise = noise;
 
-    // Both bands take the same guarded input; their outputs add to it (high mid first).
-    const int n = count;
-    std::fill_n (sumLeft.begin(), n, 0.0);
-    std::fill_n (sumRight.begin(), n, 0.0);
-    bool anyActive = false;
-    for (MidBand* band : { &highMid, &lowMid })
-    {
-        if (band->gain == 0.0)
-            continue;
-        anyActive = true;
-        band->run (left, right, bandLeft.data(), bandRight.data(), n);
-        for (size_t i = 0; i < (size_t) n; ++i)
-        {
-            sumLeft[i] += bandLeft[i];
-            sumRight[i] += bandRight[i];
-        }
-    }
-    if (! anyActive)
+    // A band whose gain is exactly 0 is skipped; with both skipped the guarded input passes.
+    const bool highOn = highMid.gain != 0.0, lowOn = lowMid.gain != 0.0;
+    if (! highOn && ! lowOn)
         return;
 
-    for (size_t i = 0; i < (size_t) n; ++i)
+    std::fill_n (bandSum.begin(), count, bothLanes (0.0));
+    if (highOn)
+        addMidBand (highMid, left, right, count);
+    if (lowOn)
+        addMidBand (lowMid, left, right, count);
+
+    for (size_t i = 0; i < (size_t) count; ++i)
     {
-        left[i] = left[i] + 1.0 * sumLeft[i];
-        right[i] = right[i] + 1.0 * sumRight[i];
+        left[i] = left[i] + 1.0 * bandSum[i][0];
+        right[i] = right[i] + 1.0 * bandSum[i][1];
     }
 }
 

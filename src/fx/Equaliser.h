@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
+#include "fx/StereoLanes.h"
 
 namespace zt
 {
@@ -38,19 +39,20 @@ public:
     struct MidBand
     {
         double frequency = 0, resonance = 0, gain = 0, position = 0;
+        double inputScale = 0, outputScale = 0;   // |gain| before the stages, the weight after
         std::array<double, 3> a0 {}, b1 {}, b2 {};
-        std::array<std::array<double, 2>, 3> sLeft {}, sRight {};   // per stage {s1, s2}
+        std::array<StereoLanes, 3> s1 {}, s2 {};   // per stage, { left, right }
 
         void design (double normalisedFrequency, float gainPosition) noexcept;
 
-        // The band's output for a chunk of both channels. Each stage runs over the whole chunk
-        // before the next, which keeps its recursion short; the per-sample arithmetic is unchanged.
-        void run (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
+        // The band's output for one sample of both channels.
+        StereoLanes run (StereoLanes x) noexcept;
     };
 
 private:
     void processToneControl (double* left, double* right, int count) noexcept;
     void processMidBands (double* left, double* right, int count) noexcept;
+    void addMidBand (MidBand& band, const double* left, const double* right, int count) noexcept;
 
     double sampleRate = 48000.0;
 
@@ -67,7 +69,7 @@ private:
 
     MidBand highMid, lowMid;
     NoisePair midNoise { 3301987u, 9120443u };
-    std::array<double, maxChunk> bandLeft {}, bandRight {}, sumLeft {}, sumRight {};   // scratch
+    std::array<StereoLanes, maxChunk> bandSum {};   // scratch: the bands' outputs of a chunk
 };
 
 } // namespace zt
