@@ -66,79 +66,90 @@ double Compressor::residueNoise (std::int32_t& counter) noexcept
     return (double) residueTail[first] * 1e-8 * 1e-8;
 }
 
-template <size_t set>
-double Compressor::processSample (Channel& ch, double input) const noexcept
-{
-    const double noise = residueNoise (ch.residueCounter);
-    double x = input + noise;
-    if (std::fabs (x) < 1.2e-38)
-        x -= noise;
-
-    const double s = x * block.inputGain;
-    // Slower while the output is loud; the same settling time in seconds at every rate.
-    const double k = block.compressionFactor / (1.0 + std::fabs (ch.lastOutput)) / block.rateFactor;
-    const double pos = std::max (0.0, 1.0 + s);
-    const double neg = std::max (0.0, 1.0 - s);
-    const double outPos = std::min (1.0, pos / 2.0);
-    const double outNeg = std::min (1.0, neg / 2.0);
-
-    ch.positiveTarget = k * (pos * pos) + (1.0 - k) * ch.positiveTarget;
-    ch.negativeTarget = k * (neg * neg) + (1.0 - k) * ch.negativeTarget;
-
-    auto& positive = ch.positiveControl[set];
-    auto& negative = ch.negativeControl[set];
-    if (s > 0.0)
-    {
-        const double inverse = 1.0 / ch.positiveTarget;
-        positive = (1.0 - k) * positive + k * (inverse * inverse);
-    }
-    else
-    {
-        const double inverse = 1.0 / ch.negativeTarget;
-        negative = (1.0 - k) * negative + k * (inverse * inverse);
-    }
-
-    const double multiplier = positive * outPos + negative * outNeg;
-    double y = s * multiplier / block.divisor;
-    if (block.outputGain != 1.0)
-        y *= block.outputGain;
-    if (block.wet != 1.0)
-        y = y * block.wet + x * block.dry;
-    ch.lastOutput = y;
-    return y;
-}
-
 void Compressor::process (double* leftSamples, double* rightSamples, int count) noexcept
 {
-    // Local copies keep the controls in registers (they cannot alias the buffers), and the sets
-    // are taken in pairs so that each sample's set is known at compile time.
-    Channel l = left, r = right;
-    auto run = [&] (auto firstSet, auto secondSet) noexcept
-    {
-        int i = 0;
-        for (; i + 1 < count; i += 2)
-        {
-            leftSamples[i] = processSample<firstSet> (l, leftSamples[i]);
-            rightSamples[i] = processSample<firstSet> (r, rightSamples[i]);
-            leftSamples[i + 1] = processSample<secondSet> (l, leftSamples[i + 1]);
-            rightSamples[i + 1] = processSample<secondSet> (r, rightSamples[i + 1]);
-        }
-        if (i < count)
-        {
-            leftSamples[i] = processSample<firstSet> (l, leftSamples[i]);
-            rightSamples[i] = processSample<firstSet> (r, rightSamples[i]);
-        }
-    };
-    // Set A runs when flip is true.
-    if (flip)
-        run (std::integral_constant<size_t, 0> {}, std::integral_constant<size_t, 1> {});
-    else
-        run (std::integral_constant<size_t, 1> {}, std::integral_constant<size_t, 0> {});
+    // The two channels never meet, so they run side by side, one lane each. The state lives in
+    // locals for the loop: the sample buffers cannot alias it.
+    const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), two = bothLanes (2.0);
+    const StereoLanes inputGain = bothLanes (block.inputGain), divisor = bothLanes (block.divisor);
+    const StereoLanes compression = bothLanes (block.compressionFactor), rate = bothLanes (block.rateFactor);
+    const StereoLanes outputGain = bothLanes (block.outputGain), wet = bothLanes (block.wet), dry = bothLanes (block.dry);
+    const bool applyOutputGain = block.outputGain != 1.0, applyMix = block.wet != 1.0;
 
-    if (count % 2 != 0)
-        flip = ! flip;
-    left = l;
-    right = r;
+    StereoLanes positiveControl[2] = { lanes (left.positiveControl[0], right.positiveControl[0]),
+                                       lanes (left.positiveControl[1], right.positiveControl[1]) };
+    StereoLanes negativeControl[2] = { lanes (left.negativeControl[0], right.negativeControl[0]),
+                                       lanes (left.negativeControl[1], right.negativeControl[1]) };
+    StereoLanes positiveTarget = lanes (left.positiveTarget, right.positiveTarget);
+    StereoLanes negativeTarget = lanes (left.negativeTarget, right.negativeTarget);
+    StereoLanes lastOutput = lanes (left.lastOutput, right.lastOutput);
+    std::int32_t residueLeft = left.residueCounter, residueRight = right.residueCounter;
+
+    auto processSample = [&] (size_t set, int i) noexcept
+    {
+        const StereoLanes noise = lanes (residueNoise (residueLeft), residueNoise (residueRight));
+        StereoLanes x = lanes (leftSamples[i], rightSamples[i]) + noise;
+        x = lanesAbs (x) < bothLanes (1.2e-38) ? x - noise : x;
+
+        const StereoLanes s = x * inputGain;
+        // Slower while the output is loud; the same settling time in seconds at every rate.
+        const StereoLanes k = compression / (one + lanesAbs (lastOutput)) / rate;
+        const StereoLanes pos = lanesMax (zero, one + s);
+        const StereoLanes neg = lanesMax (zero, one - s);
+        const StereoLanes outPos = lanesMin (one, pos / two);
+        const StereoLanes outNeg = lanesMin (one, neg / two);
+
+        positiveTarget = k * (pos * pos) + (one - k) * positiveTarget;
+        negativeTarget = k * (neg * neg) + (one - k) * negativeTarget;
+
+        // Only the control of the side the sample is on moves: positive when s > 0.
+        const auto up = s > zero;
+        const StereoLanes inverse = one / (up ? positiveTarget : negativeTarget);
+        const StereoLanes control = up ? positiveControl[set] : negativeControl[set];
+        const StereoLanes moved = (one - k) * control + k * (inverse * inverse);
+        positiveControl[set] = up ? moved : positiveControl[set];
+        negativeControl[set] = up ? negativeControl[set] : moved;
+
+        const StereoLanes multiplier = positiveControl[set] * outPos + negativeControl[set] * outNeg;
+        StereoLanes y = s * multiplier / divisor;
+        if (applyOutputGain)
+            y = y * outputGain;
+        if (applyMix)
+            y = y * wet + x * dry;
+        lastOutput = y;
+        leftSamples[i] = y[0];
+        rightSamples[i] = y[1];
+    };
+
+    // Set A runs when flip is true; the sets alternate sample by sample.
+    const size_t firstSet = flip ? 0 : 1, secondSet = 1 - firstSet;
+    int i = 0;
+    for (; i + 1 < count; i += 2)
+    {
+        processSample (firstSet, i);
+        processSample (secondSet, i + 1);
+    }
+    if (i < count)
+    {
+        processSample (firstSet, i);
+        flip = ! flip;   // an odd count leaves the other set next
+    }
+
+    for (size_t set = 0; set < 2; ++set)
+    {
+        left.positiveControl[set] = positiveControl[set][0];
+        right.positiveControl[set] = positiveControl[set][1];
+        left.negativeControl[set] = negativeControl[set][0];
+        right.negativeControl[set] = negativeControl[set][1];
+    }
+    left.positiveTarget = positiveTarget[0];
+    right.positiveTarget = positiveTarget[1];
+    left.negativeTarget = negativeTarget[0];
+    right.negativeTarget = negativeTarget[1];
+    left.lastOutput = lastOutput[0];
+    right.lastOutput = lastOutput[1];
+    left.residueCounter = residueLeft;
+    right.residueCounter = residueRight;
 }
 
 } // namespace zt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
+#include "fx/StereoLanes.h"
 
 namespace zt
 {
@@ -40,9 +41,6 @@ public:
     static double residueNoise (std::int32_t& counter) noexcept;
 
 private:
-    template <size_t set>
-    double processSample (Channel& ch, double input) const noexcept;
-
     double sampleRate = 48000.0;
     BlockConstants block {};
     Channel left {}, right {};

@@ -37,10 +37,14 @@ inline StereoLanes lanesMin (StereoLanes a, StereoLanes b) noexcept
 #endif
 }
 
-// std::max (a, b) per lane, with its exact rule: b when a < b, otherwise a.
+// std::max (a, b) per lane, with its exact rule: b when a < b, otherwise a; MAXPD (b, a) likewise.
 inline StereoLanes lanesMax (StereoLanes a, StereoLanes b) noexcept
 {
+#if defined(__SSE2__)
+    return (StereoLanes) _mm_max_pd ((__m128d) b, (__m128d) a);
+#else
     return a < b ? b : a;
+#endif
 }
 
 } // namespace zt
