@@ -36,3 +36,11 @@ if(ZO_LV2INFO)
         PASS_REGULAR_EXPRESSION "ZO-3100"
         FAIL_REGULAR_EXPRESSION "not found|Error")
 endif()
+
+# The standalone app on a virtual display, when xvfb-run is installed.
+find_program(ZO_XVFB_RUN xvfb-run)
+if(ZO_XVFB_RUN)
+    add_test(NAME standalone_starts
+        COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_starts.sh" "$<TARGET_FILE:ZO3100_Standalone>")
+    set_tests_properties(standalone_starts PROPERTIES TIMEOUT 30)
+endif()
