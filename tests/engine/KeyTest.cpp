@@ -167,6 +167,40 @@ TEST(KeyEvents, GatesStagesHoldAndReleases)
     EXPECT_EQ(engine->gegStage, Engine::gegRelease);
 }
 
+TEST(KeyEvents, ReleaseAllOverridesHoldAndAKeyOnRestartsTheGegFromItsLevel)
+{
+    auto engine = makeEngine();
+    engine->settings.hold = true;
+    engine->settings.atk = 0.0f;
+    engine->settings.gegA = 0.0f;
+    engine->settings.gegR = 0.6f;
+    engine->keyOn(9);
+    engine->keyOn(33);
+    render(*engine, 480);
+    engine->keyOff(9);
+    engine->keyOff(33);
+    ASSERT_EQ(engine->envStage[9], Engine::envDecay) << "hold keeps a released key sounding";
+    ASSERT_EQ(engine->gegStage, Engine::gegSustain);
+
+    // Releasing everything does not ask the hold; the GEG, already in sustain, falls once no
+    // gate and no hold keeps it (hold is let go here).
+    engine->releaseAll();
+    EXPECT_EQ(engine->envStage[9], Engine::envRelease);
+    EXPECT_EQ(engine->envStage[33], Engine::envRelease);
+    engine->settings.hold = false;
+    render(*engine, 2400);
+    ASSERT_EQ(engine->gegStage, Engine::gegRelease);
+    const double falling = engine->gegLevel;
+    ASSERT_GT(falling, 0.1);
+    ASSERT_LT(falling, 0.99);
+
+    // A new key-on sends the GEG back through its delay without resetting its level.
+    engine->keyOn(12);
+    EXPECT_EQ(engine->gegStage, Engine::gegDelay);
+    EXPECT_EQ(engine->gegTimer, 0.0);
+    EXPECT_EQ(engine->gegLevel, falling);
+}
+
 TEST(KeyEvents, KeyOnOfAnIdleKeyClearsItsFilter)
 {
     auto engine = makeEngine();

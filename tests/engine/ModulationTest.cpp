@@ -122,13 +122,51 @@ TEST(ModulationSources, SampleAndHoldFollowsMg1InSmallSmoothedSteps)
     EXPECT_LT(widest, 0.01);
 }
 
-TEST(ModulationSources, SampleAndHoldOfNoiseHoldsBetweenClockTicks)
+TEST(ModulationSources, SampleAndHoldOfNoiseHoldsTheWhiteDrawOfEachClockTick)
 {
     auto engine = makeEngine();
-    engine->settings.shf = 0.3f; // 0.4 Hz: one new value every 2.5 s
-    const auto x = trace(*engine, srcSampleHold, secondsToSamples(*engine, 2.0));
-    // Whatever the first tick sampled, the smoothing has long settled on it.
-    EXPECT_NEAR(x[x.size() - 1], x[x.size() - 1000], 1e-12);
+    engine->settings.shf = 0.5f; // 1.6 Hz: a tick every 30000 samples
+    const int samples = 66000;
+    const auto x = trace(*engine, srcSampleHold, samples);
+
+    // The generator's sequence by hand (twelve phase draws, then per sample the noise draw and,
+    // every 16th sample, the drift's draws), and the clock's ticks with it.
+    std::uint32_t state = 22222;
+    auto uniform = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (double) (state >> 8) / 16777216.0;
+    };
+    for (int p = 0; p < 12; ++p)
+        uniform();
+    const double clockStep = 0.05 * std::exp2(10.0 * 0.5) / 48000.0;
+    double clock = 0.0;
+    std::vector<std::pair<int, double>> ticks; // sample, white value sampled
+    for (int n = 0; n < samples; ++n)
+    {
+        const double white = 2.0 * uniform() - 1.0;
+        clock += clockStep;
+        if (clock >= 1.0)
+        {
+            clock -= 1.0;
+            ticks.emplace_back(n, white);
+        }
+        if (n % 16 == 0)
+            for (int p = 0; p < 12; ++p)
+                if (uniform() < 16.0 / (1.7 * 48000.0))
+                    uniform();
+    }
+    ASSERT_EQ(ticks.size(), 2u);
+
+    // Nothing is sampled before the first tick; the value moves from the tick on and settles on
+    // the white draw of that sample, where it holds until the next tick.
+    const auto first = (size_t) ticks[0].first, second = (size_t) ticks[1].first;
+    EXPECT_EQ(x[first - 1], 0.0);
+    EXPECT_NE(x[first], 0.0);
+    EXPECT_NEAR(x[first], 0.02 * ticks[0].second, 1e-12);
+    EXPECT_NEAR(x[second - 1], ticks[0].second, 1e-9);
+    EXPECT_NEAR(x[second - 1], x[second - 1000], 1e-9);
+    EXPECT_NEAR(x[x.size() - 1], ticks[1].second, 1e-6);
+    EXPECT_GT(std::abs(ticks[0].second - ticks[1].second), 1e-3) << "two different draws were held";
 }
 
 TEST(ModulationSources, PinkNoiseIsBoundedAndDarkerThanWhite)
