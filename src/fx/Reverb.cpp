@@ -142,10 +142,38 @@ void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
     const double attenuate = block.attenuate, lowPass = block.lowPass, drift = block.drift;
     const double keep = 1.0 - lowPass, wet = block.wet, dry = block.dry;
 
-    // The running state in locals for the loop: the output buffers could otherwise alias it and
-    // force every value back through memory after each store.
+    // The vibrato's path depends on nothing but its own state and the noise generator, so its
+    // sines for the whole chunk are taken first, in a pass of their own: the calls then do not
+    // force the audio loop's running values out of registers around every sample.
+    std::array<double, maxChunk> sinesLeft, sinesRight;
     double phase = vibratoPhase, speed = vibratoSpeed;
     double sinesAt = sinePhase, sinLeft = sineLeft, sinRight = sineRight;
+    {
+        NoisePair generator = noise;
+        for (size_t n = 0; n < (size_t) count; ++n)
+        {
+            phase += speed * drift;
+            if (phase > twoPi)
+            {
+                // Every vibrato cycle gets its own speed, between about 0.4295 and 0.6949.
+                phase = 0.0;
+                speed = (double) generator.left * 6.18e-11 + 0.4294967295;
+            }
+            // The two channels read a quarter cycle apart.
+            if (phase != sinesAt)   // with detune at 0 the phase stands still
+            {
+                sinesAt = phase;
+                sinLeft = std::sin (phase);
+                sinRight = std::sin (phase + pi / 2.0);
+            }
+            sinesLeft[n] = sinLeft;
+            sinesRight[n] = sinRight;
+            generator.advance();
+        }
+    }
+
+    // The running state in locals for the loop: the output buffers could otherwise alias it and
+    // force every value back through memory after each store.
     double inLeft = left.inputLowPass, inRight = right.inputLowPass;
     double outLeft = left.outputLowPass, outRight = right.outputLowPass;
     int writePosition = vibratoCounter;
@@ -157,27 +185,12 @@ void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
         const double xl = generator.guardLeft (leftIo[n]);
         const double xr = generator.guardRight (rightIo[n]);
 
-        phase += speed * drift;
-        if (phase > twoPi)
-        {
-            // Every vibrato cycle gets its own speed, between about 0.4295 and 0.6949.
-            phase = 0.0;
-            speed = (double) generator.left * 6.18e-11 + 0.4294967295;
-        }
-
         left.vibrato[(size_t) writePosition] = xl * attenuate;
         right.vibrato[(size_t) writePosition] = xr * attenuate;
         writePosition = writePosition + 1 > vibratoLength ? 0 : writePosition + 1;
 
-        // The two channels read a quarter cycle apart.
-        if (phase != sinesAt)   // with detune at 0 the phase stands still
-        {
-            sinesAt = phase;
-            sinLeft = std::sin (phase);
-            sinRight = std::sin (phase + pi / 2.0);
-        }
-        const double vl = readVibrato (left, writePosition, (sinLeft + 1.0) * 127.0);
-        const double vr = readVibrato (right, writePosition, (sinRight + 1.0) * 127.0);
+        const double vl = readVibrato (left, writePosition, (sinesLeft[(size_t) n] + 1.0) * 127.0);
+        const double vr = readVibrato (right, writePosition, (sinesRight[(size_t) n] + 1.0) * 127.0);
 
         inLeft = inLeft * keep + vl * lowPass;
         inRight = inRight * keep + vr * lowPass;
