@@ -134,8 +134,15 @@ TEST_F(BlockLoop, AllNotesOffControllersAndThePanicRequestReleaseEverything)
 
 TEST_F(BlockLoop, EventsBeyondTheBlockAreHandledAtItsEnd)
 {
-    run(one(on(60), 10000));
+    // Handled after the last sample: the block stays silent and the key sounds from the next.
+    const auto late = run(one(on(60), 10000));
     EXPECT_TRUE(gated(24));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ(late.getSample(ch, i), 0.0f) << "channel " << ch << " sample " << i;
+
+    const auto next = run();
+    EXPECT_GT(next.getMagnitude(0, 0, blockSize), 0.0f);
 }
 
 TEST_F(BlockLoop, PrepareSilencesSoundingKeys)

@@ -70,6 +70,19 @@ TEST(ParameterLayout, ChoiceListsReadAsTheirTexts)
     EXPECT_EQ(choiceText("arpRate"), "1/16");
     EXPECT_EQ(choiceText("fxDlyRate"), "1/8.");
 
+    const auto choices = [&](const char* id) {
+        return dynamic_cast<juce::AudioParameterChoice*>(proc.apvts.getParameter(id))->choices;
+    };
+    EXPECT_EQ(choices("wave"), juce::StringArray({ "Triangle", "Sawtooth", "Square", "Pulse 25%", "Pulse 12.5%", "PWM" }));
+    EXPECT_EQ(choices("oct"), juce::StringArray({ "16'", "8'", "4'" }));
+    EXPECT_EQ(choices("grain"), juce::StringArray({ "Fine", "Standard", "Coarse" }));
+    EXPECT_EQ(choices("shSrc"), juce::StringArray({ "Noise", "MG1" }));
+    for (const char* id : { "pm1s", "pm2s", "pwms", "cm1s", "cm2s", "rm1s", "rm2s", "v1s", "amSrc" })
+        EXPECT_EQ(choices(id), ZTProcessor::sourceNames()) << id;
+    EXPECT_EQ(choices("arpMode"), zt::Arpeggiator::modeNames());
+    EXPECT_EQ(choices("arpRate"), zt::Arpeggiator::rateNames());
+    EXPECT_EQ(choices("fxDlyRate"), zt::Arpeggiator::rateNames());
+
     EXPECT_EQ(ZTProcessor::sourceNames(),
               juce::StringArray({ "Off", "MG1 Tri", "MG1 Saw", "MG1 Ramp", "MG1 Square", "MG2", "S&H", "GEG", "Noise", "Wheel" }));
     EXPECT_EQ(zt::Arpeggiator::modeNames(), juce::StringArray({ "Su", "Giu", "Su-Giu", "Casuale", "Come suonato", "Accordo" }));
