@@ -3,7 +3,9 @@
 #include "engine/Engine.h"
 #include "engine/SoftClip.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -100,5 +102,43 @@ inline double unclip(double y)
     }
     return 0.5 * (lo + hi);
 }
+
+// The engine's generator replayed by hand at 48 kHz, from a fresh prepare: the twelve phase
+// draws, then per sample the noise draw followed, every 16th sample, by the drift update of each
+// master (one draw, and a second for the new target when it redraws).
+struct GeneratorReplay
+{
+    std::uint32_t state = 22222;
+    int sample = 0;
+    int redraws = 0;
+    std::array<double, 12> driftTarget {}, driftSmooth {};
+
+    GeneratorReplay()
+    {
+        for (int p = 0; p < 12; ++p)
+            uniform();
+    }
+    double uniform()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (double) (state >> 8) / 16777216.0;
+    }
+    // One sample's draws; returns its white noise.
+    double nextSample()
+    {
+        const double white = 2.0 * uniform() - 1.0;
+        if (sample++ % 16 == 0)
+            for (size_t p = 0; p < 12; ++p)
+            {
+                if (uniform() < 16.0 / (1.7 * 48000.0))
+                {
+                    driftTarget[p] = 2.0 * uniform() - 1.0;
+                    ++redraws;
+                }
+                driftSmooth[p] += (driftTarget[p] - driftSmooth[p]) * 0.0006;
+            }
+        return white;
+    }
+};
 
 } // namespace zt::test

@@ -122,36 +122,6 @@ TEST(ModulationSources, SampleAndHoldFollowsMg1InSmallSmoothedSteps)
     EXPECT_LT(widest, 0.01);
 }
 
-// The engine's generator replayed by hand at 48 kHz: the twelve phase draws of a prepare, then
-// per sample the noise draw followed, every 16th sample, by the drift's draws (one per master,
-// two when it picks a new target).
-struct GeneratorReplay
-{
-    std::uint32_t state = 22222;
-    int sample = 0;
-
-    GeneratorReplay()
-    {
-        for (int p = 0; p < 12; ++p)
-            uniform();
-    }
-    double uniform()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (double) (state >> 8) / 16777216.0;
-    }
-    // The white noise of the next sample.
-    double nextWhite()
-    {
-        const double white = 2.0 * uniform() - 1.0;
-        if (sample++ % 16 == 0)
-            for (int p = 0; p < 12; ++p)
-                if (uniform() < 16.0 / (1.7 * 48000.0))
-                    uniform();
-        return white;
-    }
-};
-
 TEST(ModulationSources, SampleAndHoldOfNoiseHoldsTheWhiteDrawOfEachClockTick)
 {
     auto engine = makeEngine();
@@ -166,7 +136,7 @@ TEST(ModulationSources, SampleAndHoldOfNoiseHoldsTheWhiteDrawOfEachClockTick)
     std::vector<std::pair<int, double>> ticks; // sample, white value sampled
     for (int n = 0; n < samples; ++n)
     {
-        const double white = generator.nextWhite();
+        const double white = generator.nextSample();
         clock += clockStep;
         if (clock >= 1.0)
         {
@@ -212,8 +182,8 @@ TEST(ModulationSources, NoiseAndDriftShareTheGeneratorInTheirOrder)
     // After the twelve phase draws, each sample draws its noise first; every 16th sample the
     // drift then draws once per master (twice when it picks a new target).
     GeneratorReplay generator;
-    const double white1 = generator.nextWhite();
-    const double white2 = generator.nextWhite();
+    const double white1 = generator.nextSample();
+    const double white2 = generator.nextSample();
 
     // The pink filter from rest, by hand for two samples.
     const std::array<double, 6> pole { 0.99886, 0.99332, 0.969, 0.8665, 0.55, -0.7616 };

@@ -123,6 +123,38 @@ TEST(OscillatorPitch, DriftStaysWithinSixCents)
     EXPECT_GT(widest, 0.05) << "drift should move the master at full setting";
 }
 
+TEST(OscillatorPitch, DriftRedrawsAndGlidesByItsLawWithTheOtherOffsets)
+{
+    auto engine = makeEngine();
+    auto& s = engine->settings;
+    s.drift = 0.8f;
+    s.tune = 0.2f;
+    s.octave = 1;
+    s.temper[4] = -0.6f;
+    GeneratorReplay generator;
+    const double sr = engine->sampleRate;
+    double widestDrift = 0.0;
+    for (int update = 0; update < 12000; ++update) // 4 s
+    {
+        render(*engine, 16, 16);
+        for (int n = 0; n < 16; ++n)
+            generator.nextSample();
+        for (size_t p = 0; p < 12; ++p)
+        {
+            const double driftCents = 6.0 * (double) s.drift * generator.driftSmooth[p];
+            const double cents = driftCents + 50.0 * (double) s.temper[p] + 100.0 * (double) s.tune + 1200.0 * s.octave;
+            const double expected = 440.0 * std::pow(2.0, cents / 1200.0 + ((double) p - 33.0) / 12.0) / sr;
+            ASSERT_NEAR(engine->masterOscillators().inc[p], expected, 1e-13 * expected) << "master " << p << " update " << update;
+            ASSERT_EQ(engine->masterOscillators().driftTarget[p], generator.driftTarget[p]);
+            widestDrift = std::max(widestDrift, std::abs(driftCents));
+        }
+    }
+    // About 28 redraws are due in 4 s over twelve masters; the glide then moves them audibly.
+    EXPECT_GT(generator.redraws, 12);
+    EXPECT_LT(generator.redraws, 50);
+    EXPECT_GT(widestDrift, 0.5);
+}
+
 TEST(OscillatorSeeding, PhasesComeFromTheEnginesGeneratorInPitchClassOrder)
 {
     Engine engine;
