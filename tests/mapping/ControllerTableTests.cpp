@@ -105,6 +105,22 @@ TEST_F(LearnTest, AMappedWheelOrPedalNoLongerActsAsOne)
     EXPECT_FLOAT_EQ(proc.engine.settings.modWheel, 0.0f);
     EXPECT_FLOAT_EQ(proc.v("wheel"), 1.0f);
     EXPECT_GT(proc.v("hold"), 0.5f);
+
+    // A pedal learnt for another parameter holds nothing: a released key goes to release.
+    proc.clearMappings();
+    setRaw("hold", 0.0f);
+    proc.armLearn(index("peak"));
+    sendCC(64, 127);
+    EXPECT_FLOAT_EQ(proc.v("peak"), 1.0f);
+    EXPECT_FALSE(proc.engine.settings.hold);
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 10);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    proc.processBlock(buffer, midi);
+    EXPECT_EQ(proc.engine.envStage[24], zt::Engine::envRelease);
 }
 
 TEST_F(LearnTest, CancelAndRearmChangeOnlyTheTarget)
