@@ -1,6 +1,7 @@
 // The common section (low-cut, resonators, amplitude gain, ensemble, VCA gain, warmth, hall and
 // final clip) against a slow, literal evaluation of the same stages written out here, fed with
-// the same busy input. Every stage is on, so a wrong constant, tap, weight or order shows.
+// the same busy input. Every stage is on, so a wrong constant, tap, weight or order shows; a
+// prepare in the middle shows what it clears and what it keeps.
 
 #include "EngineTestSupport.h"
 
@@ -62,6 +63,25 @@ struct RefCommon
             ap.emplace_back(std::lround(sr * n / 48000.0));
         for (int n : { 1687, 1601, 2053, 2251, 1777, 1949, 2399, 1543 })
             lines.emplace_back(std::lround(sr * n / 48000.0));
+    }
+
+    // A new prepare at the same rate: every line and filter state cleared and the resonators
+    // jump to their next targets; the ensemble's LFOs and low-passes carry on.
+    void prepareAgain()
+    {
+        hx1 = hx2 = hy1 = hy2 = 0.0;
+        ic1.fill(0.0);
+        ic2.fill(0.0);
+        init = false;
+        std::fill(ens.begin(), ens.end(), 0.0f);
+        ensW = 0;
+        warmS.fill(0.0);
+        warmL.fill(0.0);
+        pre = RefLine((long) pre.x.size());
+        for (auto* group : { &ap, &lines })
+            for (auto& line : *group)
+                line = RefLine((long) line.x.size());
+        damp.fill(0.0);
     }
 
     void update(const std::array<double, numModSources>& m)
@@ -227,6 +247,11 @@ TEST(CommonSectionReference, EveryStageFollowsItsLaw)
         for (int n = 0; n < samples; ++n)
         {
             const double t = n / c.sr;
+            if (n == samples / 3)
+            {
+                section.prepare(c.sr);
+                ref.prepareAgain();
+            }
             if (n % 16 == 0)
             {
                 m[srcWheel] = std::sin(2.0 * pi * 3.0 * t);

@@ -228,6 +228,23 @@ TEST(ModulationSources, WheelSaturatesAtFullScale)
     }
 }
 
+TEST(ModulationSources, PrepareKeepsTheGeneratorPhasesRunning)
+{
+    auto engine = makeEngine();
+    engine->settings.mg1f = 0.6f;
+    engine->settings.shf = 1.0f; // a tick every 938 samples
+    render(*engine, 7000);
+    const double before = engine->modulationValue(srcMg1Saw);
+    const double smoothed = engine->modulationValue(srcSampleHold);
+    engine->prepare(44100.0);
+    render(*engine, 1);
+    // The saw is 2 phi - 1: one step of the new rate further on, not back at the start.
+    EXPECT_NEAR(engine->modulationValue(srcMg1Saw), before + 2.0 * modulationRateHz(0.6f) / 44100.0, 1e-12);
+    // The sample-and-hold keeps its value too: one smoothing step moves it by 2 % of a jump at most.
+    ASSERT_GT(std::abs(smoothed), 0.1);
+    EXPECT_NEAR(engine->modulationValue(srcSampleHold), smoothed, 0.045);
+}
+
 // ---- GEG ----
 
 TEST(Geg, DelayAttackAndReleaseTakeTheirKnobTimes)
