@@ -112,7 +112,7 @@ double TapeDelay::moveHead (double head, double speed) noexcept
     return head;
 }
 
-inline double TapeDelay::flutterSine (Channel& ch) noexcept
+inline double TapeDelay::flutterSine (Transport& ch) noexcept
 {
     if (ch.flutterPhase != ch.sinePhase)
     {
@@ -125,7 +125,8 @@ inline double TapeDelay::flutterSine (Channel& ch) noexcept
 // One step of the tape, first half: read under the head, mix in the input, move the head. The
 // filtered sum is then written as a ramp over every position the head passed (writeRamps), so
 // the tape holds a continuous signal whatever the speed.
-inline TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexcept
+// The head speed of one core step, from the flutter, whose phase follows the input alone.
+inline double TapeDelay::flutterSpeed (Transport& ch, double x) const noexcept
 {
     // Without flutter the sine would be multiplied by zero: skip it.
     const double speed = block.flutterDepth == 0.0 ? block.baseSpeed
@@ -134,17 +135,23 @@ inline TapeDelay::Ramp TapeDelay::startStep (Channel& ch, double x) const noexce
     ch.flutterPhase += 0.05 * x * x;
     if (ch.flutterPhase > twoPi)
         ch.flutterPhase -= twoPi;
+    return speed;
+}
 
+inline TapeDelay::Ramp TapeDelay::startStep (Transport& ch, double* tape, double x, double speed) const noexcept
+{
     const int from = tapePosition (ch.head);
-    const double written = ch.feedbackFilter.run (ch.tape[(size_t) from] * block.feedbackGain + x);
+    const double written = ch.feedbackFilter.run (tape[from] * block.feedbackGain + x);
 
-    ch.head = moveHead (ch.head, speed);
+    // Wrapping past the loop start is rare: the plain step stays inline, without a call.
+    const double moved = ch.head - speed;
+    ch.head = moved < 0.0 ? moveHead (ch.head, speed) : moved;
     const int target = tapePosition (ch.head);
 
     Ramp ramp { from, from >= target ? from - target : from + loopLength - target,
                 ch.lastWritten, (written - ch.lastWritten) / speed };
     ch.lastWritten = written;
-    ch.tape[(size_t) from] = ramp.value;
+    tape[from] = ramp.value;
     return ramp;
 }
 
@@ -187,14 +194,14 @@ inline void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
 }
 
 // The filtered value under the new head position, which was written one loop earlier.
-inline double TapeDelay::readUnderHead (Channel& ch) noexcept
+inline double TapeDelay::readUnderHead (Transport& ch, const double* tape) noexcept
 {
-    return ch.outputFilter.run (ch.tape[(size_t) tapePosition (ch.head)]);
+    return ch.outputFilter.run (tape[tapePosition (ch.head)]);
 }
 
 // Two-tap averages after the interpolation of a core that runs every c samples, c - 1 of them,
 // to soften the corners the interpolation leaves.
-inline double TapeDelay::smooth (Channel& ch, double v) const noexcept
+inline double TapeDelay::smooth (Transport& ch, double v) const noexcept
 {
     auto average = [&ch] (size_t stage, double u)
     {
@@ -218,26 +225,58 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
     counter = clampCycleCounter (counter, cycles);
     const double dry = block.dry, wet = block.wet;
 
+    // The flutter depends on the input and its own phase only, never on the tape, so the head
+    // speeds of the chunk's core steps are taken first, in a pass of their own: its sine calls
+    // then do not force the tape loop's running values out of registers at every step.
+    std::array<double, maxChunk> speedsLeft, speedsRight;
+    {
+        NoisePair generator = noise;
+        int step = counter;
+        size_t steps = 0;
+        for (int n = 0; n < count; ++n)
+        {
+            if (++step == cycles)
+            {
+                speedsLeft[steps] = flutterSpeed (left, generator.guardLeft (leftIo[n]));
+                speedsRight[steps] = flutterSpeed (right, generator.guardRight (rightIo[n]));
+                ++steps;
+                step = 0;
+            }
+            generator.advance();
+        }
+    }
+
+    Transport l = left, r = right;
+    double* const tapeLeft = left.tape.data();
+    double* const tapeRight = right.tape.data();
+    NoisePair generator = noise;
+    int step = counter;
+    size_t steps = 0;
     for (int n = 0; n < count; ++n)
     {
-        const double xl = noise.guardLeft (leftIo[n]);
-        const double xr = noise.guardRight (rightIo[n]);
+        const double xl = generator.guardLeft (leftIo[n]);
+        const double xr = generator.guardRight (rightIo[n]);
 
-        if (++counter == cycles)
+        if (++step == cycles)
         {
-            writeRamps (startStep (left, xl), startStep (right, xr));
-            left.held.push (readUnderHead (left), cycles);
-            right.held.push (readUnderHead (right), cycles);
-            counter = 0;
+            writeRamps (startStep (l, tapeLeft, xl, speedsLeft[steps]), startStep (r, tapeRight, xr, speedsRight[steps]));
+            ++steps;
+            l.held.push (readUnderHead (l, tapeLeft), cycles);
+            r.held.push (readUnderHead (r, tapeRight), cycles);
+            step = 0;
         }
 
-        const double vl = smooth (left, left.held.at[(size_t) counter]);
-        const double vr = smooth (right, right.held.at[(size_t) counter]);
+        const double vl = smooth (l, l.held.at[(size_t) step]);
+        const double vr = smooth (r, r.held.at[(size_t) step]);
         leftIo[n] = xl * dry + vl * wet;
         rightIo[n] = xr * dry + vr * wet;
 
-        noise.advance();
+        generator.advance();
     }
+    static_cast<Transport&> (left) = l;
+    static_cast<Transport&> (right) = r;
+    counter = step;
+    noise = generator;
 }
 
 } // namespace zt

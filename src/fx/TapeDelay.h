@@ -47,15 +47,20 @@ public:
     int cycleCounter() const noexcept { return counter; }
 
 private:
-    struct Channel
+    // One channel's running values besides its tape: the tape loop works on a local copy, which
+    // its stores into the tape cannot alias.
+    struct Transport
     {
-        std::array<double, tapeCapacity> tape;
         double lastWritten, head, flutterPhase;
         // sin (flutterPhase) as last computed: in quiet passages the phase stands still.
         double sinePhase, sine;
         Biquad feedbackFilter, outputFilter;   // band-passes: write path, read signal
         HeldSamples held;
         std::array<double, 3> smoothing;   // first, second, third two-tap average
+    };
+    struct Channel : Transport
+    {
+        std::array<double, tapeCapacity> tape;
     };
 
     // The span of tape one core step writes, walking down from the old head position.
@@ -64,11 +69,12 @@ private:
         int position, steps;
         double value, increment;
     };
-    Ramp startStep (Channel& ch, double x) const noexcept;
+    double flutterSpeed (Transport& ch, double x) const noexcept;
+    Ramp startStep (Transport& ch, double* tape, double x, double speed) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
-    static double readUnderHead (Channel& ch) noexcept;
-    static double flutterSine (Channel& ch) noexcept;
-    double smooth (Channel& ch, double v) const noexcept;
+    static double readUnderHead (Transport& ch, const double* tape) noexcept;
+    static double flutterSine (Transport& ch) noexcept;
+    double smooth (Transport& ch, double v) const noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
