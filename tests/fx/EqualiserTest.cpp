@@ -110,7 +110,12 @@ TEST (Equaliser, FlatToneControlIsNotTransparent)
 {
     // At 0 dB it is low-pass(8820) + x - low-pass(4410) on alternate samples: highs are shaped.
     const double rate = 48000;
-    EXPECT_GT (decibels (predictedToneGain (rate, 0, 0, 3000)), 1.0);   // measured in the response test
+    const int n = (int) (rate * 0.1);
+    const auto sine = fxtest::sine (n, 3000.0, rate, 0.25f);
+    zt::Equaliser flat;
+    const auto shaped = fxtest::runStage (flat, rate, equaliserSettings (0, 0), sine, sine);
+    EXPECT_GT (decibels (fxtest::amplitudeAt (shaped.left, 3000.0, rate, (size_t) n / 2)
+                         / fxtest::amplitudeAt (sine, 3000.0, rate, (size_t) n / 2)), 1.0);
 
     // An impulse enters set B only; the samples that set A handles carry no trace of it.
     std::vector<float> impulse (64, 0.0f);
