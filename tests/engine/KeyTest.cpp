@@ -159,6 +159,13 @@ TEST(KeyEvents, GatesStagesHoldAndReleases)
     engine->releaseUnheldKeys();
     EXPECT_EQ(engine->envStage[0], Engine::envRelease);
     EXPECT_EQ(engine->envStage[47], Engine::envAttack);
+    EXPECT_EQ(engine->gegStage, Engine::gegDelay) << "a key still held keeps the GEG going";
+
+    // Without hold, a key-off while another key is held leaves the GEG alone too.
+    engine->keyOn(20);
+    engine->keyOff(20);
+    EXPECT_EQ(engine->envStage[20], Engine::envRelease);
+    EXPECT_EQ(engine->gegStage, Engine::gegDelay);
 
     // Releasing everything also ends the GEG's delay.
     engine->releaseAll();
