@@ -105,43 +105,72 @@ void Equaliser::process (double* left, double* right, int count) noexcept
 
 void Equaliser::processToneControl (double* left, double* right, int count) noexcept
 {
-    const double bassGain = tone.bassGain, trebleGain = tone.trebleGain;
-    auto shelve = [bassGain, trebleGain] (ToneSet& set, double x) noexcept
+    // Both channels side by side, one lane each; the two sets share every coefficient.
+    const Biquad& treble = toneLeft[0].treble;
+    const Biquad& bass = toneLeft[0].bass;
+    const StereoLanes trebleA0 = bothLanes (treble.a0), trebleA1 = bothLanes (treble.a1), trebleA2 = bothLanes (treble.a2);
+    const StereoLanes trebleB1 = bothLanes (treble.b1), trebleB2 = bothLanes (treble.b2);
+    const StereoLanes bassA0 = bothLanes (bass.a0), bassA1 = bothLanes (bass.a1), bassA2 = bothLanes (bass.a2);
+    const StereoLanes bassB1 = bothLanes (bass.b1), bassB2 = bothLanes (bass.b2);
+    const StereoLanes bassGain = bothLanes (tone.bassGain), trebleGain = bothLanes (tone.trebleGain);
+
+    // The filter memories of one set, both channels.
+    struct SetMemories
     {
-        const double trebleLow = set.treble.run (x);
-        const double bassLow = set.bass.run (x);
-        return bassLow * bassGain + (x - trebleLow) * trebleGain;
+        StereoLanes trebleS1, trebleS2, bassS1, bassS2;
+    };
+    auto load = [this] (size_t set) noexcept
+    {
+        const ToneSet& l = toneLeft[set];
+        const ToneSet& r = toneRight[set];
+        return SetMemories { lanes (l.treble.s1, r.treble.s1), lanes (l.treble.s2, r.treble.s2),
+                             lanes (l.bass.s1, r.bass.s1), lanes (l.bass.s2, r.bass.s2) };
+    };
+    auto store = [this] (size_t set, const SetMemories& m) noexcept
+    {
+        ToneSet& l = toneLeft[set];
+        ToneSet& r = toneRight[set];
+        l.treble.s1 = m.trebleS1[0], r.treble.s1 = m.trebleS1[1];
+        l.treble.s2 = m.trebleS2[0], r.treble.s2 = m.trebleS2[1];
+        l.bass.s1 = m.bassS1[0], r.bass.s1 = m.bassS1[1];
+        l.bass.s2 = m.bassS2[0], r.bass.s2 = m.bassS2[1];
     };
 
-    // Local copies, named by the order in which the two sets take this chunk's samples: the
-    // filter memories can then live in registers, as they cannot alias the sample buffers.
-    const size_t firstSet = flip ? 0 : 1, secondSet = 1 - firstSet;
-    ToneSet firstLeft = toneLeft[firstSet], firstRight = toneRight[firstSet];
-    ToneSet secondLeft = toneLeft[secondSet], secondRight = toneRight[secondSet];
     NoisePair noise = toneNoise;
+    auto shelve = [&] (SetMemories& m, double* l, double* r) noexcept
+    {
+        const StereoLanes x = lanes (noise.guardLeft (*l), noise.guardRight (*r));
+        noise.advance();
+        const StereoLanes trebleLow = trebleA0 * x + m.trebleS1;
+        m.trebleS1 = trebleA1 * x - trebleB1 * trebleLow + m.trebleS2;
+        m.trebleS2 = trebleA2 * x - trebleB2 * trebleLow;
+        const StereoLanes bassLow = bassA0 * x + m.bassS1;
+        m.bassS1 = bassA1 * x - bassB1 * bassLow + m.bassS2;
+        m.bassS2 = bassA2 * x - bassB2 * bassLow;
+        const StereoLanes out = bassLow * bassGain + (x - trebleLow) * trebleGain;
+        *l = out[0];
+        *r = out[1];
+    };
+
+    // Named by the order in which the two sets take this chunk's samples; locals, so the
+    // memories stay in registers (they cannot alias the sample buffers).
+    const size_t firstSet = flip ? 0 : 1, secondSet = 1 - firstSet;
+    SetMemories first = load (firstSet), second = load (secondSet);
 
     int i = 0;
     for (; i + 1 < count; i += 2)
     {
-        left[i] = shelve (firstLeft, noise.guardLeft (left[i]));
-        right[i] = shelve (firstRight, noise.guardRight (right[i]));
-        noise.advance();
-        left[i + 1] = shelve (secondLeft, noise.guardLeft (left[i + 1]));
-        right[i + 1] = shelve (secondRight, noise.guardRight (right[i + 1]));
-        noise.advance();
+        shelve (first, left + i, right + i);
+        shelve (second, left + i + 1, right + i + 1);
     }
     if (i < count)
     {
-        left[i] = shelve (firstLeft, noise.guardLeft (left[i]));
-        right[i] = shelve (firstRight, noise.guardRight (right[i]));
-        noise.advance();
+        shelve (first, left + i, right + i);
         flip = ! flip;   // an odd count leaves the other set next
     }
 
-    toneLeft[firstSet] = firstLeft;
-    toneRight[firstSet] = firstRight;
-    toneLeft[secondSet] = secondLeft;
-    toneRight[secondSet] = secondRight;
+    store (firstSet, first);
+    store (secondSet, second);
     toneNoise = noise;
 }
 
