@@ -243,6 +243,10 @@ void Arpeggiator::consumeUpTo(int sample, bool latch)
         }
         else
         {
+            // A key that went down before the arpeggiator was switched on was never taken in: its
+            // release reaches the keyboard as played, or that key would stay gated for good.
+            if (!contains(held, e.note))
+                addNoteOff(output, e.note, e.sample);
             removeAll(held, e.note);
             if (!latch)
                 removeAll(pool, e.note);

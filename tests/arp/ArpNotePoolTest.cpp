@@ -199,4 +199,20 @@ TEST(ArpNotePool, NoteOffPositionedPastTheBlockStillReleases)
     EXPECT_TRUE(arp.held.empty());
 }
 
+TEST(ArpNotePool, ReleaseOfAKeyNeverTakenInPassesThroughAndOnlyThat)
+{
+    auto h = freeAt120();
+    h.press(0, 60);
+    h.release(7000, 72); // pressed before the arpeggiator was on
+    h.release(9000, 60); // taken in: its release stays with the arpeggiator
+    h.runUntil(12000, 512);
+
+    EXPECT_EQ(h.offAfter(72, 0), 7000);
+    EXPECT_EQ(h.onNotes(), (std::vector<int> { 60, 60 }));
+    // 60's only note-offs are the ends of its own steps, never the key's release at 9000.
+    for (const auto& e : h.events)
+        if (!e.on && e.note == 60)
+            EXPECT_NE(e.sample, 9000);
+}
+
 } // namespace zt::test

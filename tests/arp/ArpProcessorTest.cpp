@@ -75,6 +75,23 @@ std::vector<int> gateOrder(const std::vector<std::vector<int>>& gatedPerBlock)
             order.push_back(gated[0]);
     return order;
 }
+TEST_F(ArpInProcessor, KeysHeldBeforeSwitchingOnAreReleasedByTheirNoteOffs)
+{
+    juce::MidiBuffer press;
+    press.addEvent(juce::MidiMessage::noteOn(1, 72, (juce::uint8) 100), 0);
+    run(press);
+    ASSERT_NE(proc.engine.gate[36], 0);
+
+    set("arpOn", 1.0f);
+    juce::MidiBuffer release;
+    release.addEvent(juce::MidiMessage::noteOff(1, 72), 100);
+    run(release);
+    for (int b = 0; b < 20; ++b)
+        run();
+    EXPECT_EQ(proc.engine.gate[36], 0);
+    EXPECT_EQ(proc.engine.envStage[36], zt::Engine::envRelease);
+}
+
 } // namespace
 
 TEST_F(ArpInProcessor, HeldChordArpeggiatesUpwardsAtThePanelTempo)
