@@ -152,4 +152,25 @@ TEST_F(ParameterFeed, OrdinaryBlocksAllocateNothing)
     EXPECT_EQ(allocations, 0u);
 }
 
+// The engine's own constructed settings are the sound of a fresh instance before its first
+// block: they must agree with the parameter defaults the first block will copy in.
+TEST_F(ParameterFeed, ConstructedEngineSettingsEqualTheParameterDefaults)
+{
+    const Settings constructed;
+    proc.pullParams();
+    const auto& fed = proc.engine.settings;
+    for (const auto& f : floatFields)
+        EXPECT_FLOAT_EQ(fed.*f.field, constructed.*f.field) << f.id;
+    for (const auto& f : indexFields)
+        EXPECT_EQ(fed.*f.field, constructed.*f.field) << f.id;
+    EXPECT_EQ(fed.octave, constructed.octave);
+    EXPECT_EQ(fed.dividerOffset, constructed.dividerOffset);
+    EXPECT_EQ(fed.hold, constructed.hold);
+    EXPECT_EQ(fed.ensOn, constructed.ensOn);
+    EXPECT_EQ(fed.ensSt, constructed.ensSt);
+    EXPECT_EQ(fed.gegAuto, constructed.gegAuto);
+    for (size_t pc = 0; pc < 12; ++pc)
+        EXPECT_FLOAT_EQ(fed.temper[pc], constructed.temper[pc]) << pc;
+}
+
 } // namespace
