@@ -134,11 +134,13 @@ struct Biquad
 // Output of a core that runs once every `cycles` samples: the core's last two results are
 // interpolated across the host samples between core steps (so the output runs one core period
 // behind the core). The caller keeps the cycle counter and reads at[counter] every sample.
-struct HeldSamples
+// Value is a double, or both channels side by side (StereoLanes).
+template <typename Value>
+struct BasicHeldSamples
 {
-    std::array<double, 5> at {};
+    std::array<Value, 5> at {};
 
-    void push (double y, int cycles) noexcept
+    void push (Value y, int cycles) noexcept
     {
         switch (cycles)
         {
@@ -166,5 +168,6 @@ struct HeldSamples
         }
     }
 };
+using HeldSamples = BasicHeldSamples<double>;
 
 } // namespace zt

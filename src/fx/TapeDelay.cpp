@@ -138,23 +138,6 @@ inline double TapeDelay::flutterSpeed (Transport& ch, double x) const noexcept
     return speed;
 }
 
-inline TapeDelay::Ramp TapeDelay::startStep (Transport& ch, double* tape, double x, double speed) const noexcept
-{
-    const int from = tapePosition (ch.head);
-    const double written = ch.feedbackFilter.run (tape[from] * block.feedbackGain + x);
-
-    // Wrapping past the loop start is rare: the plain step stays inline, without a call.
-    const double moved = ch.head - speed;
-    ch.head = moved < 0.0 ? moveHead (ch.head, speed) : moved;
-    const int target = tapePosition (ch.head);
-
-    Ramp ramp { from, from >= target ? from - target : from + loopLength - target,
-                ch.lastWritten, (written - ch.lastWritten) / speed };
-    ch.lastWritten = written;
-    tape[from] = ramp.value;
-    return ramp;
-}
-
 // Writes the ramps of both channels from their old head positions down to (not including) the
 // new ones, stepping back around the loop. The two channels' ramps are independent: running them
 // side by side lets the additions of one overlap those of the other.
@@ -193,32 +176,6 @@ inline void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
     }
 }
 
-// The filtered value under the new head position, which was written one loop earlier.
-inline double TapeDelay::readUnderHead (Transport& ch, const double* tape) noexcept
-{
-    return ch.outputFilter.run (tape[tapePosition (ch.head)]);
-}
-
-// Two-tap averages after the interpolation of a core that runs every c samples, c - 1 of them,
-// to soften the corners the interpolation leaves.
-inline double TapeDelay::smooth (Transport& ch, double v) const noexcept
-{
-    auto average = [&ch] (size_t stage, double u)
-    {
-        const double out = (ch.smoothing[stage] + u) / 2.0;
-        ch.smoothing[stage] = u;
-        return out;
-    };
-
-    switch (block.cycles)
-    {
-        case 1: return v;
-        case 2: return average (0, v);
-        case 3: return average (0, average (1, v));
-        default: return average (0, average (1, average (2, v)));
-    }
-}
-
 void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
 {
     const int cycles = block.cycles;
@@ -246,7 +203,49 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
         }
     }
 
-    Transport l = left, r = right;
+    // The tape machine of both channels side by side, one lane each, in locals: the stores into
+    // the tapes cannot alias them. Only the tape positions are handled one channel at a time.
+    const Biquad& fb = feedbackDesign;
+    const Biquad& ob = outputDesign;
+    const StereoLanes fbA0 = bothLanes (fb.a0), fbA1 = bothLanes (fb.a1), fbA2 = bothLanes (fb.a2);
+    const StereoLanes fbB1 = bothLanes (fb.b1), fbB2 = bothLanes (fb.b2);
+    const StereoLanes outA0 = bothLanes (ob.a0), outA1 = bothLanes (ob.a1), outA2 = bothLanes (ob.a2);
+    const StereoLanes outB1 = bothLanes (ob.b1), outB2 = bothLanes (ob.b2);
+    const StereoLanes feedbackGain = bothLanes (block.feedbackGain);
+    const StereoLanes dryLanes = bothLanes (dry), wetLanes = bothLanes (wet);
+
+    StereoLanes head = lanes (left.head, right.head), lastWritten = lanes (left.lastWritten, right.lastWritten);
+    StereoLanes fbS1 = lanes (left.feedbackFilter.s1, right.feedbackFilter.s1);
+    StereoLanes fbS2 = lanes (left.feedbackFilter.s2, right.feedbackFilter.s2);
+    StereoLanes outS1 = lanes (left.outputFilter.s1, right.outputFilter.s1);
+    StereoLanes outS2 = lanes (left.outputFilter.s2, right.outputFilter.s2);
+    BasicHeldSamples<StereoLanes> held;
+    for (size_t k = 0; k < held.at.size(); ++k)
+        held.at[k] = lanes (left.held.at[k], right.held.at[k]);
+    std::array<StereoLanes, 3> smoothing;
+    for (size_t k = 0; k < smoothing.size(); ++k)
+        smoothing[k] = lanes (left.smoothing[k], right.smoothing[k]);
+
+    // Two-tap averages after the interpolation of a core that runs every c samples, c - 1 of
+    // them, to soften the corners the interpolation leaves.
+    auto smooth = [&smoothing, cycles] (StereoLanes v) noexcept
+    {
+        auto average = [&smoothing] (size_t stage, StereoLanes u) noexcept
+        {
+            const StereoLanes out = (smoothing[stage] + u) / 2.0;
+            smoothing[stage] = u;
+            return out;
+        };
+        switch (cycles)
+        {
+            case 1: return v;
+            case 2: return average (0, v);
+            case 3: return average (0, average (1, v));
+            default: return average (0, average (1, average (2, v)));
+        }
+    };
+    auto rampLength = [] (int from, int target) noexcept { return from >= target ? from - target : from + loopLength - target; };
+
     double* const tapeLeft = left.tape.data();
     double* const tapeRight = right.tape.data();
     NoisePair generator = noise;
@@ -254,27 +253,59 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
     size_t steps = 0;
     for (int n = 0; n < count; ++n)
     {
-        const double xl = generator.guardLeft (leftIo[n]);
-        const double xr = generator.guardRight (rightIo[n]);
+        const StereoLanes x = lanes (generator.guardLeft (leftIo[n]), generator.guardRight (rightIo[n]));
 
         if (++step == cycles)
         {
-            writeRamps (startStep (l, tapeLeft, xl, speedsLeft[steps]), startStep (r, tapeRight, xr, speedsRight[steps]));
+            // One step of the tape: read under the head, mix in the input, move the head. The
+            // filtered sum is then written as a ramp over every position the head passed, so the
+            // tape holds a continuous signal whatever the speed.
+            const StereoLanes speed = lanes (speedsLeft[steps], speedsRight[steps]);
             ++steps;
-            l.held.push (readUnderHead (l, tapeLeft), cycles);
-            r.held.push (readUnderHead (r, tapeRight), cycles);
+            const int fromLeft = tapePosition (head[0]), fromRight = tapePosition (head[1]);
+            const StereoLanes in = lanes (tapeLeft[fromLeft], tapeRight[fromRight]) * feedbackGain + x;
+            const StereoLanes written = fbA0 * in + fbS1;
+            fbS1 = fbA1 * in - fbB1 * written + fbS2;
+            fbS2 = fbA2 * in - fbB2 * written;
+
+            // Wrapping past the loop start is rare: the plain step stays inline, without a call.
+            const StereoLanes moved = head - speed;
+            head = moved[0] < 0.0 || moved[1] < 0.0 ? lanes (moveHead (head[0], speed[0]), moveHead (head[1], speed[1])) : moved;
+            const int targetLeft = tapePosition (head[0]), targetRight = tapePosition (head[1]);
+
+            const StereoLanes increment = (written - lastWritten) / speed;
+            tapeLeft[fromLeft] = lastWritten[0];
+            tapeRight[fromRight] = lastWritten[1];
+            writeRamps ({ fromLeft, rampLength (fromLeft, targetLeft), lastWritten[0], increment[0] },
+                        { fromRight, rampLength (fromRight, targetRight), lastWritten[1], increment[1] });
+            lastWritten = written;
+
+            // The filtered value under the new head position, which was written one loop earlier.
+            const StereoLanes read = lanes (tapeLeft[targetLeft], tapeRight[targetRight]);
+            const StereoLanes y = outA0 * read + outS1;
+            outS1 = outA1 * read - outB1 * y + outS2;
+            outS2 = outA2 * read - outB2 * y;
+            held.push (y, cycles);
             step = 0;
         }
 
-        const double vl = smooth (l, l.held.at[(size_t) step]);
-        const double vr = smooth (r, r.held.at[(size_t) step]);
-        leftIo[n] = xl * dry + vl * wet;
-        rightIo[n] = xr * dry + vr * wet;
+        const StereoLanes out = x * dryLanes + smooth (held.at[(size_t) step]) * wetLanes;
+        leftIo[n] = out[0];
+        rightIo[n] = out[1];
 
         generator.advance();
     }
-    static_cast<Transport&> (left) = l;
-    static_cast<Transport&> (right) = r;
+
+    left.head = head[0], right.head = head[1];
+    left.lastWritten = lastWritten[0], right.lastWritten = lastWritten[1];
+    left.feedbackFilter.s1 = fbS1[0], right.feedbackFilter.s1 = fbS1[1];
+    left.feedbackFilter.s2 = fbS2[0], right.feedbackFilter.s2 = fbS2[1];
+    left.outputFilter.s1 = outS1[0], right.outputFilter.s1 = outS1[1];
+    left.outputFilter.s2 = outS2[0], right.outputFilter.s2 = outS2[1];
+    for (size_t k = 0; k < held.at.size(); ++k)
+        left.held.at[k] = held.at[k][0], right.held.at[k] = held.at[k][1];
+    for (size_t k = 0; k < smoothing.size(); ++k)
+        left.smoothing[k] = smoothing[k][0], right.smoothing[k] = smoothing[k][1];
     counter = step;
     noise = generator;
 }

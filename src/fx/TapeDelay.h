@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
+#include "fx/StereoLanes.h"
 
 namespace zt
 {
@@ -70,11 +71,9 @@ private:
         double value, increment;
     };
     double flutterSpeed (Transport& ch, double x) const noexcept;
-    Ramp startStep (Transport& ch, double* tape, double x, double speed) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
-    static double readUnderHead (Transport& ch, const double* tape) noexcept;
     static double flutterSine (Transport& ch) noexcept;
-    double smooth (Transport& ch, double v) const noexcept;
+
 
     double rate = 48000.0;
     BlockConstants block {};
