@@ -48,8 +48,7 @@ public:
     int cycleCounter() const noexcept { return counter; }
 
 private:
-    // One channel's running values besides its tape: the tape loop works on a local copy, which
-    // its stores into the tape cannot alias.
+    // One channel's running values besides its tape.
     struct Transport
     {
         double lastWritten, head, flutterPhase;
@@ -73,7 +72,6 @@ private:
     double flutterSpeed (Transport& ch, double x) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
     static double flutterSine (Transport& ch) noexcept;
-
 
     double rate = 48000.0;
     BlockConstants block {};
