@@ -215,13 +215,26 @@ inline StereoLanes Equaliser::MidBand::run (StereoLanes x) noexcept
 }
 
 // One band over the chunk, its output added into the running sum (high mid first, starting
-// from 0). A pass per band keeps each band's state and coefficients in registers, and its three
-// stage recursions overlap from one sample to the next.
-void Equaliser::addMidBand (MidBand& band, const double* left, const double* right, int count) noexcept
+// from 0); the last band active adds the sum to the input. A pass per band keeps each band's state
+// and coefficients in registers, and its three stage recursions overlap from one sample to the next.
+template <bool firstBand, bool lastBand>
+void Equaliser::addMidBand (MidBand& band, double* left, double* right, int count) noexcept
 {
     MidBand local = band;
     for (size_t i = 0; i < (size_t) count; ++i)
-        bandSum[i] += local.run (lanes (left[i], right[i]));
+    {
+        const StereoLanes x = lanes (left[i], right[i]);
+        StereoLanes sum = firstBand ? bothLanes (0.0) : bandSum[i];
+        sum += local.run (x);
+        if constexpr (lastBand)
+        {
+            const StereoLanes out = x + 1.0 * sum;
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+        else
+            bandSum[i] = sum;
+    }
     band = local;
 }
 
@@ -238,20 +251,15 @@ void Equaliser::processMidBands (double* left, double* right, int count) noexcep
 
     // A band whose gain is exactly 0 is skipped; with both skipped the guarded input passes.
     const bool highOn = highMid.gain != 0.0, lowOn = lowMid.gain != 0.0;
-    if (! highOn && ! lowOn)
-        return;
-
-    std::fill_n (bandSum.begin(), count, bothLanes (0.0));
-    if (highOn)
-        addMidBand (highMid, left, right, count);
-    if (lowOn)
-        addMidBand (lowMid, left, right, count);
-
-    for (size_t i = 0; i < (size_t) count; ++i)
+    if (highOn && lowOn)
     {
-        left[i] = left[i] + 1.0 * bandSum[i][0];
-        right[i] = right[i] + 1.0 * bandSum[i][1];
+        addMidBand<true, false> (highMid, left, right, count);
+        addMidBand<false, true> (lowMid, left, right, count);
     }
+    else if (highOn)
+        addMidBand<true, true> (highMid, left, right, count);
+    else if (lowOn)
+        addMidBand<true, true> (lowMid, left, right, count);
 }
 
 } // namespace zt

@@ -52,7 +52,8 @@ public:
 private:
     void processToneControl (double* left, double* right, int count) noexcept;
     void processMidBands (double* left, double* right, int count) noexcept;
-    void addMidBand (MidBand& band, const double* left, const double* right, int count) noexcept;
+    template <bool firstBand, bool lastBand>
+    void addMidBand (MidBand& band, double* left, double* right, int count) noexcept;
 
     double sampleRate = 48000.0;
 
