@@ -132,7 +132,7 @@ inline double TapeDelay::flutterSpeed (Transport& ch, double x) const noexcept
     const double speed = block.flutterDepth == 0.0 ? block.baseSpeed
                                                    : block.baseSpeed + block.flutterDepth * (1.0 + flutterSine (ch));
     // Louder signals flutter faster.
-    ch.flutterPhase += 0.05 * x * x;
+    ch.flutterPhase += 0.05 * (x * x);
     if (ch.flutterPhase > twoPi)
         ch.flutterPhase -= twoPi;
     return speed;

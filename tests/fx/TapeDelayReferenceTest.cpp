@@ -120,7 +120,7 @@ private:
     double core (Channel& ch, double x, double baseSpeed, double depth) const
     {
         const double speed = baseSpeed + depth * (1.0 + std::sin (ch.phase));
-        ch.phase += 0.05 * x * x;
+        ch.phase += 0.05 * (x * x);
         if (ch.phase > 2.0 * fxtest::pi)
             ch.phase -= 2.0 * fxtest::pi;
 
