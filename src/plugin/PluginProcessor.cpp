@@ -47,7 +47,6 @@ int ZTProcessor::keyForNote(int midiNote) noexcept
 void ZTProcessor::pullParams()
 {
     auto& s = engine.settings;
-    const auto on = [this](const char* id) { return v(id) > 0.5f; };
 
     s.wave = vi("wave");
     s.pw = v("pw");
@@ -72,10 +71,10 @@ void ZTProcessor::pullParams()
     s.r3l = v("r3l");
     s.amD = v("amD");
     s.amSrc = vi("amSrc");
-    s.ensOn = on("ensOn");
+    s.ensOn = isOn("ensOn");
     s.ensI = v("ensI");
     s.ensS = v("ensS");
-    s.ensSt = on("ensSt");
+    s.ensSt = isOn("ensSt");
     s.vca1 = v("vca1");
     s.vol = v("vol");
     s.mg1f = v("mg1f");
@@ -86,7 +85,7 @@ void ZTProcessor::pullParams()
     s.gegD = v("gegD");
     s.gegA = v("gegA");
     s.gegR = v("gegR");
-    s.gegAuto = on("gegAuto");
+    s.gegAuto = isOn("gegAuto");
     s.pm1s = vi("pm1s");
     s.pm2s = vi("pm2s");
     s.pwms = vi("pwms");
@@ -118,7 +117,7 @@ void ZTProcessor::applyHold()
     // The panel's hold switch wins; otherwise the pedal holds, and letting go releases every
     // key that is no longer pressed.
     auto& s = engine.settings;
-    if (v("hold") > 0.5f)
+    if (isOn("hold"))
     {
         s.hold = true;
         return;
@@ -152,8 +151,8 @@ bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 void ZTProcessor::runArpeggiator(juce::MidiBuffer& midi, int numSamples)
 {
     zt::ArpSettings settings;
-    settings.on = v("arpOn") > 0.5f;
-    settings.latch = v("arpLatch") > 0.5f;
+    settings.on = isOn("arpOn");
+    settings.latch = isOn("arpLatch");
     settings.mode = vi("arpMode");
     settings.rate = vi("arpRate");
     settings.octaves = vi("arpOct");
@@ -196,30 +195,29 @@ ZTProcessor::HostFacts ZTProcessor::readHostFacts() const
 void ZTProcessor::runEffects(float* left, float* right, int numSamples)
 {
     zt::FxSettings fx;
-    const auto on = [this](const char* id) { return v(id) > 0.5f; };
-    fx.eqOn = on("fxEqOn");
+    fx.eqOn = isOn("fxEqOn");
     fx.eqBass = v("fxEqBass");
     fx.eqTreb = v("fxEqTreb");
     fx.eqLmG = v("fxEqLmG");
     fx.eqLmF = v("fxEqLmF");
     fx.eqHmG = v("fxEqHmG");
     fx.eqHmF = v("fxEqHmF");
-    fx.cmpOn = on("fxCmpOn");
+    fx.cmpOn = isOn("fxCmpOn");
     fx.cmpAmt = v("fxCmpAmt");
     fx.cmpOut = v("fxCmpOut");
     fx.cmpMix = v("fxCmpMix");
-    fx.dlyOn = on("fxDlyOn");
+    fx.dlyOn = isOn("fxDlyOn");
     fx.dlyRegen = v("fxDlyRegen");
     fx.dlyFreq = v("fxDlyFreq");
     fx.dlyReso = v("fxDlyReso");
     fx.dlyFlut = v("fxDlyFlut");
     fx.dlyMix = v("fxDlyMix");
-    fx.dlySync = on("fxDlySync");
+    fx.dlySync = isOn("fxDlySync");
     fx.dlyRate = vi("fxDlyRate");
     fx.dlyTime = v("fxDlyTime");
     fx.arpBpm = v("arpBpm");
     fx.hostBpm = host.hasTempo ? host.bpm : 0.0;
-    fx.revOn = on("fxRevOn");
+    fx.revOn = isOn("fxRevOn");
     fx.revRepl = v("fxRevRepl");
     fx.revBright = v("fxRevBright");
     fx.revDet = v("fxRevDet");

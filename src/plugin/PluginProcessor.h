@@ -28,6 +28,8 @@ public:
     float v(const std::string& id) const;
     // The raw value rounded to the nearest integer, halves away from zero.
     int vi(const std::string& id) const;
+    // A switch as the engine reads it: on above one half.
+    bool isOn(const std::string& id) const { return v(id) > 0.5f; }
 
     // The key (0 = C2 .. 47 = B5) a MIDI note plays: notes outside the keyboard fold by whole
     // octaves onto the nearest octave of the same pitch class, so no note is ever dropped.
@@ -88,7 +90,7 @@ public:
     // reads its atomics for display.
     zt::ControllerTable controllerTable { learnableParams };
 
-    // --- controller mapping operations (message thread)
+    // Controller mapping operations, called by the editor on the message thread.
     void startSequence(const juce::StringArray& ids) { controllerTable.startSequence(ids); }
     void armLearn(int parameterIndex) { controllerTable.armLearn(parameterIndex); }
     void cancelLearn() { controllerTable.cancelLearn(); }
@@ -121,7 +123,7 @@ private:
 
     HostFacts host;
 
-    // --- arpeggiator stage: reads the host position and rewrites the block's note events into the arpeggio
+    // Arpeggiator stage: rewrites the block's note events into the arpeggio, on the block's host facts.
     void runArpeggiator(juce::MidiBuffer& midi, int numSamples);
 
     std::unordered_map<std::string, std::atomic<float>*> rawParams;
