@@ -1,3 +1,4 @@
+#include "host/PluginLoader.h"
 #include "support/ExpectedParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,40 +15,12 @@ constexpr int numOwnParameters = 105;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-enum class Format { VST3, LV2 };
-
-std::string formatName(Format f) { return f == Format::VST3 ? "VST3" : "LV2"; }
+using zotest::Format;
+using zotest::formatName;
 
 std::unique_ptr<juce::AudioPluginInstance> load(Format format)
 {
-    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-    juce::String fileOrIdentifier;
-    if (format == Format::VST3)
-    {
-        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        // The binary sits in <bundle>/Contents/x86_64-linux; the host is given the bundle.
-        fileOrIdentifier = juce::File(ZO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-    }
-    else
-    {
-        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        // JUCE's LV2 host ignores LV2_PATH: scan the bundle's folder with the instance that loads it.
-        const juce::FileSearchPath path(juce::File(ZO_LV2_BUNDLE).getParentDirectory().getFullPathName());
-        for (const auto& id : pluginFormat->searchPathsForPlugins(path, true, false))
-            if (id.contains(ZO_LV2_URI))
-                fileOrIdentifier = id;
-    }
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile(types, fileOrIdentifier);
-    if (types.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = pluginFormat->createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
-    if (instance == nullptr)
-        ADD_FAILURE() << "could not instantiate: " << error;
-    return instance;
+    return zotest::PluginLoader(format).open(sampleRate, blockSize);
 }
 
 juce::AudioProcessorParameter* findByName(juce::AudioPluginInstance& plugin, const juce::String& name)
