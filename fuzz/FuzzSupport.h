@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdlib>
 
 // What every fuzz target shares: the framework started once, a home folder of its own (the

@@ -1,8 +1,8 @@
 // The renderer's MIDI-file reader with any file. Property: no crash, no sanitizer report; a file it
 // cannot read is refused with its error (RenderError) and nothing else; a file it reads gives
 // events in time order, none before the start or after the end it reports.
-#include "MidiFileEvents.h"
-#include "RenderError.h"
+#include "render/MidiFileEvents.h"
+#include "render/RenderError.h"
 
 #include <juce_events/juce_events.h>
 

@@ -57,18 +57,26 @@ void writeMidiFiles(const juce::File& folder)
     juce::MidiFile beats;
     beats.setTicksPerQuarterNote(480);
     beats.addTrack(song);
-    juce::MidiFile smpte;
-    smpte.setSmpteTimeFormat(25, 40);
-    smpte.addTrack(song);
-    smpte.addTrack(song);
+    juce::MidiFile twoTracks;
+    twoTracks.setTicksPerQuarterNote(96);
+    twoTracks.addTrack(song);
+    twoTracks.addTrack(song);
 
-    for (auto [file, name] : { std::pair<juce::MidiFile*, const char*> { &beats, "chord.mid" }, { &smpte, "smpte.mid" } })
-    {
-        juce::FileOutputStream out(folder.getChildFile(name));
-        out.setPosition(0);
-        out.truncate();
-        file->writeTo(out);
-    }
+    auto write = [&](const juce::MidiFile& file, const char* name, bool smpte) {
+        juce::MemoryOutputStream out;
+        file.writeTo(out);
+        juce::MemoryBlock bytes = out.getMemoryBlock();
+        // The header's division as SMPTE time, 25 frames of 40 ticks (the framework's own
+        // setter shifts a negative number, which the sanitizers rightly reject).
+        if (smpte && bytes.getSize() > 13)
+        {
+            bytes[12] = (char) (juce::uint8) 0xE7;
+            bytes[13] = 40;
+        }
+        folder.getChildFile(name).replaceWithData(bytes.getData(), bytes.getSize());
+    };
+    write(beats, "chord.mid", false);
+    write(twoTracks, "smpte-two-tracks.mid", true);
 }
 
 } // namespace

@@ -3,16 +3,18 @@
 // accepts leaves a playable instrument whose own saved state restores to itself.
 #include "FuzzSupport.h"
 
+#include "state/XmlInput.h"
+
 #include <cstdint>
 
 namespace
 {
 
-// Whether the processor must take the block: the framework's binary XML wrapper around a
-// document whose root is the instrument's own tag.
+// Whether the processor must take the block: the framework's binary XML wrapper around valid
+// text, a document whose root is the instrument's own tag.
 bool isAcceptable(const std::uint8_t* data, std::size_t size)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, (int) size);
+    const auto xml = zt::xmlFromBinaryBlock(data, (int) size);
     return xml != nullptr && xml->hasTagName("ZO3100");
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -136,6 +137,8 @@ TEST(Concurrency, MessageThreadWorkWhileBlocksPlayAndTheDisplayPolls)
     audio.join();
     display.join();
 
+    std::cout << "concurrency: " << blocks.load() << " blocks, " << actions << " message-thread actions, "
+              << polls.load() << " display polls\n";
     EXPECT_TRUE(finite.load());
     EXPECT_GT(blocks.load(), 10);
     EXPECT_GT(polls.load(), 10);
@@ -143,3 +146,29 @@ TEST(Concurrency, MessageThreadWorkWhileBlocksPlayAndTheDisplayPolls)
 }
 
 } // namespace
+
+// A quick map started again and again while the audio thread is capturing the running one: the
+// step list the audio thread reads must never be half written.
+TEST(Concurrency, QuickMapRestartedWhileTheAudioThreadCaptures)
+{
+    ZTProcessor proc;
+    proc.prepareToPlay(48000.0, 64);
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        for (int b = 0; !stop.load(); ++b)
+        {
+            midi.clear();
+            for (int i = 0; i < 16; ++i) // sixteen new controllers: every one captures a step
+                midi.addEvent(juce::MidiMessage::controllerEvent(1 + (b + i) % 16, (b * 16 + i) % 120, 64), i);
+            proc.processBlock(buffer, midi);
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondsToRun() / 3.0);
+    for (int n = 0; std::chrono::steady_clock::now() < end; ++n)
+        proc.startSequence(n % 2 == 0 ? zt::ControllerTable::quickMapKnobs() : zt::ControllerTable::quickMapFaders());
+    stop.store(true);
+    audio.join();
+    EXPECT_GE(proc.controllerTable.mapGeneration.load(), 1);
+}
