@@ -46,7 +46,9 @@ protected:
     void TearDown() override { folder.deleteRecursively(); }
 };
 
-TEST_F(HostedLv2, AFreshInstanceAnswersTheHostsRequestWithItsDefaults)
+// A DAW asks for the values with a patch:Get. The framework's wrapper does not answer it, so the
+// instance tells them unasked with its first block.
+TEST_F(HostedLv2, AFreshInstanceReportsItsDefaultsWithItsFirstBlock)
 {
     Lv2Instance host(world);
     ASSERT_TRUE(host.isValid());
