@@ -75,4 +75,6 @@ if(TARGET ZO3100_LV2)
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:ZO3100_LV2>/dsp.ttl"
                 -P "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake"
         VERBATIM)
+    # A changed script relinks the bundle, so that both steps run again.
+    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake")
 endif()
