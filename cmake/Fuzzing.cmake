@@ -11,5 +11,8 @@ if(ZO_FUZZ)
         message(FATAL_ERROR "ZO_FUZZ already implies AddressSanitizer; it cannot be combined with ZO_TSAN")
     endif()
     set(ZO_ASAN ON CACHE BOOL "" FORCE)
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # libFuzzer's coverage feedback (what -fsanitize=fuzzer-no-link gives, less the stack-depth
+    # tracking, whose counter only the fuzzer runtime defines: the plug-in modules of this build
+    # must also load into the ordinary, sanitized test programs).
+    add_compile_options(-fsanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table)
 endif()

@@ -20,6 +20,15 @@ endif()
 if(ZO_SANITIZER_FLAGS)
     add_compile_options(${ZO_SANITIZER_FLAGS})
     add_link_options(${ZO_SANITIZER_FLAGS})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # The plug-ins are shared modules linked with --no-undefined, and the host tests load them
+        # into a sanitized program: both must use the sanitizer runtime as one shared library
+        # (GCC does so by default), found where the compiler keeps it.
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                        OUTPUT_VARIABLE ZO_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(ZO_SANITIZER_RUNTIME_DIR "${ZO_SANITIZER_RUNTIME}" DIRECTORY)
+        add_link_options(-shared-libsan "-Wl,-rpath,${ZO_SANITIZER_RUNTIME_DIR}")
+    endif()
     # Link-time optimisation gains nothing here and slows the many links down.
     set(ZO_LTO OFF CACHE BOOL "" FORCE)
 endif()
