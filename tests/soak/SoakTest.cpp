@@ -168,7 +168,12 @@ private:
             switch (random.nextInt(9))
             {
                 case 0:
-                case 1: midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) random.nextInt(128)), position); break;
+                case 1:
+                {
+                    const int velocity = random.nextInt(4) == 0 ? 0 : random.nextInt(128); // 0: a note-off
+                    midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) velocity), position);
+                    break;
+                }
                 case 2: midi.addEvent(juce::MidiMessage::noteOff(channel, random.nextInt(128)), position); break;
                 case 3: midi.addEvent(juce::MidiMessage::controllerEvent(channel, random.nextInt(128), random.nextInt(128)), position); break;
                 case 4:
