@@ -21,7 +21,7 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         libgl-dev libcurl4-openssl-dev \
         googletest libgtest-dev libbenchmark-dev \
         lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core sox \
-        clang libclang-rt-14-dev llvm-14
+        clang libclang-rt-14-dev llvm-14 valgrind
 fi
 
 # Link-time optimisation is left to release packaging: it multiplies the link time of the many

@@ -18,7 +18,7 @@ seeds=build-asan/fuzz-seeds
 rm -rf "$seeds" && build-asan/fuzz/zo_fuzz_seeds "$seeds"
 mkdir -p build-asan/fuzz-artifacts
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"   # one processor lives for the whole run
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"
 for target in state:state mapping_file:mapping midi_file:midi; do
     name=${target%%:*} corpus=${target##*:}
     mkdir -p "build-asan/fuzz-corpus/$corpus"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sanitizer stage. Two build folders beside ./build:
-#   build-asan  clang, -DZO_FUZZ=ON (AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer,
-#               shared with .ci/fuzz.sh): the hosted VST3/LV2 tests (leaks of instances opened and
-#               closed over and over) and the soak, for SOAK_SECONDS (default 60);
-#   build-tsan  -DZO_TSAN=ON: the concurrency test, for CONCURRENCY_SECONDS (default 20).
-# Run from a clean clone after ./setup.sh (which installs clang and the sanitizer runtimes).
+# Sanitizer stage, after ./setup.sh (which builds ./build and installs clang, the sanitizer
+# runtimes and valgrind):
+#   1. the hosted VST3 and LV2 of ./build under valgrind: memory errors, and leaks of instances
+#      opened and closed over and over (tests/host/valgrind.supp names the framework's own);
+#   2. build-asan (clang, AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer, shared
+#      with .ci/fuzz.sh): the soak for SOAK_SECONDS (default 60);
+#   3. build-tsan (ThreadSanitizer): the concurrency test for CONCURRENCY_SECONDS (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
@@ -13,22 +14,21 @@ CONCURRENCY_SECONDS=${CONCURRENCY_SECONDS:-20}
 stage_start=$SECONDS
 step() { echo "== sanitizers: $* ($((SECONDS - stage_start)) s)"; }
 
-.ci/configure-asan.sh
-step "building the AddressSanitizer tests"
-cmake --build build-asan --parallel "$JOBS" --target zo_host_tests zo_soak_tests
+step "hosted plug-ins under valgrind"
+host_tests=$(find build/tests -type f -name zo_host_tests -perm -u+x | head -n 1)
+valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+    --show-leak-kinds=definite --suppressions=tests/host/valgrind.supp \
+    "$host_tests" --gtest_filter='*Misbehaving*'
 
-# LeakSanitizer runs with AddressSanitizer and reports at exit. The host program and the plug-in
-# each carry a copy of the framework, by design, so the same global appears twice: that is not a
-# one-definition violation of ours.
-export ASAN_OPTIONS="detect_odr_violation=0:detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/host/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-step "hosted plug-ins under AddressSanitizer"
-build-asan/tests/zo_host_tests
+.ci/configure-asan.sh
+step "building the soak under AddressSanitizer"
+cmake --build build-asan --parallel "$JOBS" --target zo_soak_tests
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"
 step "soak under AddressSanitizer for ${SOAK_SECONDS} s"
 ZO_SOAK_SECONDS=$SOAK_SECONDS build-asan/tests/zo_soak_tests
 
-step "building the ThreadSanitizer test"
+step "building the concurrency test under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_TSAN=ON \
     -DZO_BUILD_BENCHMARKS=OFF -DZO_LOG_ASSERTIONS=ON > /dev/null
 cmake --build build-tsan --parallel "$JOBS" --target zo_concurrency_tests

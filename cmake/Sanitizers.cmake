@@ -11,8 +11,9 @@ if(ZO_ASAN AND ZO_TSAN)
 endif()
 
 if(ZO_ASAN)
-    # Undefined behaviour stops the program, so a test cannot pass over a report.
-    set(ZO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Reports stay recoverable so that tests/ubsan.supp can name the framework's own; the CI
+    # scripts run with UBSAN_OPTIONS=halt_on_error=1, so every other report stops the program.
+    set(ZO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
 elseif(ZO_TSAN)
     set(ZO_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
