@@ -26,14 +26,24 @@ inline juce::File fuzzHome()
     return home;
 }
 
+// The framework and the processor are made once and never destroyed: a fuzzer ends with exit(),
+// when the framework's own function-local statics may already be gone.
+inline void startFramework()
+{
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    (void) framework;
+}
+
 inline ZTProcessor& processor()
 {
-    fuzzHome();
-    static juce::ScopedJuceInitialiser_GUI framework;
-    static ZTProcessor proc;
-    static const bool prepared = (proc.prepareToPlay(48000.0, 256), true);
-    (void) prepared;
-    return proc;
+    static ZTProcessor* proc = [] {
+        fuzzHome();
+        startFramework();
+        auto* made = new ZTProcessor();
+        made->prepareToPlay(48000.0, 256);
+        return made;
+    }();
+    return *proc;
 }
 
 // The processor's complete state, as a host would save it.

@@ -1,10 +1,10 @@
 // The renderer's MIDI-file reader with any file. Property: no crash, no sanitizer report; a file it
 // cannot read is refused with its error (RenderError) and nothing else; a file it reads gives
 // events in time order, none before the start or after the end it reports.
+#include "FuzzSupport.h"
+
 #include "render/MidiFileEvents.h"
 #include "render/RenderError.h"
-
-#include <juce_events/juce_events.h>
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20))
         return -1;
-    static juce::ScopedJuceInitialiser_GUI framework;
+    zo::fuzz::startFramework();
     const auto file = scratchFile();
     if (!file.replaceWithData(data, size))
         __builtin_trap();

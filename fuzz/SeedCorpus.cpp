@@ -92,10 +92,15 @@ int main(int argc, char** argv)
     for (const char* sub : { "state", "mapping", "midi" })
         root.getChildFile(sub).createDirectory();
 
-    auto& proc = zo::fuzz::processor();
-    writeStates(proc, root.getChildFile("state"));
-    writeMappings(proc, root.getChildFile("mapping"));
-    writeMidiFiles(root.getChildFile("midi"));
-    zo::fuzz::fuzzHome().deleteRecursively();
+    const auto home = zo::fuzz::fuzzHome();
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        ZTProcessor proc;
+        proc.prepareToPlay(48000.0, 256);
+        writeStates(proc, root.getChildFile("state"));
+        writeMappings(proc, root.getChildFile("mapping"));
+        writeMidiFiles(root.getChildFile("midi"));
+    }
+    home.deleteRecursively();
     return 0;
 }
