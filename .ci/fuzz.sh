@@ -24,8 +24,11 @@ for target in state:state mapping_file:mapping midi_file:midi; do
     name=${target%%:*} corpus=${target##*:}
     mkdir -p "build-asan/fuzz-corpus/$corpus"
     step "zo_fuzz_$name for ${FUZZ_SECONDS} s"
+    log=build-asan/fuzz-artifacts/$name.log
     "build-asan/fuzz/zo_fuzz_$name" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=20 \
         -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix=build-asan/fuzz-artifacts/ \
-        "build-asan/fuzz-corpus/$corpus" "$seeds/$corpus"
+        "build-asan/fuzz-corpus/$corpus" "$seeds/$corpus" 2>&1 | tee "$log" | grep -v "^#[0-9]"
+    # A framework assertion is a finding too, though libFuzzer does not stop on one.
+    if grep -q "JUCE Assertion failure" "$log"; then echo "zo_fuzz_$name: framework assertion"; exit 1; fi
 done
 step "done"

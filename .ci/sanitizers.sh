@@ -13,10 +13,18 @@ SOAK_SECONDS=${SOAK_SECONDS:-60}
 CONCURRENCY_SECONDS=${CONCURRENCY_SECONDS:-20}
 stage_start=$SECONDS
 step() { echo "== sanitizers: $* ($((SECONDS - stage_start)) s)"; }
+# Runs a test program; a framework assertion in its output fails it, as in the ordinary test run.
+checked() {
+    local log
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    if grep -q "JUCE Assertion failure" "$log"; then echo "framework assertion in $1"; exit 1; fi
+    rm -f "$log"
+}
 
 step "hosted plug-ins under valgrind"
 host_tests=$(find build/tests -type f -name zo_host_tests -perm -u+x | head -n 1)
-valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+checked valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
     --show-leak-kinds=definite --suppressions=tests/host/valgrind.supp \
     "$host_tests" --gtest_filter='*Misbehaving*'
 
@@ -26,7 +34,7 @@ cmake --build build-asan --parallel "$JOBS" --target zo_soak_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"
 step "soak under AddressSanitizer for ${SOAK_SECONDS} s"
-ZO_SOAK_SECONDS=$SOAK_SECONDS build-asan/tests/zo_soak_tests
+ZO_SOAK_SECONDS=$SOAK_SECONDS checked build-asan/tests/zo_soak_tests
 
 step "building the concurrency test under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_TSAN=ON \
@@ -34,5 +42,5 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_TSAN=ON
 cmake --build build-tsan --parallel "$JOBS" --target zo_concurrency_tests
 step "concurrency test under ThreadSanitizer for ${CONCURRENCY_SECONDS} s"
 TSAN_OPTIONS="suppressions=$PWD/tests/concurrency/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
-    ZO_CONCURRENCY_SECONDS=$CONCURRENCY_SECONDS build-tsan/tests/zo_concurrency_tests
+    ZO_CONCURRENCY_SECONDS=$CONCURRENCY_SECONDS checked build-tsan/tests/zo_concurrency_tests
 step "done"

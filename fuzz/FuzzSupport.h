@@ -26,23 +26,34 @@ inline juce::File fuzzHome()
     return home;
 }
 
-// The framework and the processor are made once and never destroyed: a fuzzer ends with exit(),
-// when the framework's own function-local statics may already be gone.
+// The framework and the processor are made once and live until exit(), which is how a fuzzer
+// ends. They are taken down by exit handlers registered after each is made, so that they go
+// before the framework's own statics that they use (handlers and statics unwind together, last
+// made first).
 inline void startFramework()
 {
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    (void) framework;
+    static const bool started = [] {
+        juce::initialiseJuce_GUI();
+        std::atexit([] { juce::shutdownJuce_GUI(); });
+        return true;
+    }();
+    (void) started;
 }
 
 inline ZTProcessor& processor()
 {
-    static ZTProcessor* proc = [] {
+    static ZTProcessor* proc = nullptr;
+    if (proc == nullptr)
+    {
         fuzzHome();
         startFramework();
-        auto* made = new ZTProcessor();
-        made->prepareToPlay(48000.0, 256);
-        return made;
-    }();
+        proc = new ZTProcessor();
+        proc->prepareToPlay(48000.0, 256);
+        std::atexit([] {
+            delete proc;
+            proc = nullptr;
+        });
+    }
     return *proc;
 }
 

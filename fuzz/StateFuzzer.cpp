@@ -1,6 +1,6 @@
 // setStateInformation with any bytes a host (or a damaged project file) may hand over. Property:
 // no crash, no sanitizer report; a block the processor rejects changes nothing at all; a block it
-// accepts leaves a playable instrument whose own saved state restores to itself.
+// accepts leaves a playable instrument whose own saved state brings back the same instrument.
 #include "FuzzSupport.h"
 
 #include "state/XmlInput.h"
@@ -16,6 +16,14 @@ bool isAcceptable(const std::uint8_t* data, std::size_t size)
 {
     const auto xml = zt::xmlFromBinaryBlock(data, (int) size);
     return xml != nullptr && xml->hasTagName("ZO3100");
+}
+
+juce::String instrumentOf(ZTProcessor& proc)
+{
+    juce::String text;
+    for (auto* parameter : proc.getParameters())
+        text << parameter->getValue() << ' ';
+    return text << proc.getCurrentProgram() << ' ' << proc.mappingsToTree().toXmlString();
 }
 
 } // namespace
@@ -39,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!zo::fuzz::playsFinite(proc))
         __builtin_trap();
-    const auto accepted = zo::fuzz::stateOf(proc);
-    proc.setStateInformation(accepted.getData(), (int) accepted.getSize());
-    if (zo::fuzz::stateOf(proc) != accepted)
-        __builtin_trap(); // the instrument's own state does not restore to itself
+    // What a host would hear and see again: every parameter, the program, the controller table.
+    // (The tree may carry whatever else the block held; the framework keeps unknown children.)
+    const auto restored = instrumentOf(proc);
+    const auto saved = zo::fuzz::stateOf(proc);
+    proc.setStateInformation(saved.getData(), (int) saved.getSize());
+    if (instrumentOf(proc) != restored)
+        __builtin_trap(); // the instrument's own saved state does not bring it back
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "XmlInput.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zt
 {
 namespace
@@ -7,11 +10,35 @@ namespace
 
 constexpr juce::uint32 binaryXmlMagic = 0x21324356; // "VC2!", the framework's wrapper
 
+// An element that names one attribute twice is not well-formed XML, though the framework's
+// parser keeps both: the tree built from it and a reader of the element would then disagree on
+// the value, and a state saved from the tree would restore to something else.
+bool namesAnAttributeTwice(const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back(element.getAttributeName(i));
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end())
+        return true;
+    for (const auto* child : element.getChildIterator())
+        if (namesAnAttributeTwice(*child))
+            return true;
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> wellFormed(std::unique_ptr<juce::XmlElement> xml)
+{
+    if (xml != nullptr && namesAnAttributeTwice(*xml))
+        return nullptr;
+    return xml;
+}
+
 std::unique_ptr<juce::XmlElement> parseUtf8(const char* text, int numBytes)
 {
     if (numBytes <= 0 || !juce::CharPointer_UTF8::isValidString(text, numBytes))
         return nullptr;
-    return juce::parseXML(juce::String::fromUTF8(text, numBytes));
+    return wellFormed(juce::parseXML(juce::String::fromUTF8(text, numBytes)));
 }
 
 } // namespace
@@ -35,7 +62,7 @@ std::unique_ptr<juce::XmlElement> xmlFromFile(const juce::File& file)
     const auto* unsignedText = reinterpret_cast<const juce::uint8*>(text);
     // UTF-16 is converted by the framework into valid text of its own.
     if (size >= 2 && ((unsignedText[0] == 0xFF && unsignedText[1] == 0xFE) || (unsignedText[0] == 0xFE && unsignedText[1] == 0xFF)))
-        return juce::parseXML(juce::String::createStringFromData(text, size));
+        return wellFormed(juce::parseXML(juce::String::createStringFromData(text, size)));
     if (size >= 3 && unsignedText[0] == 0xEF && unsignedText[1] == 0xBB && unsignedText[2] == 0xBF)
     {
         text += 3;

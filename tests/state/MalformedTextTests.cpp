@@ -73,6 +73,26 @@ TEST_F(MalformedText, MappingFilesWithInvalidUtf8AreRefused)
     }
 }
 
+// Found by the state fuzzer: a parameter element naming its value twice restored one value into
+// the parameter and kept the other in the saved tree, so saving and reloading changed the sound.
+TEST_F(MalformedText, ElementsNamingAnAttributeTwiceAreNotXml)
+{
+    juce::MemoryBlock before;
+    proc.getStateInformation(before);
+    const auto block = wrap("<ZO3100 program=\"2\"><PARAM id=\"fxDlyTime\" value=\"0.4\" value=\"0.071\"/></ZO3100>");
+    proc.setStateInformation(block.getData(), (int) block.getSize());
+    juce::MemoryBlock after;
+    proc.getStateInformation(after);
+    EXPECT_EQ(after, before);
+
+    proc.applyGeneralMidiMap();
+    const auto table = proc.mappingsToTree().toXmlString();
+    const auto file = home.path().getChildFile("map.xml");
+    ASSERT_TRUE(file.replaceWithText("<MIDIMAP><CC ch=\"1\" cc=\"20\" cc=\"21\" param=\"fc\"/></MIDIMAP>"));
+    EXPECT_FALSE(zt::loadMappingFile(file, proc.controllerTable));
+    EXPECT_EQ(proc.mappingsToTree().toXmlString(), table);
+}
+
 TEST_F(MalformedText, ValidTextWithAccentsAndByteOrderMarksStillLoads)
 {
     const auto file = home.path().getChildFile("map.xml");
