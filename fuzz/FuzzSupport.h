@@ -34,6 +34,10 @@ inline void startFramework()
 {
     static const bool started = [] {
         juce::initialiseJuce_GUI();
+        // The framework's list of objects to delete at shutdown is a function-local static made
+        // with its first entry: made here, before the handler, it outlives the handler's shutdown.
+        struct FirstEntry : juce::DeletedAtShutdown {};
+        delete new FirstEntry();
         std::atexit([] { juce::shutdownJuce_GUI(); });
         return true;
     }();

@@ -1,7 +1,6 @@
 #include "XmlInput.h"
 
-#include <algorithm>
-#include <vector>
+#include "PlainXml.h"
 
 namespace zt
 {
@@ -10,35 +9,19 @@ namespace
 
 constexpr juce::uint32 binaryXmlMagic = 0x21324356; // "VC2!", the framework's wrapper
 
-// An element that names one attribute twice is not well-formed XML, though the framework's
-// parser keeps both: the tree built from it and a reader of the element would then disagree on
-// the value, and a state saved from the tree would restore to something else.
-bool namesAnAttributeTwice(const juce::XmlElement& element)
+// Text the framework's parser may safely read: see isPlainXml.
+std::unique_ptr<juce::XmlElement> parsePlain(const juce::String& text)
 {
-    std::vector<juce::String> names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        names.push_back(element.getAttributeName(i));
-    std::sort(names.begin(), names.end());
-    if (std::adjacent_find(names.begin(), names.end()) != names.end())
-        return true;
-    for (const auto* child : element.getChildIterator())
-        if (namesAnAttributeTwice(*child))
-            return true;
-    return false;
-}
-
-std::unique_ptr<juce::XmlElement> wellFormed(std::unique_ptr<juce::XmlElement> xml)
-{
-    if (xml != nullptr && namesAnAttributeTwice(*xml))
+    if (!isPlainXml(text.toRawUTF8()))
         return nullptr;
-    return xml;
+    return juce::parseXML(text);
 }
 
 std::unique_ptr<juce::XmlElement> parseUtf8(const char* text, int numBytes)
 {
     if (numBytes <= 0 || !juce::CharPointer_UTF8::isValidString(text, numBytes))
         return nullptr;
-    return wellFormed(juce::parseXML(juce::String::fromUTF8(text, numBytes)));
+    return parsePlain(juce::String::fromUTF8(text, numBytes));
 }
 
 } // namespace
@@ -62,7 +45,7 @@ std::unique_ptr<juce::XmlElement> xmlFromFile(const juce::File& file)
     const auto* unsignedText = reinterpret_cast<const juce::uint8*>(text);
     // UTF-16 is converted by the framework into valid text of its own.
     if (size >= 2 && ((unsignedText[0] == 0xFF && unsignedText[1] == 0xFE) || (unsignedText[0] == 0xFE && unsignedText[1] == 0xFF)))
-        return wellFormed(juce::parseXML(juce::String::createStringFromData(text, size)));
+        return parsePlain(juce::String::createStringFromData(text, size));
     if (size >= 3 && unsignedText[0] == 0xEF && unsignedText[1] == 0xBB && unsignedText[2] == 0xBF)
     {
         text += 3;

@@ -8,9 +8,9 @@ namespace zt
 {
 
 // XML from outside (a host's saved state, a file the user may have edited or damaged), parsed
-// safely. The framework's XML parser walks a malformed UTF-8 sequence past the end of its text,
-// so text that is not valid UTF-8 is refused here before the parser ever sees it; and so is a
-// document that names an attribute twice in one element, which the parser would let through.
+// safely. The framework's XML parser walks a malformed UTF-8 sequence past the end of its text
+// and loops without end on some malformed documents (see PlainXml.h), so only valid UTF-8 that
+// is a plain XML document ever reaches it.
 
 // The document of a block in the framework's binary XML wrapper (magic number, length, text), or
 // nullptr: the same checks as juce::AudioProcessor::getXmlFromBinary, plus valid UTF-8.
