@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "presets/ProgramSelection.h"
 #include "state/PluginState.h"
 
 #include <cmath>
@@ -19,6 +20,7 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
+    currentProgram = zt::neutralProgram();
     // The controller table starts empty; the assignments the user chose to keep come next.
     loadDefaultMappings();
 }
@@ -331,7 +333,8 @@ void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable);
+    if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
+        hostRefresh.stateRestored();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

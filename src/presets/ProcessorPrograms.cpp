@@ -23,4 +23,6 @@ void ZTProcessor::setCurrentProgram(int index)
         return;
     currentProgram = index;
     zt::applyPreset(zt::presets()[(size_t) index], learnableParams);
+    // The host chose the program, but the values it shows came from the parameters before.
+    hostRefresh.programLoaded();
 }

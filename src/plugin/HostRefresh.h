@@ -1,0 +1,36 @@
+#pragma once
+
+#include "JuceCompat.h"
+
+#include <atomic>
+#include <vector>
+
+// Tells the host that a program change or a restored state rewrote the parameters, so that its
+// parameter view, its automation lanes and its program display read the plug-in's values again.
+// The framework's wrappers expect this news on the message thread. A host may select a program
+// or restore a state from a thread of its own (a VST3 host on Linux does so whenever it has not
+// lent the plug-in its event loop, and LV2 hosts restore states from theirs): the news is then
+// posted to the message thread.
+class HostRefresh : private juce::AsyncUpdater
+{
+public:
+    HostRefresh(juce::AudioProcessor& processor, const std::vector<juce::RangedAudioParameter*>& parameters);
+    ~HostRefresh() override;
+
+    // Called right after a factory program was loaded into the parameters (any thread but the
+    // audio thread).
+    void programLoaded();
+    // Called right after a saved state was restored (any thread but the audio thread).
+    void stateRestored();
+
+private:
+    void post(bool repeatValues);
+    void handleAsyncUpdate() override;
+    void tellHost();
+
+    juce::AudioProcessor& processor;
+    const std::vector<juce::RangedAudioParameter*>& parameters;
+    std::atomic<bool> valuesToRepeat { false };
+
+    JUCE_DECLARE_NON_COPYABLE(HostRefresh)
+};
