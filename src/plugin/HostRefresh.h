@@ -2,7 +2,6 @@
 
 #include "JuceCompat.h"
 
-#include <atomic>
 #include <vector>
 
 // Tells the host that a program change or a restored state rewrote the parameters, so that its
@@ -17,20 +16,16 @@ public:
     HostRefresh(juce::AudioProcessor& processor, const std::vector<juce::RangedAudioParameter*>& parameters);
     ~HostRefresh() override;
 
-    // Called right after a factory program was loaded into the parameters (any thread but the
-    // audio thread).
-    void programLoaded();
-    // Called right after a saved state was restored (any thread but the audio thread).
-    void stateRestored();
+    // Called right after a program or a saved state was loaded into the parameters, on any
+    // thread but the audio thread.
+    void parametersRewritten();
 
 private:
-    void post(bool repeatValues);
     void handleAsyncUpdate() override;
     void tellHost();
 
     juce::AudioProcessor& processor;
     const std::vector<juce::RangedAudioParameter*>& parameters;
-    std::atomic<bool> valuesToRepeat { false };
 
     JUCE_DECLARE_NON_COPYABLE(HostRefresh)
 };

@@ -334,7 +334,7 @@ void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
-        hostRefresh.stateRestored();
+        hostRefresh.parametersRewritten();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -24,5 +24,5 @@ void ZTProcessor::setCurrentProgram(int index)
     currentProgram = index;
     zt::applyPreset(zt::presets()[(size_t) index], learnableParams);
     // The host chose the program, but the values it shows came from the parameters before.
-    hostRefresh.programLoaded();
+    hostRefresh.parametersRewritten();
 }

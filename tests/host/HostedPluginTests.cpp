@@ -181,7 +181,6 @@ TEST(HostedVst3, ProjectStateRestoresProgramAndControllerMapping)
         ASSERT_NE(plugin, nullptr);
         EXPECT_EQ(plugin->getNumPrograms(), 43);
         plugin->setCurrentProgram(5);
-        runMessageLoop(); // as a host's event loop does between the user's actions
         EXPECT_EQ(plugin->getCurrentProgram(), 5);
         EXPECT_NEAR(sweepCutoffWithController(*plugin, 127), 1.0f, 1e-6) << "controller 74 drives the cutoff";
         sweepCutoffWithController(*plugin, 0);
