@@ -2,8 +2,6 @@
 
 #include "JuceCompat.h"
 
-#include <vector>
-
 // Tells the host that a program change or a restored state rewrote the parameters, so that its
 // parameter view, its automation lanes and its program display read the plug-in's values again.
 // The framework's wrappers expect this news on the message thread. A host may select a program
@@ -13,7 +11,7 @@
 class HostRefresh : private juce::AsyncUpdater
 {
 public:
-    HostRefresh(juce::AudioProcessor& processor, const std::vector<juce::RangedAudioParameter*>& parameters);
+    explicit HostRefresh(juce::AudioProcessor& processor);
     ~HostRefresh() override;
 
     // Called right after a program or a saved state was loaded into the parameters, on any
@@ -25,7 +23,6 @@ private:
     void tellHost();
 
     juce::AudioProcessor& processor;
-    const std::vector<juce::RangedAudioParameter*>& parameters;
 
     JUCE_DECLARE_NON_COPYABLE(HostRefresh)
 };

@@ -142,6 +142,8 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
+    // The LV2 wrapper prepares once, as the instance is made: the host's first values.
+    reportValuesToLv2Host();
 }
 
 bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -334,7 +336,10 @@ void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
+    {
+        reportValuesToLv2Host();
         hostRefresh.parametersRewritten();
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -92,7 +92,7 @@ public:
     zt::ControllerTable controllerTable { learnableParams };
 
     // Tells the host after a program change or a restore that every value may have changed.
-    HostRefresh hostRefresh { *this, learnableParams };
+    HostRefresh hostRefresh { *this };
 
     // Controller mapping operations, called by the editor on the message thread.
     void startSequence(const juce::StringArray& ids) { controllerTable.startSequence(ids); }
@@ -124,6 +124,9 @@ private:
     };
     HostFacts readHostFacts() const;
     void runEffects(float* left, float* right, int numSamples);
+
+    // Tells an LV2 host every parameter's value (Lv2ValueReport.cpp); does nothing in other formats.
+    void reportValuesToLv2Host();
 
     HostFacts host;
 
