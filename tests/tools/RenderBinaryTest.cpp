@@ -63,5 +63,49 @@ TEST(RenderBinary, BadInputExitsWithStatusTwoAndOneLine)
     EXPECT_TRUE(folder.fileNames().isEmpty());
 }
 
+TEST(RenderBinary, VersionIsTheBuildsOwn)
+{
+    const auto result = runBinary({ "--version" });
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.status, 0u);
+    EXPECT_EQ(result.output.rfind(std::string("zo3100-render ") + ZO_PROJECT_VERSION + " (ZO-3100 " + ZO_PROJECT_VERSION, 0), 0u)
+        << result.output;
+    EXPECT_EQ(lineCount(result.output), 1);
+}
+
+TEST(RenderBinary, ListsTheParametersAndSuggestsForAnUnknownOne)
+{
+    const auto listing = runBinary({ "--list-params" });
+    ASSERT_TRUE(listing.started);
+    EXPECT_EQ(listing.status, 0u);
+    EXPECT_EQ(lineCount(listing.output), 1 + 105) << listing.output;
+    EXPECT_NE(listing.output.find("  7  fc          Cutoff"), std::string::npos);
+
+    TemporaryFolder folder;
+    const auto unknown = runBinary({ "--notes", "C3", "--set", "Cutoff=0.3", "--out", folder.file("x.wav").getFullPathName() });
+    EXPECT_EQ(unknown.status, 2u);
+    EXPECT_NE(unknown.output.find("did you mean fc (Cutoff)"), std::string::npos) << unknown.output;
+}
+
+// sox is the reader users most often meet; it warns about float headers it finds incomplete.
+TEST(RenderBinary, FloatFilesPassSoxWithoutAWarning)
+{
+    const juce::String soxi = ZO_SOXI;
+    if (soxi.isEmpty())
+        GTEST_SKIP() << "soxi is not installed";
+
+    TemporaryFolder folder;
+    const auto wav = folder.file("float.wav").getFullPathName();
+    ASSERT_EQ(runBinary({ "--notes", "C3", "--seconds", "0.05", "--release", "0.05", "--float", "--out", wav }).status, 0u);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE(process.start(juce::StringArray { soxi, wav }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto report = process.readAllProcessOutput();
+    process.waitForProcessToFinish(20000);
+    EXPECT_EQ(process.getExitCode(), 0u);
+    EXPECT_FALSE(report.containsIgnoreCase("warn")) << report;
+    EXPECT_TRUE(report.contains("32-bit Floating Point PCM")) << report;
+}
+
 } // namespace
 } // namespace zt::render
