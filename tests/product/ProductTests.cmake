@@ -1,0 +1,18 @@
+# Tests of the product as a user meets it: the built programs and bundles run from the outside,
+# included by tests/CMakeLists.txt.
+
+# The standalone app without a display: one clear line instead of a crash.
+add_test(NAME standalone_without_display
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/standalone_without_display.sh" "$<TARGET_FILE:ZO3100_Standalone>")
+set_tests_properties(standalone_without_display PROPERTIES TIMEOUT 30)
+
+# The metadata LV2 tools show.
+find_program(ZO_LV2INFO lv2info)
+if(ZO_LV2INFO)
+    add_test(NAME lv2_metadata
+        COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/lv2_metadata.sh" "${ZO_LV2INFO}"
+                "$<TARGET_FILE_DIR:ZO3100_LV2>" "${ZO_LV2_URI}" "${PROJECT_VERSION}")
+endif()
+
+# The host tests compare what hosts are told with the project's version.
+target_compile_definitions(zo_host_tests PRIVATE ZO_PROJECT_VERSION="${PROJECT_VERSION}")
