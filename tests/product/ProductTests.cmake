@@ -16,3 +16,13 @@ endif()
 
 # The host tests compare what hosts are told with the project's version.
 target_compile_definitions(zo_host_tests PRIVATE ZO_PROJECT_VERSION="${PROJECT_VERSION}")
+
+# The example MIDI file is what its generator writes.
+add_test(NAME example_song_is_current
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/example_song_is_current.sh"
+            "$<TARGET_FILE:zo3100-make-example-song>" "${PROJECT_SOURCE_DIR}/examples/song.mid")
+
+# Every example command of the README, as written from the repository root.
+add_test(NAME readme_commands
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/readme_commands.sh" "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+set_tests_properties(readme_commands PROPERTIES TIMEOUT 1200)
