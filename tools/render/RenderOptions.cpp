@@ -218,11 +218,12 @@ std::string helpText()
             "Without --play the transport is stopped and no beat position is reported.\n"
             "Without --release the tail lasts until the output has stayed below "
          << quietTailLevelDb << " dBFS for " << quietTailSeconds * 1000.0 << " ms, at most "
-         << longestQuietTailSeconds << " s after the\n"
-            "last event.\n"
+         << longestQuietTailSeconds << " s\n"
+            "after the last event.\n"
             "\n"
             "The WAV appears only when the render has finished; bad input leaves no file.\n"
-            "Exit status: 0 on success, 2 on bad input or an output that cannot be written.\n";
+            "Exit status: 0 on success, 2 on bad input or an output that cannot be written, 130 when\n"
+            "interrupted (the files already finished are kept).\n";
     return text.str();
 }
 
