@@ -26,3 +26,8 @@ add_test(NAME example_song_is_current
 add_test(NAME readme_commands
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/readme_commands.sh" "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
 set_tests_properties(readme_commands PROPERTIES TIMEOUT 1200)
+
+# Ctrl-C during a bank render, through a real signal.
+add_test(NAME render_interrupt
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/render_interrupt.sh" "$<TARGET_FILE:zo3100-render>")
+set_tests_properties(render_interrupt PROPERTIES TIMEOUT 120)

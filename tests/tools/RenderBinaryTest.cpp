@@ -87,6 +87,39 @@ TEST(RenderBinary, ListsTheParametersAndSuggestsForAnUnknownOne)
     EXPECT_NE(unknown.output.find("did you mean fc (Cutoff)"), std::string::npos) << unknown.output;
 }
 
+// The messages a user meets most, from the program itself: what it prints and its status.
+TEST(RenderBinary, SaysWhatHappenedInOneLine)
+{
+    TemporaryFolder folder;
+    const auto out = folder.file("out.wav").getFullPathName();
+    const auto state = folder.file("s.state").getFullPathName();
+    const struct
+    {
+        juce::StringArray arguments;
+        juce::uint32 status;
+        std::string expected;
+        int lines = 1;
+    } cases[] = {
+        // The folding note on standard error, then the usual summary.
+        { { "--notes", "C1 E3", "--seconds", "0.05", "--release", "0.05", "--out", out }, 0,
+          "zo3100-render: notes outside the keyboard (C2..B5) fold by octaves: C1 -> C2\n", 2 },
+        { { "--program", "coro sommerso", "--notes", "C3", "--seconds", "0.05", "--release", "0.05",
+            "--set", "wave=Square", "--set", "fxRevOn=off", "--out", out }, 0, "wrote " },
+        { { "--save-state", state }, 0, "saved the state to " + state.toStdString() },
+        { { "--notes", "C3", "--notes", "E3", "--out", out }, 2, "zo3100-render: --notes given twice" },
+        { { "--midi", folder.folder.getFullPathName(), "--out", out }, 2, "it is a folder" },
+        { { "--notes", "C3", "--set", "arpRate=1/7", "--out", out }, 2, "'1/7' is not a choice of arpRate: 0 1/4, 1 1/8" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = runBinary(c.arguments);
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.status, c.status) << c.arguments.joinIntoString(" ") << "\n" << result.output;
+        EXPECT_EQ(lineCount(result.output), c.lines) << c.arguments.joinIntoString(" ") << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
+    }
+}
+
 // sox is the reader users most often meet; it warns about float headers it finds incomplete.
 TEST(RenderBinary, FloatFilesPassSoxWithoutAWarning)
 {
