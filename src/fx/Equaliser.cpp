@@ -85,7 +85,7 @@ void Equaliser::beginBlock (const FxSettings& settings) noexcept
     const auto glides = settingsNow.all();
     const int samples = glideSamples (sampleRate);
     for (size_t i = 0; i < glides.size(); ++i)
-        fresh ? glides[i]->jumpTo (targets[i]) : glides[i]->setTarget (targets[i], samples);
+        glides[i]->follow (targets[i], fresh, samples);
     design();
 }
 

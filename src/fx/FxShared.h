@@ -164,6 +164,15 @@ public:
         total = remaining = std::max (1, glideSamples);
     }
 
+    // The block's value: taken at once by a stage fresh from a reset, otherwise glided to.
+    void follow (double value, bool atOnce, int glideSamples) noexcept
+    {
+        if (atOnce)
+            jumpTo (value);
+        else
+            setTarget (value, glideSamples);
+    }
+
     // Moves `samples` along the glide.
     void advance (int samples) noexcept
     {

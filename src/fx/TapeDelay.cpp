@@ -68,16 +68,8 @@ void TapeDelay::beginBlock (const FxSettings& settings) noexcept
     block.feedbackGain = regen * regen;
     const double frequency = freq * freq * freq * 0.4 + 0.0001;
     const double feedbackQ = reso * reso + 0.01;
-    if (fresh)
-    {
-        filterFrequency.jumpTo (frequency);
-        filterResonance.jumpTo (feedbackQ);
-    }
-    else
-    {
-        filterFrequency.setTarget (frequency, glideSamples (rate));
-        filterResonance.setTarget (feedbackQ, glideSamples (rate));
-    }
+    filterFrequency.follow (frequency, fresh, glideSamples (rate));
+    filterResonance.follow (feedbackQ, fresh, glideSamples (rate));
     designFilters();
 
     // Both weights are full at mix 0.5, so the middle of the knob adds the echo at full level.
