@@ -194,6 +194,34 @@ TEST_P(HostedPrograms, AfterARestoreEveryParameterReadsWhatTheStateHolds)
     }
 }
 
+// With its editor open, a VST3 host on Linux lends the plug-in its event loop, and the host's own
+// thread becomes the plug-in's message thread: a program the host selects then shows in its
+// parameter view, and the plug-in's news of the change reaches the host on that thread.
+TEST(HostedVst3WithEditor, AProgramTheHostSelectsShowsInItsParameterView)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display: runs as host_tests_with_editor under xvfb-run";
+    auto plugin = loadPrepared(Format::VST3);
+    ASSERT_NE(plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    runMessageLoop(300);
+
+    for (const auto* name : { "Nebbia", "Coro sommerso", "Divisori nudi" })
+    {
+        selectProgram(*plugin, programNumber(*plugin, name));
+        expectHostShowsThePluginsValues(*plugin, Format::VST3, name);
+    }
+    EXPECT_NEAR(findByName(*plugin, "Release")->getValue(), 0.15f, 1.0e-6f);
+
+    plugin->editorBeingDeleted(editor.get());
+    editor.reset();
+    runMessageLoop(100);
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPrograms, testing::Values(Format::VST3, Format::LV2),
                          [](const auto& info) { return formatName(info.param); });
 
