@@ -2,7 +2,7 @@
 // (the sanitizer build's LeakSanitizer reports anything they leave behind), sample rate and block
 // size changed between runs, blocks before prepareToPlay and blocks longer than announced. And a
 // host must hear what the instrument renders when it is driven directly.
-#include "host/PluginLoader.h"
+#include "HostSupport.h"
 #include "host/ReferenceSession.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,9 +18,8 @@
 namespace
 {
 
-using zotest::Format;
-using zotest::formatName;
-using Loader = zotest::PluginLoader;
+using zohost::Format;
+using zohost::formatName;
 
 struct BlockResult
 {
@@ -76,20 +75,20 @@ juce::String captureStandardError(const std::function<void()>& action)
 class MisbehavingHost : public testing::TestWithParam<Format>
 {
 protected:
-    void SetUp() override
+    // A fresh instance, as a host makes one (the rate and block size come with prepareToPlay).
+    std::unique_ptr<juce::AudioPluginInstance> open() const
     {
-        loader = std::make_unique<Loader>(GetParam());
-        ASSERT_NE(loader->description, nullptr) << "no " << formatName(GetParam()) << " plug-in found";
+        auto plugin = zohost::load(GetParam());
+        EXPECT_NE(plugin, nullptr) << "no " << formatName(GetParam()) << " plug-in found";
+        return plugin;
     }
-
-    std::unique_ptr<Loader> loader;
 };
 
 TEST_P(MisbehavingHost, OpensAndClosesOverAndOver)
 {
     for (int round = 0; round < 12; ++round)
     {
-        auto plugin = loader->open(48000.0, 512);
+        auto plugin = open();
         ASSERT_NE(plugin, nullptr);
         if (round % 3 == 0)
             continue; // closed without ever being prepared
@@ -104,7 +103,7 @@ TEST_P(MisbehavingHost, OpensAndClosesOverAndOver)
 
 TEST_P(MisbehavingHost, SampleRateAndBlockSizeChangeBetweenRuns)
 {
-    auto plugin = loader->open(44100.0, 512);
+    auto plugin = open();
     ASSERT_NE(plugin, nullptr);
     struct Run { double sampleRate; int blockSize; };
     for (const auto run : { Run { 44100.0, 512 }, Run { 192000.0, 4096 }, Run { 22050.0, 1 },
@@ -124,7 +123,7 @@ TEST_P(MisbehavingHost, BlocksBeforePrepareToPlayNeverBreakIt)
 {
     // Never prepared by this host: the instance plays or stays silent, but stays sound, and
     // plays normally once it is prepared after all.
-    auto plugin = loader->open(48000.0, 256);
+    auto plugin = open();
     ASSERT_NE(plugin, nullptr);
     EXPECT_TRUE(playChord(*plugin, 256, 8).finite);
     plugin->setPlayConfigDetails(0, 2, 48000.0, 256);
@@ -140,9 +139,7 @@ TEST_P(MisbehavingHost, BlocksBeforePrepareToPlayNeverBreakIt)
 // The processor's own handling of long blocks is tested directly (tests/plugin/HostContractTests.cpp).
 TEST(MisbehavingLv2Host, BlocksLongerThanAnnouncedNeverBreakIt)
 {
-    const Loader loader(Format::LV2);
-    ASSERT_NE(loader.description, nullptr);
-    auto plugin = loader.open(48000.0, 256);
+    auto plugin = zohost::load(Format::LV2);
     ASSERT_NE(plugin, nullptr);
     plugin->setPlayConfigDetails(0, 2, 48000.0, 256);
     plugin->prepareToPlay(48000.0, 256);
@@ -166,7 +163,7 @@ TEST(MisbehavingLv2Host, BlocksLongerThanAnnouncedNeverBreakIt)
 // prepares up to a few, and one of them must match exactly.
 TEST_P(MisbehavingHost, RendersTheSameAudioAsTheInstrumentDrivenDirectly)
 {
-    auto plugin = loader->open(zotest::sessionSampleRate, zotest::sessionBlockSize);
+    auto plugin = open();
     ASSERT_NE(plugin, nullptr);
     plugin->setPlayConfigDetails(0, 2, zotest::sessionSampleRate, zotest::sessionBlockSize);
     plugin->prepareToPlay(zotest::sessionSampleRate, zotest::sessionBlockSize);
