@@ -193,18 +193,13 @@ private:
                     open.push_back(tagName);
                 }
             }
-            else if (*p == '&')
+            else if (isSpace(*p))
             {
-                if (!entity())
-                    return false;
-            }
-            else if (*p == 0)
-            {
-                return false;
+                ++p;
             }
             else
             {
-                ++p; // text
+                return false; // text: the instrument's documents hold none, and a tree cannot
             }
         } while (!open.empty());
         return true;

@@ -93,6 +93,19 @@ TEST_F(MalformedText, ElementsNamingAnAttributeTwiceAreNotXml)
     EXPECT_EQ(proc.mappingsToTree().toXmlString(), table);
 }
 
+// Found by the state fuzzer: text inside the state's elements has no place in a value tree; the
+// framework asserted while building one from it. Such a block is not the instrument's and is ignored.
+TEST_F(MalformedText, StateWithTextContentIsIgnored)
+{
+    juce::MemoryBlock before;
+    proc.getStateInformation(before);
+    const auto block = wrap("<ZO3100 program=\"2\">testo<PARAM id=\"fc\" value=\"0.1\"/></ZO3100>");
+    proc.setStateInformation(block.getData(), (int) block.getSize());
+    juce::MemoryBlock after;
+    proc.getStateInformation(after);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(MalformedText, ValidTextWithAccentsAndByteOrderMarksStillLoads)
 {
     const auto file = home.path().getChildFile("map.xml");

@@ -29,7 +29,9 @@ TEST(PlainXml, AcceptsWhatTheInstrumentWritesAndRefusesTheRest)
 {
     const ShapeCase cases[] = {
         { "saved state", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZO3100 program=\"3\">\n  <PARAM id=\"fc\" value=\"0.5\"/>\n  <MIDIMAP/>\n</ZO3100>\n", true },
-        { "comments, entities, single quotes, text", "<!-- a --><M a='&lt;&amp;&#233;&#x1F3B9;'>testo &gt; <!-- b --><C/></M><!-- c -->", true },
+        { "comments, entities, single quotes", "<!-- a --><M a='&lt;&amp;&#233;&#x1F3B9;'> <!-- b --><C/>\r\n</M><!-- c -->", true },
+        { "text in an element", "<M><C/>testo</M>", false },
+        { "an entity as text", "<M>&amp;</M>", false },
         { "spaces inside tags", "<M  a = \"1\"\t b=\"2\" ></M >", true },
         { "sixty-four deep", nested(64), true },
         { "sixty-five deep", nested(65), false },
@@ -43,7 +45,7 @@ TEST(PlainXml, AcceptsWhatTheInstrumentWritesAndRefusesTheRest)
         { "unquoted value", "<a b=1/>", false },
         { "'<' in a value", "<a b=\"<\"/>", false },
         { "unknown entity", "<a b=\"&nbsp;\"/>", false },
-        { "entity without ';'", "<a>&amp</a>", false },
+        { "entity without ';'", "<a b=\"&amp\"/>", false },
         { "declaration later", "<a><?xml version=\"1.0\"?></a>", false },
         { "processing instruction", "<a><?php ?></a>", false },
         { "doctype", "<!DOCTYPE a><a/>", false },
