@@ -28,7 +28,13 @@ for target in state:state mapping_file:mapping midi_file:midi; do
     "build-asan/fuzz/zo_fuzz_$name" -max_total_time="$FUZZ_SECONDS" -max_len=65536 -timeout=20 \
         -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix=build-asan/fuzz-artifacts/ \
         "build-asan/fuzz-corpus/$corpus" "$seeds/$corpus" 2>&1 | tee "$log" | grep -v "^#[0-9]"
-    # A framework assertion is a finding too, though libFuzzer does not stop on one.
-    if grep -q "JUCE Assertion failure" "$log"; then echo "zo_fuzz_$name: framework assertion"; exit 1; fi
+    # A framework assertion is a finding too, though libFuzzer does not stop on one. Except two in
+    # the framework's own MIDI-file reader, which flags the malformed bytes it then masks (a data
+    # byte where a status byte belongs; a note above 127 when it adds the matching note-offs).
+    known='juce_MidiMessage\.cpp:(107|626)$'
+    if grep "JUCE Assertion failure" "$log" | grep -Evq "$known"; then
+        echo "zo_fuzz_$name: framework assertion"
+        exit 1
+    fi
 done
 step "done"
