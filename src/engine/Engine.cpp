@@ -16,6 +16,7 @@ constexpr double outputGain = 1.4;
 Engine::Engine()
 {
     common.prepare(sampleRate);
+    forgetKeyCoefficients();
 }
 
 void Engine::prepare(double newSampleRate)
@@ -28,8 +29,9 @@ void Engine::prepare(double newSampleRate)
     envLevel.fill(0.0);
     envStage.fill(envIdle);
     gate.fill(0);
-    for (auto& filter : keyFilters)
-        filter.clearStates();
+    for (int k = 0; k < numKeys; ++k)
+        keyFilters.clearStates(k);
+    forgetKeyCoefficients();
     gegLevel = 0.0;
     gegStage = gegIdle;
     gegTimer = 0.0;
@@ -56,6 +58,10 @@ void Engine::render(float* left, float* right, int count)
         return;
 
     const auto& s = settings;
+    activeKeys = 0;
+    for (int k = 0; k < numKeys; ++k)
+        if (envStage[(std::size_t) k] != envIdle)
+            activeKeys |= std::uint64_t { 1 } << k;
     beginModulationBlock();
     common.beginBlock(s);
     const double pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
@@ -101,7 +107,7 @@ void Engine::keyOn(int key) noexcept
         mg2Fade = 0.0;
     // A key still sounding keeps its filter states, so a re-strike does not click.
     if (envStage[k] == envIdle)
-        keyFilters[k].clearStates();
+        keyFilters.clearStates(key);
     gate[k] = 1;
     envStage[k] = envAttack;
     gegStage = gegDelay;

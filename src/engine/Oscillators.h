@@ -112,10 +112,11 @@ double pwmWidth(double width, int stages) noexcept;
 
 // One sample of the raw waveform of every sounding key (other keys may be written too, with
 // values of no meaning, or left as they were). The stages are computed once, as far up as the
-// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation.
+// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation. `wideLanes`
+// runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out) noexcept;
+                        std::array<double, keyboardKeys>& out, bool wideLanes = false) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.
