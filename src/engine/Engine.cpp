@@ -40,12 +40,15 @@ void Engine::prepare(double newSampleRate)
 void Engine::updateCoefficients() noexcept
 {
     const auto& s = settings;
-    atkCoef = onePoleCoefficient(envelopeSeconds(s.atk) / attackTimeConstants, sampleRate);
-    decCoef = onePoleCoefficient(envelopeSeconds(s.dec) / fallTimeConstants, sampleRate);
-    relCoef = onePoleCoefficient(envelopeSeconds(s.rel) / fallTimeConstants, sampleRate);
+    const double sr = sampleRate;
+    const auto attack = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / attackTimeConstants, sr); };
+    const auto fall = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / fallTimeConstants, sr); };
+    atkCoef = atkCache(s.atk, sr, [&] { return attack(s.atk); });
+    decCoef = decCache(s.dec, sr, [&] { return fall(s.dec); });
+    relCoef = relCache(s.rel, sr, [&] { return fall(s.rel); });
     feedbackGain = 1.85 * (double) s.peak + 0.1;
-    mod.gegAtkCoef = onePoleCoefficient(envelopeSeconds(s.gegA) / attackTimeConstants, sampleRate);
-    mod.gegRelCoef = onePoleCoefficient(envelopeSeconds(s.gegR) / fallTimeConstants, sampleRate);
+    mod.gegAtkCoef = gegAtkCache(s.gegA, sr, [&] { return attack(s.gegA); });
+    mod.gegRelCoef = gegRelCache(s.gegR, sr, [&] { return fall(s.gegR); });
 
     masters.updateIncrements(s, rng, sampleRate);
     updateKeyCoefficients();
@@ -69,7 +72,10 @@ void Engine::render(float* left, float* right, int count)
 
     for (int n = 0; n < count; ++n)
     {
-        runModulation();
+        // Nothing sounds and every stage of the common section is quiet: the output is exact
+        // zero, and only what runs on in silence (generators, masters, LFOs) is computed.
+        const bool idle = activeKeys == 0 && common.silent();
+        runModulation(mg2Wanted(idle));
 
         if (coefCounter == 0)
             updateCoefficients();
@@ -80,10 +86,18 @@ void Engine::render(float* left, float* right, int count)
                                  + pm2Depth * mod.values[(std::size_t) s.pm2s] + (double) s.pitchBend;
         masters.advance(pitchModulationFactor(semitones));
 
-        keyMix = renderKeys();
-
-        const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
-        common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+        if (idle)
+        {
+            keyMix = 0.0;
+            common.skipSilentSample();
+            left[n] = right[n] = 0.0f;
+        }
+        else
+        {
+            keyMix = renderKeys();
+            const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+            common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+        }
 
         scopeRing[(std::size_t) scopeWrite].store(left[n], std::memory_order_relaxed);
         scopeWrite = (scopeWrite + 1) & (scopeSize - 1);
@@ -92,6 +106,15 @@ void Engine::render(float* left, float* right, int count)
     for (int k = 0; k < numKeys; ++k)
         envLevelOut[(std::size_t) k].store((float) envLevel[(std::size_t) k], std::memory_order_relaxed);
     scopePos.store(scopeWrite, std::memory_order_relaxed);
+}
+
+// MG2's sine feeds the sound, which an idle engine has none of, and the running state of the
+// masters (through the pitch slots, every sample) and the resonator glides (at the updates).
+bool Engine::mg2Wanted(bool idle) const noexcept
+{
+    const auto& s = settings;
+    return !idle || s.pm1s == srcMg2 || s.pm2s == srcMg2
+           || (coefCounter == 0 && (s.rm1s == srcMg2 || s.rm2s == srcMg2));
 }
 
 bool Engine::anyGate() const noexcept

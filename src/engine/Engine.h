@@ -76,7 +76,7 @@ public:
     // Inspection for tests and tools; none of these is needed to play the instrument.
     KeyFilter keyFilter(int key) const noexcept { return keyFilters.key(key); }
     double keyCutoffHz(int key) const noexcept { return keyFilters.key(key).cutoffHz(sampleRate); }
-    double modulationValue(int source) const noexcept { return mod.values[(std::size_t) source]; }
+    double modulationValue(int source) const noexcept { return mod.value(source); }
     const MasterOscillators& masterOscillators() const noexcept { return masters; }
     const CommonSection& commonSection() const noexcept { return common; }
     // The mixed key bus of the last rendered sample, before the common section.
@@ -85,11 +85,15 @@ public:
     // The keys run four at a time with AVX2 where the processor has it, two at a time otherwise;
     // both give the same bits. Tests switch between them to prove it.
     bool wideLanes() const noexcept { return useWideLanes; }
+    // Silent stages of the common section are skipped (see CommonSection); tests switch it off
+    // to compare with the full computation. Takes effect from the next prepare.
+    void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
     void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
 
 private:
     void beginModulationBlock() noexcept;
-    void runModulation() noexcept;
+    void runModulation(bool wantMg2) noexcept;
+    bool mg2Wanted(bool idle) const noexcept;
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
     void forgetKeyCoefficients() noexcept;
@@ -122,6 +126,7 @@ private:
     // none since the rate was set).
     std::array<double, numKeys> coefOctaves {}, coefFeedback {};
     double atkCoef = 0.0, decCoef = 0.0, relCoef = 0.0;
+    CachedCoefficient atkCache, decCache, relCache, gegAtkCache, gegRelCache;
     double feedbackGain = 0.0; // K of every key filter
     double keyMix = 0.0;
 

@@ -27,7 +27,7 @@ void Engine::beginModulationBlock() noexcept
     mod.gegDelaySeconds = envelopeSeconds(s.gegD) - gegDelayOffsetSeconds;
 }
 
-void Engine::runModulation() noexcept
+void Engine::runModulation(bool wantMg2) noexcept
 {
     const auto& s = settings;
 
@@ -102,7 +102,14 @@ void Engine::runModulation() noexcept
     m[srcMg1Saw] = 2.0 * phi1 - 1.0;
     m[srcMg1Ramp] = 1.0 - 2.0 * phi1;
     m[srcMg1Square] = phi1 < 0.5 ? 1.0 : -1.0;
-    m[srcMg2] = mg2Fade * std::sin(twoPi * mod.mg2Phase);
+    mod.mg2Pending = !wantMg2;
+    if (wantMg2)
+        m[srcMg2] = mg2Fade * std::sin(twoPi * mod.mg2Phase);
+    else
+    {
+        mod.mg2PendingPhase = mod.mg2Phase;
+        mod.mg2PendingFade = mg2Fade;
+    }
     m[srcSampleHold] = mod.shSmooth;
     m[srcGeg] = gegLevel;
     m[srcNoise] = pink;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MathConstants.h"
+
 #include <array>
 #include <cmath>
 
@@ -42,12 +44,25 @@ struct ModulationGenerators
 
     // The ten source values of the current sample, indexed by ModSource.
     std::array<double, numModSources> values {};
+    // MG2's sine is only computed when something reads it; otherwise the phase and fade it
+    // would have been computed from are kept, so it can still be read later.
+    bool mg2Pending = false;
+    double mg2PendingPhase = 0.0, mg2PendingFade = 0.0;
+
+    double value(int source) const noexcept;
 };
 
 // MG1's triangle, -1 at phase 0 rising to +1 at one half.
 inline double mg1Triangle(double phase) noexcept
 {
     return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+}
+
+inline double ModulationGenerators::value(int source) const noexcept
+{
+    if (source == srcMg2 && mg2Pending)
+        return mg2PendingFade * std::sin(twoPi * mg2PendingPhase);
+    return values[(std::size_t) source];
 }
 
 } // namespace zt
