@@ -228,25 +228,6 @@ double CommonSection::resonate(double x) noexcept
     return x + 2.5 * resK * peaks;
 }
 
-void CommonSection::advanceEnsembleLfos() noexcept
-{
-    ensLfo[0] += ensLfoInc0;
-    if (ensLfo[0] >= 1.0)
-        ensLfo[0] -= 1.0;
-    ensLfo[1] += ensLfoInc1;
-    if (ensLfo[1] >= 1.0)
-        ensLfo[1] -= 1.0;
-}
-
-void CommonSection::skipSilentSample() noexcept
-{
-    // The line holds only zeros, but its position moves on as it would.
-    if (block->ensOn)
-    {
-        advanceEnsembleLfos();
-        ensWrite = (ensWrite + 1) & ensMask;
-    }
-}
 
 void CommonSection::ensemble(double y, double& left, double& right) noexcept
 {

@@ -45,8 +45,16 @@ public:
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
-    // One sample while silent(): what runs on regardless (the ensemble's LFOs and line position).
-    void skipSilentSample() noexcept;
+    // One sample while silent(): what runs on regardless (the ensemble's LFOs and line position;
+    // the line holds only zeros).
+    void skipSilentSample() noexcept
+    {
+        if (block->ensOn)
+        {
+            advanceEnsembleLfos();
+            ensWrite = (ensWrite + 1) & ensMask;
+        }
+    }
 
     // Inspection for tests and tools.
     double resonatorFrequency(int index) const noexcept;
@@ -79,7 +87,15 @@ private:
     template <bool watchSilence>
     void hallStep(double& left, double& right) noexcept;
     void ensemble(double y, double& left, double& right) noexcept;
-    void advanceEnsembleLfos() noexcept;
+    void advanceEnsembleLfos() noexcept
+    {
+        ensLfo[0] += ensLfoInc0;
+        if (ensLfo[0] >= 1.0)
+            ensLfo[0] -= 1.0;
+        ensLfo[1] += ensLfoInc1;
+        if (ensLfo[1] >= 1.0)
+            ensLfo[1] -= 1.0;
+    }
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
 

@@ -8,7 +8,6 @@ namespace zt
 
 namespace
 {
-constexpr int coefficientInterval = 16;
 // Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
 constexpr double outputGain = 1.4;
 } // namespace
@@ -67,39 +66,33 @@ void Engine::render(float* left, float* right, int count)
             activeKeys |= std::uint64_t { 1 } << k;
     beginModulationBlock();
     common.beginBlock(s);
-    const double pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
-    const double pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
 
-    for (int n = 0; n < count; ++n)
+    int n = 0;
+    for (; n < count; ++n)
     {
-        // Nothing sounds and every stage of the common section is quiet: the output is exact
-        // zero, and only what runs on in silence (generators, masters, LFOs) is computed.
-        const bool idle = activeKeys == 0 && common.silent();
-        runModulation(mg2Wanted(idle));
+        // Nothing sounds and every stage of the common section is quiet: the rest of the call is
+        // exact zero (nothing can start sounding before the next key event, between calls).
+        if (activeKeys == 0 && common.silent())
+            break;
+        stepRunningParts(false);
+        keyMix = renderKeys();
+        const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+        common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+    }
+    if (n < count)
+    {
+        runSilence(count - n);
+        keyMix = 0.0;
+        std::fill(left + n, left + count, 0.0f);
+        std::fill(right + n, right + count, 0.0f);
+    }
 
-        if (coefCounter == 0)
-            updateCoefficients();
-        coefCounter = (coefCounter + 1) % coefficientInterval;
-
-        // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
-        const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s]
-                                 + pm2Depth * mod.values[(std::size_t) s.pm2s] + (double) s.pitchBend;
-        masters.advance(pitchModulationFactor(semitones));
-
-        if (idle)
-        {
-            keyMix = 0.0;
-            common.skipSilentSample();
-            left[n] = right[n] = 0.0f;
-        }
-        else
-        {
-            keyMix = renderKeys();
-            const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
-            common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
-        }
-
-        scopeRing[(std::size_t) scopeWrite].store(left[n], std::memory_order_relaxed);
+    // The scope ring receives the left channel, of which only the last ring's worth survives.
+    const int overwritten = std::max(0, count - scopeSize);
+    scopeWrite = (scopeWrite + overwritten) & (scopeSize - 1);
+    for (int i = overwritten; i < count; ++i)
+    {
+        scopeRing[(std::size_t) scopeWrite].store(left[i], std::memory_order_relaxed);
         scopeWrite = (scopeWrite + 1) & (scopeSize - 1);
     }
 

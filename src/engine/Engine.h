@@ -93,6 +93,8 @@ public:
 private:
     void beginModulationBlock() noexcept;
     void runModulation(bool wantMg2) noexcept;
+    void stepRunningParts(bool idle) noexcept;
+    void runSilence(int samples) noexcept;
     bool mg2Wanted(bool idle) const noexcept;
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
@@ -103,7 +105,9 @@ private:
     void releaseGegIfNoGate() noexcept;
 
     Random rng;
+    static constexpr int coefficientInterval = 16;
     int coefCounter = 0; // sub-rate updates happen when it is 0, every 16th sample
+    double pm1Depth = 0.0, pm2Depth = 0.0; // pitch slots in semitones per unit source, per block
 
     MasterOscillators masters;
     DividerBank dividers;

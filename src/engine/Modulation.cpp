@@ -25,9 +25,13 @@ void Engine::beginModulationBlock() noexcept
     // MG2 fades in over five times its delay knob, or at once at the knob's minimum.
     mod.mg2FadeStep = s.mg2d > 0.001f ? 1.0 / (5.0 * (double) s.mg2d * sampleRate) : 1.0;
     mod.gegDelaySeconds = envelopeSeconds(s.gegD) - gegDelayOffsetSeconds;
+    // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
+    pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
+    pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
 }
 
-void Engine::runModulation(bool wantMg2) noexcept
+// Inlined into the two callers below, this file's only ones.
+inline __attribute__((always_inline)) void Engine::runModulation(bool wantMg2) noexcept
 {
     const auto& s = settings;
 
@@ -114,6 +118,32 @@ void Engine::runModulation(bool wantMg2) noexcept
     m[srcGeg] = gegLevel;
     m[srcNoise] = pink;
     m[srcWheel] = std::clamp((double) s.wheel + (double) s.modWheel, -1.0, 1.0);
+}
+
+// One sample of what runs whether or not anything sounds: the generators, the sub-rate update
+// and the masters, in this order.
+void Engine::stepRunningParts(bool idle) noexcept
+{
+    const auto& s = settings;
+    runModulation(mg2Wanted(idle));
+
+    if (coefCounter == 0)
+        updateCoefficients();
+    coefCounter = (coefCounter + 1) % coefficientInterval;
+
+    const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s] + pm2Depth * mod.values[(std::size_t) s.pm2s]
+                             + (double) s.pitchBend;
+    masters.advance(pitchModulationFactor(semitones));
+}
+
+// An idle engine: kept in this file, beside the generators, so the loop runs them inline.
+void Engine::runSilence(int samples) noexcept
+{
+    for (int n = 0; n < samples; ++n)
+    {
+        stepRunningParts(true);
+        common.skipSilentSample();
+    }
 }
 
 double Engine::vcaModulation() const noexcept

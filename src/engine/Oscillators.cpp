@@ -31,6 +31,17 @@ void MasterOscillators::clearDrift() noexcept
     driftSmooth.fill(0.0);
 }
 
+namespace
+{
+// (p - 33) / 12 for each pitch class, the octaves from A4 down to master p, as the division gives them.
+constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = [] {
+    std::array<double, MasterOscillators::count> table {};
+    for (int p = 0; p < MasterOscillators::count; ++p)
+        table[(size_t) p] = (p - 33) / 12.0;
+    return table;
+}();
+} // namespace
+
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
     const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
@@ -42,26 +53,16 @@ void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, d
 
         const double cents = 6.0 * (double) s.drift * driftSmooth[(size_t) p] + 50.0 * (double) s.temper[(size_t) p]
                              + 100.0 * (double) s.tune + 1200.0 * (double) s.octave;
+        // A master whose pitch has not moved keeps its increment (no drift, steady knobs).
+        if (cents == incCents[(size_t) p] && sampleRate == incRate)
+            continue;
+        incCents[(size_t) p] = cents;
         // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
-        inc[(size_t) p] = 440.0 * std::exp2(cents / 1200.0 + (p - 33) / 12.0) / sampleRate;
+        inc[(size_t) p] = 440.0 * std::exp2(cents / 1200.0 + semitonesFromA4[(size_t) p]) / sampleRate;
     }
+    incRate = sampleRate;
 }
 
-void MasterOscillators::advance(double pitchFactor) noexcept
-{
-    for (int p = 0; p < count; ++p)
-    {
-        incEff[(size_t) p] = inc[(size_t) p] * pitchFactor;
-        phase[(size_t) p] += incEff[(size_t) p];
-        if (phase[(size_t) p] >= 1.0)
-            phase[(size_t) p] -= 1.0;
-    }
-}
-
-double pitchModulationFactor(double semitones) noexcept
-{
-    return std::abs(semitones) < 1e-12 ? 1.0 : std::exp2(semitones / 12.0);
-}
 
 namespace
 {

@@ -36,6 +36,9 @@ struct MasterOscillators
     std::array<double, count> incEff {};      // the increment actually applied this sample
     std::array<double, count> driftTarget {}; // [-1, 1], redrawn now and then
     std::array<double, count> driftSmooth {}; // slowly follows the target
+    // The cents and the rate each `inc` was last computed from.
+    std::array<double, count> incCents {};
+    double incRate = 0.0;
 
     // One uniform draw per master, in pitch-class order, so the masters never start in step.
     void seedPhases(Random& rng) noexcept;
@@ -45,12 +48,24 @@ struct MasterOscillators
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.
-    void advance(double pitchFactor) noexcept;
+    void advance(double pitchFactor) noexcept
+    {
+        for (std::size_t p = 0; p < (std::size_t) count; ++p)
+        {
+            incEff[p] = inc[p] * pitchFactor;
+            phase[p] += incEff[p];
+            if (phase[p] >= 1.0)
+                phase[p] -= 1.0;
+        }
+    }
 };
 
 // Pitch offset in semitones as an increment factor; a vanishing offset leaves the increments
 // bit-exact rather than multiplying by a factor a hair away from one.
-double pitchModulationFactor(double semitones) noexcept;
+inline double pitchModulationFactor(double semitones) noexcept
+{
+    return std::abs(semitones) < 1e-12 ? 1.0 : std::exp2(semitones / 12.0);
+}
 
 // Fractional part, x - floor(x), in [0, 1) (exact in double precision).
 inline double frac(double x) noexcept

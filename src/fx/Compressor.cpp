@@ -1,5 +1,7 @@
 #include "fx/Compressor.h"
 
+#include <cmath>
+
 namespace zt
 {
 
@@ -150,6 +152,41 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
     right.lastOutput = lastOutput[1];
     left.residueCounter = residueLeft;
     right.residueCounter = residueRight;
+}
+
+// Silence: the gain controls have no audio memory of their own; they are at rest once back
+// within the silence floor of their starting value 1.
+int Compressor::memorySamples() const noexcept
+{
+    return 0;
+}
+
+bool Compressor::atRest() const noexcept
+{
+    const auto settled = [] (double x) { return std::fabs (x - 1.0) < fxSilenceFloor; };
+    for (const auto* ch : { &left, &right })
+        if (! (settled (ch->positiveControl[0]) && settled (ch->positiveControl[1]) && settled (ch->negativeControl[0])
+               && settled (ch->negativeControl[1]) && settled (ch->positiveTarget) && settled (ch->negativeTarget)
+               && std::fabs (ch->lastOutput) < fxSilenceFloor))
+            return false;
+    return true;
+}
+
+void Compressor::silence() noexcept
+{
+    left = freshChannel (left.residueCounter);
+    right = freshChannel (right.residueCounter);
+}
+
+// The residue counters run on (each step is counter mod 1700021 plus one) and the sets alternate.
+void Compressor::skip (int count) noexcept
+{
+    constexpr std::int32_t period = 1700021;
+    for (auto* ch : { &left, &right })
+        if (count > 0)
+            ch->residueCounter = (ch->residueCounter % period + count - 1) % period + 1;
+    if (count % 2 != 0)
+        flip = ! flip;
 }
 
 } // namespace zt

@@ -262,4 +262,36 @@ void Equaliser::processMidBands (double* left, double* right, int count) noexcep
         addMidBand<true, true> (lowMid, left, right, count);
 }
 
+// Silence: the filters ring out well within a fifth of a second, and the output shows it.
+int Equaliser::memorySamples() const noexcept
+{
+    return (int) (0.2 * sampleRate);
+}
+
+bool Equaliser::atRest() const noexcept
+{
+    return true;
+}
+
+void Equaliser::silence() noexcept
+{
+    for (auto* sets : { &toneLeft, &toneRight })
+        for (auto& set : *sets)
+            set.treble.s1 = set.treble.s2 = set.bass.s1 = set.bass.s2 = 0.0;
+    for (auto* band : { &highMid, &lowMid })
+    {
+        band->s1 = {};
+        band->s2 = {};
+    }
+}
+
+// The noise generators draw on and the A/B sets alternate, as if the samples had been processed.
+void Equaliser::skip (int count) noexcept
+{
+    toneNoise.advance (count);
+    midNoise.advance (count);
+    if (count % 2 != 0)
+        flip = ! flip;
+}
+
 } // namespace zt

@@ -310,4 +310,48 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
     noise = generator;
 }
 
+// Silence: whatever is on the tape comes past the head within one loop, and what it feeds back
+// within the next.
+int TapeDelay::memorySamples() const noexcept
+{
+    return (int) (2.0 * block.playedSeconds * rate) + maxChunk;
+}
+
+bool TapeDelay::atRest() const noexcept
+{
+    return true;
+}
+
+void TapeDelay::silence() noexcept
+{
+    for (auto* ch : { &left, &right })
+    {
+        ch->tape.fill (0.0);
+        ch->lastWritten = 0.0;
+        ch->feedbackFilter.s1 = ch->feedbackFilter.s2 = 0.0;
+        ch->outputFilter.s1 = ch->outputFilter.s2 = 0.0;
+        ch->held = {};
+        ch->smoothing = {};
+    }
+}
+
+// The transport runs on: the flutter follows the guard's noise, as it would on a silent input, and
+// the heads travel at the speeds it gives.
+void TapeDelay::skip (int count) noexcept
+{
+    const int cycles = block.cycles;
+    int step = clampCycleCounter (counter, cycles);
+    for (int n = 0; n < count; ++n)
+    {
+        if (++step == cycles)
+        {
+            left.head = moveHead (left.head, flutterSpeed (left, noise.guardLeft (0.0)));
+            right.head = moveHead (right.head, flutterSpeed (right, noise.guardRight (0.0)));
+            step = 0;
+        }
+        noise.advance();
+    }
+    counter = step;
+}
+
 } // namespace zt

@@ -205,6 +205,7 @@ Rendered play(const HashCase& c, bool skipSilence)
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
     engine->setSilenceSkipping(skipSilence);
+    chain->setSilenceSkipping(skipSilence);
     FxSettings fx;
     c.patch(engine->settings, fx);
     engine->prepare(c.sampleRate);
