@@ -62,8 +62,11 @@ void Engine::render(float* left, float* right, int count)
     const auto& s = settings;
     activeKeys = 0;
     for (int k = 0; k < numKeys; ++k)
+    {
+        envStageLanes[(std::size_t) k] = envStage[(std::size_t) k];
         if (envStage[(std::size_t) k] != envIdle)
             activeKeys |= std::uint64_t { 1 } << k;
+    }
     beginModulationBlock();
     common.beginBlock(s);
 

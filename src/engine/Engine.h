@@ -117,6 +117,9 @@ private:
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
     // starts and kept up to date while it runs, so silent keys cost nothing.
     std::uint64_t activeKeys = 0;
+    // envStage as one lane value per key, for the envelopes' vector step; taken from envStage
+    // when a render call starts, envStage follows it.
+    alignas(32) std::array<double, numKeys> envStageLanes {};
     // This sample's sounding keys, also as one byte and one lane mask (1.0) per key, rebuilt only
     // when the set changes.
     std::uint64_t soundingKeys = 0;

@@ -12,6 +12,12 @@ namespace zt
 
 namespace
 {
+// The coefficients of one envelope step, as the sub-rate update left them.
+struct EnvelopeStep
+{
+    double attack, decay, release, sustain;
+};
+
 // The attack overshoots its target so it arrives at full level in finite time.
 constexpr double attackTarget = 1.25;
 // Below -80 dB a releasing key falls silent and stops costing anything.
@@ -108,6 +114,59 @@ ZT_LANES_AVX2 void filterKeysAvx2(KeyFilterBank& bank, const KeyFilterBank::Colu
 }
 } // namespace
 
+namespace
+{
+// The envelope law of every active key, its stage a lane value (0 idle, 1 attack, 2 decay and
+// sustain, 3 release); returns the keys that sound this sample and adds those whose stage changed
+// to `changed`.
+template <typename L>
+ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
+                                            const EnvelopeStep& step, std::uint64_t& changed) noexcept
+{
+    using V = typename L::Value;
+    const V one = splatLanes<V>(1.0), decay = splatLanes<V>(2.0);
+    std::uint64_t sounding = 0;
+    for (std::size_t k = 0; k < (std::size_t) keyboardKeys; k += L::count)
+    {
+        const V st = loadLanes<V>(&stage[k]);
+        const auto attacking = st == 1.0, decaying = st == 2.0, releasing = st == 3.0;
+        if (!anyLane(attacking | decaying | releasing))
+            continue;
+        const V x = loadLanes<V>(&level[k]);
+        const V attacked = x + (attackTarget - x) * step.attack;
+        const V decayed = x + (step.sustain - x) * step.decay;
+        const V released = x - step.release * x;
+        const auto attackEnds = attacking & (attacked >= 1.0);
+        const auto releaseEnds = releasing & (released < releaseFloor);
+        V next = selectLanes(decaying, decayed, x);
+        next = selectLanes(attacking, selectLanes(attackEnds, one, attacked), next);
+        next = selectLanes(releasing, selectLanes(releaseEnds, V {}, released), next);
+        storeLanes(&level[k], next);
+        storeLanes(&stage[k], selectLanes(attackEnds, decay, selectLanes(releaseEnds, V {}, st)));
+        const auto sounds = (attacking | decaying | releasing) & ~releaseEnds;
+        const auto ends = attackEnds | releaseEnds;
+        for (int i = 0; i < L::count; ++i)
+        {
+            sounding |= (std::uint64_t) (sounds[i] != 0) << (k + (std::size_t) i);
+            changed |= (std::uint64_t) (ends[i] != 0) << (k + (std::size_t) i);
+        }
+    }
+    return sounding;
+}
+
+std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
+                                const EnvelopeStep& step, std::uint64_t& changed) noexcept
+{
+    return stepEnvelopes<Lanes<2>>(level, stage, step, changed);
+}
+
+ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
+                                              const EnvelopeStep& step, std::uint64_t& changed) noexcept
+{
+    return stepEnvelopes<Lanes<4>>(level, stage, step, changed);
+}
+} // namespace
+
 void KeyFilterBank::process(const Column& wave, const Column& level, const Column& sounding, double feedback,
                             Column& out, bool wideLanes) noexcept
 {
@@ -125,38 +184,17 @@ double Engine::renderKeys() noexcept
         return 0.0;
 
     // Envelopes first: a key whose release ends this sample produces nothing.
-    std::uint64_t sounding = 0;
-    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
+    const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
+    std::uint64_t changed = 0;
+    const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed)
+                                                : stepEnvelopesSse2(envLevel, envStageLanes, step, changed);
+    // A key that changed stage this sample: its byte follows its lane (rare, so key by key).
+    for (; changed != 0; changed &= changed - 1)
     {
-        const int k = __builtin_ctzll(keys);
-        auto& stage = envStage[(std::size_t) k];
-        double& level = envLevel[(std::size_t) k];
-        if (stage == envAttack)
-        {
-            level += (attackTarget - level) * atkCoef;
-            if (level >= 1.0)
-            {
-                level = 1.0;
-                stage = envDecay;
-            }
-        }
-        else if (stage == envDecay)
-        {
-            level += ((double) s.sus - level) * decCoef;
-        }
-        else
-        {
-            level -= relCoef * level;
-            if (level < releaseFloor)
-            {
-                level = 0.0;
-                stage = envIdle;
-                activeKeys &= ~(std::uint64_t { 1 } << k);
-                continue;
-            }
-        }
-        sounding |= std::uint64_t { 1 } << k;
+        const auto k = (std::size_t) __builtin_ctzll(changed);
+        envStage[k] = (std::uint8_t) envStageLanes[k];
     }
+    activeKeys = sounding;
     if (sounding != soundingKeys)
     {
         soundingKeys = sounding;

@@ -72,7 +72,7 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
 {
     // The two channels never meet, so they run side by side, one lane each. The state lives in
     // locals for the loop: the sample buffers cannot alias it.
-    const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), two = bothLanes (2.0);
+    const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), half = bothLanes (0.5);
     const StereoLanes inputGain = bothLanes (block.inputGain), divisor = bothLanes (block.divisor);
     const StereoLanes compression = bothLanes (block.compressionFactor), rate = bothLanes (block.rateFactor);
     const StereoLanes outputGain = bothLanes (block.outputGain), wet = bothLanes (block.wet), dry = bothLanes (block.dry);
@@ -98,8 +98,9 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
         const StereoLanes k = compression / (one + lanesAbs (lastOutput)) / rate;
         const StereoLanes pos = lanesMax (zero, one + s);
         const StereoLanes neg = lanesMax (zero, one - s);
-        const StereoLanes outPos = lanesMin (one, pos / two);
-        const StereoLanes outNeg = lanesMin (one, neg / two);
+        // Halving by multiplication: exactly the division's result, without its latency.
+        const StereoLanes outPos = lanesMin (one, pos * half);
+        const StereoLanes outNeg = lanesMin (one, neg * half);
 
         positiveTarget = k * (pos * pos) + (one - k) * positiveTarget;
         negativeTarget = k * (neg * neg) + (one - k) * negativeTarget;
