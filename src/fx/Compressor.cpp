@@ -60,12 +60,21 @@ void Compressor::beginBlock (const FxSettings& settings) noexcept
     block.rateFactor = zt::rateFactor (sampleRate);
 }
 
-double Compressor::residueNoise (std::int32_t& counter) noexcept
+namespace
+{
+// Kept inline in the sample loop, where a call would cost more than the residue itself.
+inline double nextResidue (std::int32_t& counter) noexcept
 {
     counter = (counter % 1700021) + 1;
     // The square wraps as an unsigned 32-bit product.
     const std::uint32_t first = (std::uint32_t) counter * (std::uint32_t) counter % firstResidueModulus;
     return (double) residueTail[first] * 1e-8 * 1e-8;
+}
+} // namespace
+
+double Compressor::residueNoise (std::int32_t& counter) noexcept
+{
+    return nextResidue (counter);
 }
 
 void Compressor::process (double* leftSamples, double* rightSamples, int count) noexcept
@@ -89,7 +98,7 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
 
     auto processSample = [&] (size_t set, int i) noexcept
     {
-        const StereoLanes noise = lanes (residueNoise (residueLeft), residueNoise (residueRight));
+        const StereoLanes noise = lanes (nextResidue (residueLeft), nextResidue (residueRight));
         StereoLanes x = lanes (leftSamples[i], rightSamples[i]) + noise;
         x = lanesAbs (x) < bothLanes (1.2e-38) ? x - noise : x;
 
