@@ -77,7 +77,7 @@ void Engine::render(float* left, float* right, int count)
         // exact zero (nothing can start sounding before the next key event, between calls).
         if (activeKeys == 0 && common.silent())
             break;
-        stepRunningParts(false);
+        stepRunningParts();
         keyMix = renderKeys();
         const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
         common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
@@ -102,15 +102,6 @@ void Engine::render(float* left, float* right, int count)
     for (int k = 0; k < numKeys; ++k)
         envLevelOut[(std::size_t) k].store((float) envLevel[(std::size_t) k], std::memory_order_relaxed);
     scopePos.store(scopeWrite, std::memory_order_relaxed);
-}
-
-// MG2's sine feeds the sound, which an idle engine has none of, and the running state of the
-// masters (through the pitch slots, every sample) and the resonator glides (at the updates).
-bool Engine::mg2Wanted(bool idle) const noexcept
-{
-    const auto& s = settings;
-    return !idle || s.pm1s == srcMg2 || s.pm2s == srcMg2
-           || (coefCounter == 0 && (s.rm1s == srcMg2 || s.rm2s == srcMg2));
 }
 
 bool Engine::anyGate() const noexcept

@@ -76,7 +76,10 @@ public:
     // Inspection for tests and tools; none of these is needed to play the instrument.
     KeyFilter keyFilter(int key) const noexcept { return keyFilters.key(key); }
     double keyCutoffHz(int key) const noexcept { return keyFilters.key(key).cutoffHz(sampleRate); }
-    double modulationValue(int source) const noexcept { return mod.value(source); }
+    double modulationValue(int source) const noexcept
+    {
+        return mod.stale ? sourceValue(source) : mod.values[(std::size_t) source];
+    }
     const MasterOscillators& masterOscillators() const noexcept { return masters; }
     const CommonSection& commonSection() const noexcept { return common; }
     // The mixed key bus of the last rendered sample, before the common section.
@@ -92,10 +95,12 @@ public:
 
 private:
     void beginModulationBlock() noexcept;
-    void runModulation(bool wantMg2) noexcept;
-    void stepRunningParts(bool idle) noexcept;
+    void runModulation(bool fillAll) noexcept;
+    void runningStep(bool idle) noexcept;
+    void stepRunningParts() noexcept;
     void runSilence(int samples) noexcept;
-    bool mg2Wanted(bool idle) const noexcept;
+    void runSilenceWide(int samples) noexcept;
+    double sourceValue(int source) const noexcept;
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
     void forgetKeyCoefficients() noexcept;

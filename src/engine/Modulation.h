@@ -1,7 +1,5 @@
 #pragma once
 
-#include "MathConstants.h"
-
 #include <array>
 #include <cmath>
 
@@ -42,27 +40,17 @@ struct ModulationGenerators
     // Per-block constants: phase steps of the three clocks, the MG2 fade step, the GEG delay.
     double mg1Inc = 0.0, mg2Inc = 0.0, shInc = 0.0, mg2FadeStep = 1.0, gegDelaySeconds = 0.0;
 
-    // The ten source values of the current sample, indexed by ModSource.
+    // The ten source values of the current sample, indexed by ModSource. An idle engine fills in
+    // only those its running state reads (`stale`); the others follow from the state.
     std::array<double, numModSources> values {};
-    // MG2's sine is only computed when something reads it; otherwise the phase and fade it
-    // would have been computed from are kept, so it can still be read later.
-    bool mg2Pending = false;
-    double mg2PendingPhase = 0.0, mg2PendingFade = 0.0;
-
-    double value(int source) const noexcept;
+    bool stale = false;
+    double mg2Fade = 0.0; // the MG2 fade of the current sample
 };
 
 // MG1's triangle, -1 at phase 0 rising to +1 at one half.
 inline double mg1Triangle(double phase) noexcept
 {
     return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-}
-
-inline double ModulationGenerators::value(int source) const noexcept
-{
-    if (source == srcMg2 && mg2Pending)
-        return mg2PendingFade * std::sin(twoPi * mg2PendingPhase);
-    return values[(std::size_t) source];
 }
 
 } // namespace zt

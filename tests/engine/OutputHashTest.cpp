@@ -200,11 +200,12 @@ struct Rendered
 
 // Blocks as the processor runs them: the engine in slices between key events, then the chain
 // over the whole block.
-Rendered play(const HashCase& c, bool skipSilence)
+Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true)
 {
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
     engine->setSilenceSkipping(skipSilence);
+    engine->setWideLanes(wideLanes);
     chain->setSilenceSkipping(skipSilence);
     FxSettings fx;
     c.patch(engine->settings, fx);
@@ -277,13 +278,16 @@ std::vector<HashCase> hashCases()
     };
 }
 
+// Both vector widths (the wide one where the processor has it).
 TEST(OutputHash, EveryCaseRendersTheRecordedBits)
 {
-    for (const auto& c : hashCases())
-    {
-        const auto out = play(c, false);
-        EXPECT_EQ(out.hash, c.expected) << c.name << ": 0x" << std::hex << out.hash << "ull";
-    }
+    for (bool wide : { false, true })
+        for (const auto& c : hashCases())
+        {
+            const auto out = play(c, false, wide);
+            EXPECT_EQ(out.hash, c.expected) << c.name << (wide ? ", wide lanes" : "") << ": 0x" << std::hex << out.hash
+                                            << "ull";
+        }
 }
 
 // Skipping silent stages moves no sample of the engine by more than -120 dB, and only where it
