@@ -22,14 +22,7 @@ void Reverb::prepare (double sampleRate) noexcept
 
 void Reverb::reset() noexcept
 {
-    for (auto* ch : { &left, &right })
-    {
-        ch->inputLowPass = ch->outputLowPass = 0.0;
-        ch->vibrato.fill (0.0);
-        ch->held = {};
-    }
-    lines.fill ({ 0.0, 0.0 });
-    feedback = {};
+    silence();
     vibratoPhase = initialVibratoPhase;
     sinePhase = initialVibratoPhase;
     sineLeft = std::sin (initialVibratoPhase);

@@ -45,15 +45,13 @@ void TapeDelay::prepare (double sampleRate) noexcept
 
 void TapeDelay::reset() noexcept
 {
+    silence();
     for (auto* ch : { &left, &right })
     {
-        ch->tape.fill (0.0);
-        ch->lastWritten = ch->head = ch->flutterPhase = 0.0;
+        ch->head = ch->flutterPhase = 0.0;
         ch->sinePhase = ch->sine = 0.0;
         ch->feedbackFilter = {};
         ch->outputFilter = {};
-        ch->held = {};
-        ch->smoothing = {};
     }
     counter = 0;
     noise = { 1557133u, 4400089u };
