@@ -58,6 +58,8 @@ public:
 private:
     // Coefficients from the settings as they stand on their glides.
     void design() noexcept;
+    bool gliding() noexcept;
+    void followGlides (int samples) noexcept;
     void processSpan (double* left, double* right, int count) noexcept;
     void processToneControl (double* left, double* right, int count) noexcept;
     void processMidBands (double* left, double* right, int count) noexcept;

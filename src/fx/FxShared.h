@@ -237,6 +237,15 @@ void processInGlideSpans (double* left, double* right, int count, Follow&& follo
     }
 }
 
+// The same spans without the processing, for a stage that is skipped while silent: its glides
+// move on exactly as they would have.
+template <typename Follow>
+void followInGlideSpans (int count, Follow&& follow) noexcept
+{
+    for (int done = 0; done < count; done += glideSpan)
+        follow (std::min (glideSpan, count - done));
+}
+
 // Output of a core that runs once every `cycles` samples: the core's last two results are
 // interpolated across the host samples between core steps (so the output runs one core period
 // behind the core). The caller keeps the cycle counter and reads at[counter] every sample.

@@ -192,13 +192,15 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
     }
 
     // A filter setting on its way: the band-passes follow it every few samples.
-    auto follow = [this] (int samples) noexcept
-    {
-        filterFrequency.advance (samples);
-        filterResonance.advance (samples);
-        designFilters();
-    };
-    processInGlideSpans (leftIo, rightIo, count, follow, [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+    processInGlideSpans (leftIo, rightIo, count, [this] (int samples) noexcept { followGlides (samples); },
+                         [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+}
+
+void TapeDelay::followGlides (int samples) noexcept
+{
+    filterFrequency.advance (samples);
+    filterResonance.advance (samples);
+    designFilters();
 }
 
 void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcept
@@ -361,9 +363,12 @@ void TapeDelay::silence() noexcept
 }
 
 // The transport runs on: the flutter follows the guard's noise, as it would on a silent input, and
-// the heads travel at the speeds it gives.
+// the heads travel at the speeds it gives; the filter glides move on.
 void TapeDelay::skip (int count) noexcept
 {
+    fresh = false;
+    if (filterFrequency.gliding() || filterResonance.gliding())
+        followInGlideSpans (count, [this] (int samples) noexcept { followGlides (samples); });
     const int cycles = block.cycles;
     int step = clampCycleCounter (counter, cycles);
     for (int n = 0; n < count; ++n)

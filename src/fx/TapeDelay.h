@@ -76,6 +76,7 @@ private:
         double value, increment;
     };
     void designFilters() noexcept;
+    void followGlides (int samples) noexcept;
     void processSpan (double* left, double* right, int count) noexcept;
     double flutterSpeed (Transport& ch, double x) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;

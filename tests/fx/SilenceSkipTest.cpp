@@ -18,7 +18,8 @@ struct Played
     bool skippedInSilence = false;
 };
 
-// Noise for half a second, `silenceSeconds` of nothing, then noise again for a second.
+// Noise for half a second, `silenceSeconds` of nothing, then noise again for a second. Halfway
+// through the silence the filter settings jump, so their glides run while the stages are skipped.
 Played play (zt::FxStage stage, bool skipSilence, double sampleRate, double silenceSeconds)
 {
     auto chain = std::make_unique<zt::EffectChain>();
@@ -44,6 +45,13 @@ Played play (zt::FxStage stage, bool skipSilence, double sampleRate, double sile
     for (size_t done = 0; done < out.left.size(); done += block)
     {
         const int count = (int) std::min<size_t> (block, out.left.size() - done);
+        if (done == (size_t) (before + quiet / 2) / block * block)
+        {
+            settings.eqLmF = 0.9f;
+            settings.eqBass = -3.0f;
+            settings.dlyFreq = 0.2f;
+            settings.dlyReso = 0.5f;
+        }
         chain->process (out.left.data() + done, out.right.data() + done, count, settings);
         if (done + (size_t) count == (size_t) (before + quiet))
             out.skippedInSilence = chain->stageSkipped (stage);
@@ -63,7 +71,9 @@ TEST (SilenceSkip, EveryStageGoesQuietAndComesBackAsItWouldHave)
             const auto skipping = play (info.stage, true, sampleRate, silence);
 
             if (info.stage != zt::FxStage::compressor)
+            {
                 EXPECT_TRUE (skipping.skippedInSilence) << info.name << " at " << sampleRate;
+            }
 
             const size_t silenceStart = (size_t) (0.5 * sampleRate);
             const size_t resumed = (size_t) ((0.5 + silence) * sampleRate);
