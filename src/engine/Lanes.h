@@ -91,6 +91,9 @@ ZT_LANES_INLINE bool anyLane(M mask) noexcept
 inline bool cpuHasAvx2() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
+    // The feature table is filled by the runtime's own start-up; initialise it here as well in
+    // case an engine is constructed by another static constructor before that has run.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 #else
     return false;
