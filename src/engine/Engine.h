@@ -101,6 +101,7 @@ private:
     void runSilence(int samples) noexcept;
     void runSilenceWide(int samples) noexcept;
     double sourceValue(int source) const noexcept;
+    double currentSourceValue(int source) const noexcept;
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
     void forgetKeyCoefficients() noexcept;

@@ -31,6 +31,26 @@ void Engine::beginModulationBlock() noexcept
     pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
 }
 
+// A modulation source's value from the generators' state after this sample's step (the noise
+// excepted, which the step leaves in its slot).
+inline __attribute__((always_inline)) double Engine::currentSourceValue(int source) const noexcept
+{
+    const double phi1 = mod.mg1Phase;
+    switch (source)
+    {
+        case srcMg1Tri:     return mg1Triangle(phi1);
+        case srcMg1Saw:     return 2.0 * phi1 - 1.0;
+        case srcMg1Ramp:    return 1.0 - 2.0 * phi1;
+        case srcMg1Square:  return phi1 < 0.5 ? 1.0 : -1.0;
+        case srcMg2:        return mod.mg2Fade * std::sin(twoPi * mod.mg2Phase);
+        case srcSampleHold: return mod.shSmooth;
+        case srcGeg:        return gegLevel;
+        case srcNoise:      return mod.values[srcNoise];
+        case srcWheel:      return std::clamp((double) settings.wheel + (double) settings.modWheel, -1.0, 1.0);
+        default:            return 0.0;
+    }
+}
+
 // Inlined into the two callers below, this file's only ones.
 inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) noexcept
 {
@@ -109,36 +129,29 @@ inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) n
     if (!fillAll)
     {
         for (int source : { s.pm1s, s.pm2s })
-            m[(std::size_t) source] = sourceValue(source);
+            m[(std::size_t) source] = currentSourceValue(source);
         if (coefCounter == 0)
             for (int source : { s.rm1s, s.rm2s })
-                m[(std::size_t) source] = sourceValue(source);
+                m[(std::size_t) source] = currentSourceValue(source);
         return;
     }
-    for (int source = 0; source < numModSources; ++source)
-        if (source != srcNoise)
-            m[(std::size_t) source] = sourceValue(source);
+    // Spelt out, so that each call folds to its one case.
+    m[srcOff] = 0.0;
+    m[srcMg1Tri] = currentSourceValue(srcMg1Tri);
+    m[srcMg1Saw] = currentSourceValue(srcMg1Saw);
+    m[srcMg1Ramp] = currentSourceValue(srcMg1Ramp);
+    m[srcMg1Square] = currentSourceValue(srcMg1Square);
+    m[srcMg2] = currentSourceValue(srcMg2);
+    m[srcSampleHold] = currentSourceValue(srcSampleHold);
+    m[srcGeg] = currentSourceValue(srcGeg);
+    m[srcWheel] = currentSourceValue(srcWheel);
 }
 
-// A modulation source's value from the generators' state after this sample's step (the noise
-// excepted, which the step leaves in its slot).
 double Engine::sourceValue(int source) const noexcept
 {
-    const double phi1 = mod.mg1Phase;
-    switch (source)
-    {
-        case srcMg1Tri:     return mg1Triangle(phi1);
-        case srcMg1Saw:     return 2.0 * phi1 - 1.0;
-        case srcMg1Ramp:    return 1.0 - 2.0 * phi1;
-        case srcMg1Square:  return phi1 < 0.5 ? 1.0 : -1.0;
-        case srcMg2:        return mod.mg2Fade * std::sin(twoPi * mod.mg2Phase);
-        case srcSampleHold: return mod.shSmooth;
-        case srcGeg:        return gegLevel;
-        case srcNoise:      return mod.values[srcNoise];
-        case srcWheel:      return std::clamp((double) settings.wheel + (double) settings.modWheel, -1.0, 1.0);
-        default:            return 0.0;
-    }
+    return currentSourceValue(source);
 }
+
 
 // One sample of what runs whether or not anything sounds: the generators, the sub-rate update
 // and the masters, in this order. Inlined into the three loops below.
