@@ -25,6 +25,8 @@ std::vector<int> keysToHold(int count)
     std::vector<int> keys;
     if (count == 1)
         keys = { 21 };
+    else if (count == 6)
+        keys = { 4, 11, 19, 26, 33, 40 };
     else if (count == 12)
         keys = { 0, 4, 7, 12, 16, 19, 24, 28, 31, 36, 40, 43 };
     else
@@ -79,7 +81,7 @@ void registerCases()
     for (int rate : { 48000, 96000 })
         for (int effects : { 0, 1 })
             for (int wave = 0; wave < 6; ++wave)
-                for (int keys : { 0, 1, 12, 48 })
+                for (int keys : { 0, 1, 6, 12, 24, 48 })
                 {
                     const std::string name = std::string("Engine/") + waveNames[wave] + "/keys:" + std::to_string(keys)
                                              + (effects ? "/fx:on" : "/fx:off") + "/rate:" + std::to_string(rate);

@@ -31,6 +31,25 @@ void CommonSection::DelayLine::allocate(std::size_t length)
     index = 0;
 }
 
+void CommonSection::DelayLine::clear() noexcept
+{
+    std::fill(samples.begin(), samples.end(), 0.0f);
+}
+
+namespace
+{
+bool belowFloor(double x) noexcept
+{
+    return std::abs(x) < CommonSection::silenceFloor;
+}
+
+template <std::size_t n>
+bool allBelowFloor(const std::array<double, n>& values) noexcept
+{
+    return std::all_of(values.begin(), values.end(), belowFloor);
+}
+} // namespace
+
 void CommonSection::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -47,6 +66,9 @@ void CommonSection::prepare(double newSampleRate)
     resInit = false;
     resIc1.fill(0.0);
     resIc2.fill(0.0);
+    // Per 16-sample step: 12 ms time constant rising, 90 ms falling.
+    resRiseKeep = std::exp(-16.0 / (sampleRate * 0.012));
+    resFallKeep = std::exp(-16.0 / (sampleRate * 0.09));
 
     ensLine.assign(ensLineSize, 0.0f);
     ensWrite = 0;
@@ -62,29 +84,58 @@ void CommonSection::prepare(double newSampleRate)
     for (std::size_t i = 0; i < hallLines.size(); ++i)
         hallLines[i].allocate((std::size_t) std::lround(sampleRate * hallLineSamples48k[i] / 48000.0));
     hallDamp.fill(0.0);
+    hallLongest = hallPre.samples.size();
+    for (const auto& line : hallAllpass)
+        hallLongest = std::max(hallLongest, line.samples.size());
+    for (const auto& line : hallLines)
+        hallLongest = std::max(hallLongest, line.samples.size());
+
+    // Everything but the ensemble's low-passes starts from zero, so those stages start quiet.
+    toneQuiet = warmQuiet = hallQuiet = skipSilence;
+    resCoefficientsStale = skipSilence;
+    ensQuiet = false;
+    ensQuietRun = 0;
+    hallQuietRun = 0;
+    if (skipSilence && allBelowFloor(ensIn) && allBelowFloor(ensOut))
+    {
+        ensIn.fill(0.0);
+        ensOut.fill(0.0);
+        ensQuiet = true;
+    }
 }
 
 void CommonSection::updateResonators(const EngineSettings& s, const std::array<double, numModSources>& m) noexcept
 {
     const double shift = 3.0 * (double) s.rm1a * m[(size_t) s.rm1s] + 3.0 * (double) s.rm2a * m[(size_t) s.rm2s];
     const std::array<double, numResonators> knobs { s.r1f, s.r2f, s.r3f };
-    // Per 16-sample step: 12 ms time constant rising, 90 ms falling.
-    const double riseKeep = std::exp(-16.0 / (sampleRate * 0.012));
-    const double fallKeep = std::exp(-16.0 / (sampleRate * 0.09));
 
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
     {
         const double target = std::log2(50.0) + 7.5 * knobs[i] + shift;
         if (resInit)
         {
-            const double keep = target > resLogFreq[i] ? riseKeep : fallKeep;
+            const double keep = target > resLogFreq[i] ? resRiseKeep : resFallKeep;
             resLogFreq[i] += (target - resLogFreq[i]) * (1.0 - keep);
         }
         else
         {
             resLogFreq[i] = target;
         }
+    }
+    resInit = true;
 
+    // The frequencies glide on while the stage is quiet; their filter coefficients are only
+    // needed once it runs again.
+    if (toneQuiet)
+        resCoefficientsStale = true;
+    else
+        setResonatorCoefficients();
+}
+
+void CommonSection::setResonatorCoefficients() noexcept
+{
+    for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+    {
         double f = std::exp2(resLogFreq[i]);
         f = f < 20.0 ? 20.0 : std::min(f, 0.45 * sampleRate);
         const double g = std::tan(pi * f / sampleRate);
@@ -92,7 +143,7 @@ void CommonSection::updateResonators(const EngineSettings& s, const std::array<d
         resA2[i] = g * resA1[i];
         resA3[i] = g * resA2[i];
     }
-    resInit = true;
+    resCoefficientsStale = false;
 }
 
 void CommonSection::beginBlock(const EngineSettings& s) noexcept
@@ -117,9 +168,37 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     hallWet = 0.35 * (double) s.revMix;
 }
 
+bool CommonSection::silent() const noexcept
+{
+    return toneQuiet && (ensQuiet || !block->ensOn) && (warmQuiet || !warmOn) && (hallQuiet || !(block->revMix > 0.0f));
+}
+
 double CommonSection::resonatorFrequency(int index) const noexcept
 {
     return std::exp2(resLogFreq[(size_t) index]);
+}
+
+double CommonSection::tone(double x) noexcept
+{
+    if (toneQuiet)
+    {
+        if (x == 0.0)
+            return 0.0;
+        toneQuiet = false;
+        if (resCoefficientsStale)
+            setResonatorCoefficients();
+    }
+    const double y = resonate(highPass(x));
+    if (skipSilence && belowFloor(x)
+        && allBelowFloor(std::array<double, 4> { hpX1, hpX2, hpY1, hpY2 }) && allBelowFloor(resIc1)
+        && allBelowFloor(resIc2))
+    {
+        hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
+        resIc1.fill(0.0);
+        resIc2.fill(0.0);
+        toneQuiet = true;
+    }
+    return y;
 }
 
 double CommonSection::highPass(double x) noexcept
@@ -149,19 +228,28 @@ double CommonSection::resonate(double x) noexcept
     return x + 2.5 * resK * peaks;
 }
 
+
 void CommonSection::ensemble(double y, double& left, double& right) noexcept
 {
+    if (ensQuiet)
+    {
+        if (y == 0.0)
+        {
+            skipSilentSample();
+            left = right = 0.0;
+            return;
+        }
+        ensQuiet = false;
+        ensQuietRun = 0;
+    }
+
     ensIn[0] += (y - ensIn[0]) * ensInCoef;
     ensIn[1] += (ensIn[0] - ensIn[1]) * ensInCoef;
     // The bucket-brigade line clips softly, like the analogue one.
-    ensLine[(std::size_t) ensWrite] = (float) (sat(0.8 * ensIn[1]) / 0.8);
+    const float written = (float) (sat(0.8 * ensIn[1]) / 0.8);
+    ensLine[(std::size_t) ensWrite] = written;
 
-    ensLfo[0] += ensLfoInc0;
-    if (ensLfo[0] >= 1.0)
-        ensLfo[0] -= 1.0;
-    ensLfo[1] += ensLfoInc1;
-    if (ensLfo[1] >= 1.0)
-        ensLfo[1] -= 1.0;
+    advanceEnsembleLfos();
 
     const double depth = block->ensI;
     const double delay0 = ensTap0Seconds * sampleRate + std::sin(twoPi * ensLfo[0]) * depth * ensSweepSeconds * sampleRate;
@@ -187,10 +275,30 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
     const double s = block->ensSt ? 1.0 : 0.0;
     left = 0.75 * (0.55 * y + 0.6 * ((1.0 + s) * ensOut[0] + (1.0 - s) * ensOut[1]));
     right = 0.75 * (0.55 * y + 0.6 * ((1.0 + s) * ensOut[1] + (1.0 - s) * ensOut[0]));
+
+    if (!skipSilence)
+        return;
+    // Quiet once the whole line holds only silence and the low-passes have settled below it.
+    if (!(belowFloor(y) && belowFloor(written)))
+        ensQuietRun = 0;
+    else if (++ensQuietRun >= ensLineSize && allBelowFloor(ensIn) && allBelowFloor(ensOut))
+    {
+        std::fill(ensLine.begin(), ensLine.end(), 0.0f);
+        ensIn.fill(0.0);
+        ensOut.fill(0.0);
+        ensQuiet = true;
+    }
 }
 
 void CommonSection::warmth(double& left, double& right) noexcept
 {
+    if (warmQuiet)
+    {
+        if (left == 0.0 && right == 0.0)
+            return;
+        warmQuiet = false;
+    }
+    const bool silentInput = belowFloor(left) && belowFloor(right);
     const auto channel = [this](double x, double& low, double& bass) {
         const double q = (sat(warmDrive * x + 0.15 * warmAmount) - warmBias) * warmNorm;
         low += (q - low) * warmLowCoef;
@@ -199,18 +307,53 @@ void CommonSection::warmth(double& left, double& right) noexcept
     };
     left = channel(left, warmLow[0], warmBass[0]);
     right = channel(right, warmLow[1], warmBass[1]);
+    if (skipSilence && silentInput && allBelowFloor(warmLow) && allBelowFloor(warmBass))
+    {
+        warmLow.fill(0.0);
+        warmBass.fill(0.0);
+        warmQuiet = true;
+    }
 }
 
 void CommonSection::hall(double& left, double& right) noexcept
 {
+    if (hallQuiet)
+    {
+        if (left == 0.0 && right == 0.0)
+            return; // nothing in, nothing out: the dry signal passes as it is
+        hallQuiet = false;
+        hallQuietRun = 0;
+    }
+    if (skipSilence && belowFloor(left) && belowFloor(right))
+        hallStep<true>(left, right);
+    else
+    {
+        hallQuietRun = 0;
+        hallStep<false>(left, right);
+    }
+}
+
+template <bool watchSilence>
+void CommonSection::hallStep(double& left, double& right) noexcept
+{
+    // While the input is silent, the loudest value written into any line this sample.
+    double loudest = 0.0;
+    const auto watch = [&loudest](double x) {
+        if constexpr (watchSilence)
+            loudest = std::max(loudest, std::abs(x));
+    };
+
     double x = hallPre.oldest();
-    hallPre.replaceOldest(0.3 * (left + right));
+    const double input = 0.3 * (left + right);
+    hallPre.replaceOldest(input);
+    watch(input);
 
     for (auto& stage : hallAllpass)
     {
         const double d = stage.oldest();
         const double w = x + hallAllpassGain * d;
         stage.replaceOldest(w);
+        watch(w);
         x = d - hallAllpassGain * w;
     }
     const double diffused = x;
@@ -227,15 +370,33 @@ void CommonSection::hall(double& left, double& right) noexcept
         const double u = (i % 2 == 0) ? o[i] - mean + diffused : o[i] - mean - diffused;
         hallDamp[i] += (u - hallDamp[i]) * 0.5;
         hallLines[i].replaceOldest(hallDamp[i] * hallFeedback);
+        watch(hallDamp[i] * hallFeedback);
     }
 
     left += hallWet * (o[0] + o[2] + o[4] + o[6]);
     right += hallWet * (o[1] + o[3] + o[5] + o[7]);
+
+    if constexpr (watchSilence)
+    {
+        // Quiet once every line has been rewritten with nothing but silence.
+        if (!belowFloor(loudest))
+            hallQuietRun = 0;
+        else if (++hallQuietRun >= hallLongest && allBelowFloor(hallDamp))
+        {
+            hallPre.clear();
+            for (auto& line : hallAllpass)
+                line.clear();
+            for (auto& line : hallLines)
+                line.clear();
+            hallDamp.fill(0.0);
+            hallQuiet = true;
+        }
+    }
 }
 
 void CommonSection::process(double keyMix, double amGain, double vcaGain, float& left, float& right) noexcept
 {
-    double y = resonate(highPass(keyMix));
+    double y = tone(keyMix);
     y *= amGain;
 
     double l = y, r = y;

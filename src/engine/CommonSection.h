@@ -34,6 +34,28 @@ public:
     // sample's amplitude-modulation and VCA gains.
     void process(double keyMix, double amGain, double vcaGain, float& left, float& right) noexcept;
 
+    // Silence. A stage (low-cut with resonators, ensemble, warmth, hall) whose input and whole
+    // state have stayed below silenceFloor (-160 dB) for as long as its memory reaches is set to
+    // exact zero and skipped until its input returns; the ensemble's LFOs run on meanwhile. So a
+    // section left alone after playing goes quiet within seconds instead of computing its tails
+    // down to the last floating-point bit. Tests switch this off to compare with the full
+    // computation.
+    static constexpr double silenceFloor = 1e-8;
+    void setSilenceSkipping(bool on) noexcept { skipSilence = on; }
+    // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
+    // after beginBlock.
+    bool silent() const noexcept;
+    // One sample while silent(): what runs on regardless (the ensemble's LFOs and line position;
+    // the line holds only zeros).
+    void skipSilentSample() noexcept
+    {
+        if (block->ensOn)
+        {
+            advanceEnsembleLfos();
+            ensWrite = (ensWrite + 1) & ensMask;
+        }
+    }
+
     // Inspection for tests and tools.
     double resonatorFrequency(int index) const noexcept;
     int hallPreDelayLength() const noexcept { return (int) hallPre.samples.size(); }
@@ -48,6 +70,7 @@ private:
         std::size_t index = 0;
 
         void allocate(std::size_t length);
+        void clear() noexcept;
         double oldest() const noexcept { return samples[index]; }
         void replaceOldest(double x) noexcept
         {
@@ -57,9 +80,22 @@ private:
         }
     };
 
+    double tone(double x) noexcept;
     double highPass(double x) noexcept;
     double resonate(double x) noexcept;
+    void setResonatorCoefficients() noexcept;
+    template <bool watchSilence>
+    void hallStep(double& left, double& right) noexcept;
     void ensemble(double y, double& left, double& right) noexcept;
+    void advanceEnsembleLfos() noexcept
+    {
+        ensLfo[0] += ensLfoInc0;
+        if (ensLfo[0] >= 1.0)
+            ensLfo[0] -= 1.0;
+        ensLfo[1] += ensLfoInc1;
+        if (ensLfo[1] >= 1.0)
+            ensLfo[1] -= 1.0;
+    }
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
 
@@ -75,6 +111,8 @@ private:
     static constexpr double resK = 1.0 / 6.0;
     std::array<double, numResonators> resLogFreq {}; // octaves above 1 Hz
     bool resInit = false;
+    double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
+    bool resCoefficientsStale = false;          // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
     std::array<double, numResonators> resIc1 {}, resIc2 {};
 
@@ -98,6 +136,14 @@ private:
     std::array<DelayLine, numHallLines> hallLines;
     std::array<double, numHallLines> hallDamp {};
     double hallFeedback = 0.0, hallWet = 0.0; // per block
+    std::size_t hallLongest = 0;              // the longest line: how far back the hall remembers
+
+    // Silence: which stages are skipped, and for how many samples the ensemble and the hall
+    // have written nothing but silence into their lines.
+    bool skipSilence = true;
+    bool toneQuiet = false, ensQuiet = false, warmQuiet = false, hallQuiet = false;
+    int ensQuietRun = 0;
+    std::size_t hallQuietRun = 0;
 };
 
 } // namespace zt

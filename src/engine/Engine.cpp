@@ -8,7 +8,6 @@ namespace zt
 
 namespace
 {
-constexpr int coefficientInterval = 16;
 // Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
 constexpr double outputGain = 1.4;
 } // namespace
@@ -16,6 +15,7 @@ constexpr double outputGain = 1.4;
 Engine::Engine()
 {
     common.prepare(sampleRate);
+    forgetKeyCoefficients();
 }
 
 void Engine::prepare(double newSampleRate)
@@ -28,8 +28,9 @@ void Engine::prepare(double newSampleRate)
     envLevel.fill(0.0);
     envStage.fill(envIdle);
     gate.fill(0);
-    for (auto& filter : keyFilters)
-        filter.clearStates();
+    for (int k = 0; k < numKeys; ++k)
+        keyFilters.clearStates(k);
+    forgetKeyCoefficients();
     gegLevel = 0.0;
     gegStage = gegIdle;
     gegTimer = 0.0;
@@ -38,12 +39,15 @@ void Engine::prepare(double newSampleRate)
 void Engine::updateCoefficients() noexcept
 {
     const auto& s = settings;
-    atkCoef = onePoleCoefficient(envelopeSeconds(s.atk) / attackTimeConstants, sampleRate);
-    decCoef = onePoleCoefficient(envelopeSeconds(s.dec) / fallTimeConstants, sampleRate);
-    relCoef = onePoleCoefficient(envelopeSeconds(s.rel) / fallTimeConstants, sampleRate);
+    const double sr = sampleRate;
+    const auto attack = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / attackTimeConstants, sr); };
+    const auto fall = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / fallTimeConstants, sr); };
+    atkCoef = atkCache(s.atk, sr, [&] { return attack(s.atk); });
+    decCoef = decCache(s.dec, sr, [&] { return fall(s.dec); });
+    relCoef = relCache(s.rel, sr, [&] { return fall(s.rel); });
     feedbackGain = 1.85 * (double) s.peak + 0.1;
-    mod.gegAtkCoef = onePoleCoefficient(envelopeSeconds(s.gegA) / attackTimeConstants, sampleRate);
-    mod.gegRelCoef = onePoleCoefficient(envelopeSeconds(s.gegR) / fallTimeConstants, sampleRate);
+    mod.gegAtkCoef = gegAtkCache(s.gegA, sr, [&] { return attack(s.gegA); });
+    mod.gegRelCoef = gegRelCache(s.gegR, sr, [&] { return fall(s.gegR); });
 
     masters.updateIncrements(s, rng, sampleRate);
     updateKeyCoefficients();
@@ -56,30 +60,42 @@ void Engine::render(float* left, float* right, int count)
         return;
 
     const auto& s = settings;
+    activeKeys = 0;
+    for (int k = 0; k < numKeys; ++k)
+    {
+        envStageLanes[(std::size_t) k] = envStage[(std::size_t) k];
+        if (envStage[(std::size_t) k] != envIdle)
+            activeKeys |= std::uint64_t { 1 } << k;
+    }
     beginModulationBlock();
     common.beginBlock(s);
-    const double pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
-    const double pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
 
-    for (int n = 0; n < count; ++n)
+    int n = 0;
+    for (; n < count; ++n)
     {
-        runModulation();
-
-        if (coefCounter == 0)
-            updateCoefficients();
-        coefCounter = (coefCounter + 1) % coefficientInterval;
-
-        // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
-        const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s]
-                                 + pm2Depth * mod.values[(std::size_t) s.pm2s] + (double) s.pitchBend;
-        masters.advance(pitchModulationFactor(semitones));
-
+        // Nothing sounds and every stage of the common section is quiet: the rest of the call is
+        // exact zero (nothing can start sounding before the next key event, between calls).
+        if (activeKeys == 0 && common.silent())
+            break;
+        stepRunningParts();
         keyMix = renderKeys();
-
         const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
         common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+    }
+    if (n < count)
+    {
+        runSilence(count - n);
+        keyMix = 0.0;
+        std::fill(left + n, left + count, 0.0f);
+        std::fill(right + n, right + count, 0.0f);
+    }
 
-        scopeRing[(std::size_t) scopeWrite].store(left[n], std::memory_order_relaxed);
+    // The scope ring receives the left channel, of which only the last ring's worth survives.
+    const int overwritten = std::max(0, count - scopeSize);
+    scopeWrite = (scopeWrite + overwritten) & (scopeSize - 1);
+    for (int i = overwritten; i < count; ++i)
+    {
+        scopeRing[(std::size_t) scopeWrite].store(left[i], std::memory_order_relaxed);
         scopeWrite = (scopeWrite + 1) & (scopeSize - 1);
     }
 
@@ -101,7 +117,7 @@ void Engine::keyOn(int key) noexcept
         mg2Fade = 0.0;
     // A key still sounding keeps its filter states, so a re-strike does not click.
     if (envStage[k] == envIdle)
-        keyFilters[k].clearStates();
+        keyFilters.clearStates(key);
     gate[k] = 1;
     envStage[k] = envAttack;
     gegStage = gegDelay;

@@ -3,6 +3,7 @@
 #include "CommonSection.h"
 #include "EngineSettings.h"
 #include "Keys.h"
+#include "Lanes.h"
 #include "Modulation.h"
 #include "Oscillators.h"
 #include "Random.h"
@@ -73,33 +74,72 @@ public:
     std::atomic<int> scopePos { 0 };
 
     // Inspection for tests and tools; none of these is needed to play the instrument.
-    const KeyFilter& keyFilter(int key) const noexcept { return keyFilters[(std::size_t) key]; }
-    double keyCutoffHz(int key) const noexcept { return keyFilters[(std::size_t) key].cutoffHz(sampleRate); }
-    double modulationValue(int source) const noexcept { return mod.values[(std::size_t) source]; }
+    KeyFilter keyFilter(int key) const noexcept { return keyFilters.key(key); }
+    double keyCutoffHz(int key) const noexcept { return keyFilters.key(key).cutoffHz(sampleRate); }
+    double modulationValue(int source) const noexcept
+    {
+        return mod.stale ? sourceValue(source) : mod.values[(std::size_t) source];
+    }
     const MasterOscillators& masterOscillators() const noexcept { return masters; }
     const CommonSection& commonSection() const noexcept { return common; }
     // The mixed key bus of the last rendered sample, before the common section.
     double lastKeyMix() const noexcept { return keyMix; }
 
+    // The keys run four at a time with AVX2 where the processor has it, two at a time otherwise;
+    // both give the same bits. Tests switch between them to prove it.
+    bool wideLanes() const noexcept { return useWideLanes; }
+    // Silent stages of the common section are skipped (see CommonSection); tests switch it off
+    // to compare with the full computation. Takes effect from the next prepare.
+    void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
+    void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
+
 private:
     void beginModulationBlock() noexcept;
-    void runModulation() noexcept;
+    void runModulation(bool fillAll) noexcept;
+    void runningStep(bool idle) noexcept;
+    void stepRunningParts() noexcept;
+    void runSilence(int samples) noexcept;
+    void runSilenceWide(int samples) noexcept;
+    double sourceValue(int source) const noexcept;
+    double currentSourceValue(int source) const noexcept;
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
+    void forgetKeyCoefficients() noexcept;
     double renderKeys() noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
 
     Random rng;
+    static constexpr int coefficientInterval = 16;
     int coefCounter = 0; // sub-rate updates happen when it is 0, every 16th sample
+    double pm1Depth = 0.0, pm2Depth = 0.0; // pitch slots in semitones per unit source, per block
 
     MasterOscillators masters;
     DividerBank dividers;
 
-    std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key
-    std::array<KeyFilter, numKeys> keyFilters {};
+    bool useWideLanes = cpuHasAvx2();
+
+    // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
+    // starts and kept up to date while it runs, so silent keys cost nothing.
+    std::uint64_t activeKeys = 0;
+    // envStage as one lane value per key, for the envelopes' vector step; taken from envStage
+    // when a render call starts, envStage follows it.
+    alignas(32) std::array<double, numKeys> envStageLanes {};
+    // This sample's sounding keys, also as one byte and one lane mask (1.0) per key, rebuilt only
+    // when the set changes.
+    std::uint64_t soundingKeys = 0;
+    std::array<std::uint8_t, numKeys> soundingFlags {};
+    alignas(32) std::array<double, numKeys> soundingLanes {};
+
+    alignas(32) std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key
+    alignas(32) std::array<double, numKeys> keyOut {};  // this sample's filtered output times level
+    KeyFilterBank keyFilters;
+    // The cutoff exponent and feedback each key's coefficients were last computed from (NaN:
+    // none since the rate was set).
+    std::array<double, numKeys> coefOctaves {}, coefFeedback {};
     double atkCoef = 0.0, decCoef = 0.0, relCoef = 0.0;
+    CachedCoefficient atkCache, decCache, relCache, gegAtkCache, gegRelCache;
     double feedbackGain = 0.0; // K of every key filter
     double keyMix = 0.0;
 

@@ -1,13 +1,23 @@
 #include "Engine.h"
+#include "Lanes.h"
+
+ZT_LANES_KERNELS
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zt
 {
 
 namespace
 {
+// The coefficients of one envelope step, as the sub-rate update left them.
+struct EnvelopeStep
+{
+    double attack, decay, release, sustain;
+};
+
 // The attack overshoots its target so it arrives at full level in finite time.
 constexpr double attackTarget = 1.25;
 // Below -80 dB a releasing key falls silent and stops costing anything.
@@ -25,72 +35,188 @@ void Engine::updateKeyCoefficients() noexcept
                         + 4.0 * (double) s.cm2a * m[(std::size_t) s.cm2s];
     const double nyquistGuard = 0.45 * sampleRate;
 
-    for (int k = 0; k < numKeys; ++k)
+    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
     {
-        if (envStage[(std::size_t) k] == envIdle)
-            continue;
+        const int k = __builtin_ctzll(keys);
+        const auto i = (std::size_t) k;
         const int octave = k / keysPerOctave;
         const double balance = k >= keysPerHalf ? (double) s.fbal : -(double) s.fbal;
         // Keyboard following in whole octaves, plus up to ±5 octaves of envelope sweep.
-        double f = std::exp2(base + octave + balance + 5.0 * (double) s.egInt * envLevel[(std::size_t) k]);
+        const double octaves = base + octave + balance + 5.0 * (double) s.egInt * envLevel[i];
+        // A held key at a steady level keeps its cutoff: the exp2 and tan would give the same bits.
+        if (octaves == coefOctaves[i] && feedbackGain == coefFeedback[i])
+            continue;
+        coefOctaves[i] = octaves;
+        coefFeedback[i] = feedbackGain;
+        double f = std::exp2(octaves);
         f = f < 20.0 ? 20.0 : std::min(f, nyquistGuard);
-        keyFilters[(std::size_t) k].setCutoff(f, feedbackGain, sampleRate);
+        KeyFilter filter;
+        filter.setCutoff(f, feedbackGain, sampleRate);
+        keyFilters.setCoefficients(k, filter);
     }
+}
+
+void Engine::forgetKeyCoefficients() noexcept
+{
+    coefOctaves.fill(std::numeric_limits<double>::quiet_NaN());
+}
+
+namespace
+{
+template <typename V>
+ZT_LANES_INLINE V satLanes(V x) noexcept
+{
+    const V x2 = x * x;
+    const V curve = x * (x2 + 27.0) / (9.0 * x2 + 27.0);
+    return selectLanes(x > 3.0, splatLanes<V>(1.0), selectLanes(x < -3.0, splatLanes<V>(-1.0), curve));
+}
+
+// KeyFilter::process on `L::count` keys at a time.
+template <typename L>
+ZT_LANES_INLINE void filterKeys(KeyFilterBank& bank, const KeyFilterBank::Column& wave,
+                                const KeyFilterBank::Column& level, const KeyFilterBank::Column& sounding,
+                                double feedback, KeyFilterBank::Column& out) noexcept
+{
+    using V = typename L::Value;
+    const V K = splatLanes<V>(feedback);
+    for (std::size_t k = 0; k < (std::size_t) keyboardKeys; k += L::count)
+    {
+        const auto on = loadLanes<V>(&sounding[k]) != 0.0;
+        if (!anyLane(on))
+            continue;
+        const V s1 = loadLanes<V>(&bank.s1[k]), s2 = loadLanes<V>(&bank.s2[k]), s3 = loadLanes<V>(&bank.s3[k]);
+        const V G = loadLanes<V>(&bank.G[k]);
+        const V d1 = (loadLanes<V>(&wave[k]) - s1) * G;
+        const V y1 = s1 + d1;
+        const V u = loadLanes<V>(&bank.alpha0[k]) * (y1 + loadLanes<V>(&bank.beta2[k]) * s2
+                                                     + loadLanes<V>(&bank.beta3[k]) * s3);
+        const V d2 = (satLanes(u) - s2) * G;
+        const V y2 = s2 + d2;
+        const V d3 = (K * y2 - s3) * G;
+        storeLanes(&bank.s1[k], selectLanes(on, y1 + d1, s1));
+        storeLanes(&bank.s2[k], selectLanes(on, y2 + d2, s2));
+        storeLanes(&bank.s3[k], selectLanes(on, s3 + 2.0 * d3, s3));
+        storeLanes(&out[k], selectLanes(on, y2 * loadLanes<V>(&level[k]), V {}));
+    }
+}
+
+void filterKeysSse2(KeyFilterBank& bank, const KeyFilterBank::Column& wave, const KeyFilterBank::Column& level,
+                    const KeyFilterBank::Column& sounding, double feedback, KeyFilterBank::Column& out) noexcept
+{
+    filterKeys<Lanes<2>>(bank, wave, level, sounding, feedback, out);
+}
+
+ZT_LANES_AVX2 void filterKeysAvx2(KeyFilterBank& bank, const KeyFilterBank::Column& wave,
+                                  const KeyFilterBank::Column& level, const KeyFilterBank::Column& sounding,
+                                  double feedback, KeyFilterBank::Column& out) noexcept
+{
+    filterKeys<Lanes<4>>(bank, wave, level, sounding, feedback, out);
+}
+} // namespace
+
+namespace
+{
+// The envelope law of every active key, its stage a lane value (0 idle, 1 attack, 2 decay and
+// sustain, 3 release); returns the keys that sound this sample and adds those whose stage changed
+// to `changed`.
+template <typename L>
+ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
+                                            const EnvelopeStep& step, std::uint64_t& changed) noexcept
+{
+    using V = typename L::Value;
+    const V one = splatLanes<V>(1.0), decay = splatLanes<V>(2.0);
+    std::uint64_t sounding = 0;
+    for (std::size_t k = 0; k < (std::size_t) keyboardKeys; k += L::count)
+    {
+        const V st = loadLanes<V>(&stage[k]);
+        const auto attacking = st == 1.0, decaying = st == 2.0, releasing = st == 3.0;
+        if (!anyLane(attacking | decaying | releasing))
+            continue;
+        const V x = loadLanes<V>(&level[k]);
+        const V attacked = x + (attackTarget - x) * step.attack;
+        const V decayed = x + (step.sustain - x) * step.decay;
+        const V released = x - step.release * x;
+        const auto attackEnds = attacking & (attacked >= 1.0);
+        const auto releaseEnds = releasing & (released < releaseFloor);
+        V next = selectLanes(decaying, decayed, x);
+        next = selectLanes(attacking, selectLanes(attackEnds, one, attacked), next);
+        next = selectLanes(releasing, selectLanes(releaseEnds, V {}, released), next);
+        storeLanes(&level[k], next);
+        storeLanes(&stage[k], selectLanes(attackEnds, decay, selectLanes(releaseEnds, V {}, st)));
+        const auto sounds = (attacking | decaying | releasing) & ~releaseEnds;
+        const auto ends = attackEnds | releaseEnds;
+        for (int i = 0; i < L::count; ++i)
+        {
+            sounding |= (std::uint64_t) (sounds[i] != 0) << (k + (std::size_t) i);
+            changed |= (std::uint64_t) (ends[i] != 0) << (k + (std::size_t) i);
+        }
+    }
+    return sounding;
+}
+
+std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
+                                const EnvelopeStep& step, std::uint64_t& changed) noexcept
+{
+    return stepEnvelopes<Lanes<2>>(level, stage, step, changed);
+}
+
+ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
+                                              const EnvelopeStep& step, std::uint64_t& changed) noexcept
+{
+    return stepEnvelopes<Lanes<4>>(level, stage, step, changed);
+}
+} // namespace
+
+void KeyFilterBank::process(const Column& wave, const Column& level, const Column& sounding, double feedback,
+                            Column& out, bool wideLanes) noexcept
+{
+    if (wideLanes)
+        filterKeysAvx2(*this, wave, level, sounding, feedback, out);
+    else
+        filterKeysSse2(*this, wave, level, sounding, feedback, out);
 }
 
 double Engine::renderKeys() noexcept
 {
     const auto& s = settings;
+    // No key sounds: nothing to step, filter or mix (the mix of nothing is +0).
+    if (activeKeys == 0)
+        return 0.0;
 
     // Envelopes first: a key whose release ends this sample produces nothing.
-    std::array<std::uint8_t, numKeys> sounding {};
-    for (int k = 0; k < numKeys; ++k)
+    const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
+    std::uint64_t changed = 0;
+    const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed)
+                                                : stepEnvelopesSse2(envLevel, envStageLanes, step, changed);
+    // A key that changed stage this sample: its byte follows its lane (rare, so key by key).
+    for (; changed != 0; changed &= changed - 1)
     {
-        auto& stage = envStage[(std::size_t) k];
-        if (stage == envIdle)
-            continue;
-        double& level = envLevel[(std::size_t) k];
-        if (stage == envAttack)
+        const auto k = (std::size_t) __builtin_ctzll(changed);
+        envStage[k] = (std::uint8_t) envStageLanes[k];
+    }
+    activeKeys = sounding;
+    if (sounding != soundingKeys)
+    {
+        soundingKeys = sounding;
+        for (std::size_t k = 0; k < (std::size_t) numKeys; ++k)
         {
-            level += (attackTarget - level) * atkCoef;
-            if (level >= 1.0)
-            {
-                level = 1.0;
-                stage = envDecay;
-            }
+            const bool on = ((sounding >> k) & 1u) != 0;
+            soundingFlags[k] = on ? 1 : 0;
+            soundingLanes[k] = on ? 1.0 : 0.0;
         }
-        else if (stage == envDecay)
-        {
-            level += ((double) s.sus - level) * decCoef;
-        }
-        else
-        {
-            level -= relCoef * level;
-            if (level < releaseFloor)
-            {
-                level = 0.0;
-                stage = envIdle;
-                continue;
-            }
-        }
-        sounding[(std::size_t) k] = 1;
     }
 
     const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
-    renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave);
+    renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, soundingFlags, keyWave, useWideLanes);
+    keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes);
 
+    // Summed key by key in key order, as the buses always have been.
+    constexpr std::uint64_t lowerHalf = (std::uint64_t { 1 } << keysPerHalf) - 1;
     double lower = 0.0, upper = 0.0;
-    for (int k = 0; k < numKeys; ++k)
-    {
-        if (!sounding[(std::size_t) k])
-            continue;
-        const double y = keyFilters[(std::size_t) k].process(keyWave[(std::size_t) k], feedbackGain)
-                         * envLevel[(std::size_t) k];
-        if (k < keysPerHalf)
-            lower += y;
-        else
-            upper += y;
-    }
+    for (std::uint64_t keys = sounding & lowerHalf; keys != 0; keys &= keys - 1)
+        lower += keyOut[(std::size_t) __builtin_ctzll(keys)];
+    for (std::uint64_t keys = sounding & ~lowerHalf; keys != 0; keys &= keys - 1)
+        upper += keyOut[(std::size_t) __builtin_ctzll(keys)];
 
     // Positive balance fades the lower half out, negative the upper half.
     return (lower * std::min(1.0 - (double) s.kbal, 1.0) + upper * std::min(1.0 + (double) s.kbal, 1.0)) * busGain;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Keyboard.h"
 #include "SoftClip.h"
 #include "MathConstants.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace zt
 {
@@ -19,6 +22,28 @@ inline double onePoleCoefficient(double timeConstant, double sampleRate) noexcep
 {
     return 1.0 - std::exp(-1.0 / (timeConstant * sampleRate));
 }
+
+// A coefficient that is a pure function of one setting and the sample rate, computed again only
+// when either has changed since: the settings stay put for whole blocks, and the sub-rate update
+// would otherwise take the same exponentials every 16 samples.
+struct CachedCoefficient
+{
+    float setting = std::numeric_limits<float>::quiet_NaN();
+    double rate = 0.0;
+    double value = 0.0;
+
+    template <typename Compute>
+    double operator()(float x, double sampleRate, Compute compute) noexcept
+    {
+        if (!(x == setting) || sampleRate != rate)
+        {
+            setting = x;
+            rate = sampleRate;
+            value = compute();
+        }
+        return value;
+    }
+};
 
 // The attack aims at 1.25 and stops at 1: ln 5 time constants, so the whole attack time.
 constexpr double attackTimeConstants = 1.609;
@@ -65,6 +90,45 @@ struct KeyFilter
         s3 = s3 + 2.0 * d3;
         return y2;
     }
+};
+
+// The filters of all 48 keys, field by field (one array per state and coefficient), so that
+// neighbouring keys sit side by side in memory and run through the filter step together.
+struct KeyFilterBank
+{
+    using Column = std::array<double, keyboardKeys>;
+    alignas(32) Column s1 {};
+    alignas(32) Column s2 {};
+    alignas(32) Column s3 {};
+    alignas(32) Column G {};
+    alignas(32) Column alpha0 {};
+    alignas(32) Column beta2 {};
+    alignas(32) Column beta3 {};
+
+    KeyFilter key(int k) const noexcept
+    {
+        const auto i = (std::size_t) k;
+        return KeyFilter { s1[i], s2[i], s3[i], G[i], alpha0[i], beta2[i], beta3[i] };
+    }
+    void setCoefficients(int k, const KeyFilter& f) noexcept
+    {
+        const auto i = (std::size_t) k;
+        G[i] = f.G;
+        alpha0[i] = f.alpha0;
+        beta2[i] = f.beta2;
+        beta3[i] = f.beta3;
+    }
+    void clearStates(int k) noexcept
+    {
+        const auto i = (std::size_t) k;
+        s1[i] = s2[i] = s3[i] = 0.0;
+    }
+
+    // One filter step of every key whose `sounding` lane is non-zero, exactly KeyFilter::process:
+    // `out` gets its output times `level`, and +0 for the other keys, whose states stay as they were.
+    // `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
+    void process(const Column& wave, const Column& level, const Column& sounding, double feedback, Column& out,
+                 bool wideLanes) noexcept;
 };
 
 } // namespace zt

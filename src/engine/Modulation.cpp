@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "Lanes.h"
 #include "MathConstants.h"
 
 #include <algorithm>
@@ -25,9 +26,33 @@ void Engine::beginModulationBlock() noexcept
     // MG2 fades in over five times its delay knob, or at once at the knob's minimum.
     mod.mg2FadeStep = s.mg2d > 0.001f ? 1.0 / (5.0 * (double) s.mg2d * sampleRate) : 1.0;
     mod.gegDelaySeconds = envelopeSeconds(s.gegD) - gegDelayOffsetSeconds;
+    // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
+    pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
+    pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
 }
 
-void Engine::runModulation() noexcept
+// A modulation source's value from the generators' state after this sample's step (the noise
+// excepted, which the step leaves in its slot).
+inline __attribute__((always_inline)) double Engine::currentSourceValue(int source) const noexcept
+{
+    const double phi1 = mod.mg1Phase;
+    switch (source)
+    {
+        case srcMg1Tri:     return mg1Triangle(phi1);
+        case srcMg1Saw:     return 2.0 * phi1 - 1.0;
+        case srcMg1Ramp:    return 1.0 - 2.0 * phi1;
+        case srcMg1Square:  return phi1 < 0.5 ? 1.0 : -1.0;
+        case srcMg2:        return mod.mg2Fade * std::sin(twoPi * mod.mg2Phase);
+        case srcSampleHold: return mod.shSmooth;
+        case srcGeg:        return gegLevel;
+        case srcNoise:      return mod.values[srcNoise];
+        case srcWheel:      return std::clamp((double) settings.wheel + (double) settings.modWheel, -1.0, 1.0);
+        default:            return 0.0;
+    }
+}
+
+// Inlined into the two callers below, this file's only ones.
+inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) noexcept
 {
     const auto& s = settings;
 
@@ -95,18 +120,84 @@ void Engine::runModulation() noexcept
             break;
     }
 
+    // An idle engine fills in only the sources that its running state reads (the pitch slots,
+    // and the resonator slots at the sub-rate update); the rest can be had from sourceValue().
     auto& m = mod.values;
-    const double phi1 = mod.mg1Phase;
+    m[srcNoise] = pink; // the one value that cannot be recomputed from the state afterwards
+    mod.mg2Fade = mg2Fade; // a key-on may reset the engine's before the value is read
+    mod.stale = !fillAll;
+    if (!fillAll)
+    {
+        for (int source : { s.pm1s, s.pm2s })
+            m[(std::size_t) source] = currentSourceValue(source);
+        if (coefCounter == 0)
+            for (int source : { s.rm1s, s.rm2s })
+                m[(std::size_t) source] = currentSourceValue(source);
+        return;
+    }
+    // Spelt out, so that each call folds to its one case.
     m[srcOff] = 0.0;
-    m[srcMg1Tri] = triangle;
-    m[srcMg1Saw] = 2.0 * phi1 - 1.0;
-    m[srcMg1Ramp] = 1.0 - 2.0 * phi1;
-    m[srcMg1Square] = phi1 < 0.5 ? 1.0 : -1.0;
-    m[srcMg2] = mg2Fade * std::sin(twoPi * mod.mg2Phase);
-    m[srcSampleHold] = mod.shSmooth;
-    m[srcGeg] = gegLevel;
-    m[srcNoise] = pink;
-    m[srcWheel] = std::clamp((double) s.wheel + (double) s.modWheel, -1.0, 1.0);
+    m[srcMg1Tri] = currentSourceValue(srcMg1Tri);
+    m[srcMg1Saw] = currentSourceValue(srcMg1Saw);
+    m[srcMg1Ramp] = currentSourceValue(srcMg1Ramp);
+    m[srcMg1Square] = currentSourceValue(srcMg1Square);
+    m[srcMg2] = currentSourceValue(srcMg2);
+    m[srcSampleHold] = currentSourceValue(srcSampleHold);
+    m[srcGeg] = currentSourceValue(srcGeg);
+    m[srcWheel] = currentSourceValue(srcWheel);
+}
+
+double Engine::sourceValue(int source) const noexcept
+{
+    return currentSourceValue(source);
+}
+
+
+// One sample of what runs whether or not anything sounds: the generators, the sub-rate update
+// and the masters, in this order. Inlined into the three loops below.
+inline __attribute__((always_inline)) void Engine::runningStep(bool idle) noexcept
+{
+    const auto& s = settings;
+    runModulation(!idle);
+
+    if (coefCounter == 0)
+        updateCoefficients();
+    coefCounter = (coefCounter + 1) % coefficientInterval;
+
+    const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s] + pm2Depth * mod.values[(std::size_t) s.pm2s]
+                             + (double) s.pitchBend;
+    masters.advance(pitchModulationFactor(semitones));
+}
+
+void Engine::stepRunningParts() noexcept
+{
+    runningStep(false);
+}
+
+// An idle engine: kept in this file, beside the generators, so the loop runs them inline; with
+// AVX2 where the processor has it, which the compiler then uses for the masters and the pink
+// noise filter (same bits: nothing is reordered or fused).
+void Engine::runSilence(int samples) noexcept
+{
+    if (useWideLanes)
+    {
+        runSilenceWide(samples);
+        return;
+    }
+    for (int n = 0; n < samples; ++n)
+    {
+        runningStep(true);
+        common.skipSilentSample();
+    }
+}
+
+ZT_LANES_AVX2 void Engine::runSilenceWide(int samples) noexcept
+{
+    for (int n = 0; n < samples; ++n)
+    {
+        runningStep(true);
+        common.skipSilentSample();
+    }
 }
 
 double Engine::vcaModulation() const noexcept

@@ -40,8 +40,11 @@ struct ModulationGenerators
     // Per-block constants: phase steps of the three clocks, the MG2 fade step, the GEG delay.
     double mg1Inc = 0.0, mg2Inc = 0.0, shInc = 0.0, mg2FadeStep = 1.0, gegDelaySeconds = 0.0;
 
-    // The ten source values of the current sample, indexed by ModSource.
+    // The ten source values of the current sample, indexed by ModSource. An idle engine fills in
+    // only those its running state reads (`stale`); the others follow from the state.
     std::array<double, numModSources> values {};
+    bool stale = false;
+    double mg2Fade = 0.0; // the MG2 fade of the current sample
 };
 
 // MG1's triangle, -1 at phase 0 rising to +1 at one half.

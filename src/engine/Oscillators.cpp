@@ -1,5 +1,9 @@
 #include "Oscillators.h"
 
+#include "Lanes.h"
+
+ZT_LANES_KERNELS
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,6 +31,17 @@ void MasterOscillators::clearDrift() noexcept
     driftSmooth.fill(0.0);
 }
 
+namespace
+{
+// (p - 33) / 12 for each pitch class, the octaves from A4 down to master p, as the division gives them.
+constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = [] {
+    std::array<double, MasterOscillators::count> table {};
+    for (int p = 0; p < MasterOscillators::count; ++p)
+        table[(size_t) p] = (p - 33) / 12.0;
+    return table;
+}();
+} // namespace
+
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
     const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
@@ -38,26 +53,16 @@ void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, d
 
         const double cents = 6.0 * (double) s.drift * driftSmooth[(size_t) p] + 50.0 * (double) s.temper[(size_t) p]
                              + 100.0 * (double) s.tune + 1200.0 * (double) s.octave;
+        // A master whose pitch has not moved keeps its increment (no drift, steady knobs).
+        if (cents == incCents[(size_t) p] && sampleRate == incRate)
+            continue;
+        incCents[(size_t) p] = cents;
         // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
-        inc[(size_t) p] = 440.0 * std::exp2(cents / 1200.0 + (p - 33) / 12.0) / sampleRate;
+        inc[(size_t) p] = 440.0 * std::exp2(cents / 1200.0 + semitonesFromA4[(size_t) p]) / sampleRate;
     }
+    incRate = sampleRate;
 }
 
-void MasterOscillators::advance(double pitchFactor) noexcept
-{
-    for (int p = 0; p < count; ++p)
-    {
-        incEff[(size_t) p] = inc[(size_t) p] * pitchFactor;
-        phase[(size_t) p] += incEff[(size_t) p];
-        if (phase[(size_t) p] >= 1.0)
-            phase[(size_t) p] -= 1.0;
-    }
-}
-
-double pitchModulationFactor(double semitones) noexcept
-{
-    return std::abs(semitones) < 1e-12 ? 1.0 : std::exp2(semitones / 12.0);
-}
 
 namespace
 {
@@ -97,98 +102,124 @@ constexpr std::array<double, 9> inversePowersOfTwo { 1.0, 0.5, 0.25, 0.125, 0.06
 
 namespace
 {
-// The stage loop for one set of needs, fixed at compile time so the loop carries only the work
-// that waveform reads.
-template <int needs>
-void computeStages(DividerBank& bank, const DividerBank::Row& masterPhase, const DividerBank::Row& masterInc,
-                   const std::array<int, DividerBank::lanes>& stageCounts) noexcept
+// blep() on every lane: the same arithmetic, the side picked by masks.
+template <typename V>
+ZT_LANES_INLINE V blepLanes(V t, V dt) noexcept
 {
+    const auto after = t < dt;
+    const auto before = t > 1.0 - dt;
+    const V x = selectLanes(after, t, t - 1.0) / dt;
+    const V afterEdge = 2.0 * x - x * x - 1.0;
+    const V beforeEdge = x * x + 2.0 * x + 1.0;
+    return selectLanes(after, afterEdge, selectLanes(before, beforeEdge, V {}));
+}
+
+// The stage loop for one set of needs, fixed at compile time so the loop carries only the work
+// that waveform reads; the pitch classes go through it `L::count` at a time.
+template <int needs, typename L>
+ZT_LANES_INLINE void computeStages(DividerBank& bank, const DividerBank::Row& masterPhase,
+                                   const DividerBank::Row& masterInc,
+                                   const std::array<int, DividerBank::lanes>& stageCounts) noexcept
+{
+    using V = typename L::Value;
     constexpr bool wantPhase = (needs & DividerBank::needPhase) != 0;
     constexpr bool wantTriangle = (needs & DividerBank::needTriangle) != 0;
     constexpr bool wantBits = (needs & DividerBank::needBits) != 0;
     constexpr bool wantSquare = (needs & DividerBank::needSquare) != 0 || wantTriangle || wantBits;
     constexpr size_t lanes = (size_t) DividerBank::lanes;
-    auto& phase = bank.phase;
-    auto& inc = bank.inc;
-    auto& naive = bank.naive;
-    auto& square = bank.square;
-    auto& wrapStep = bank.wrapStep;
-    auto& bit = bank.bit;
+    static_assert(lanes % L::count == 0, "the pitch classes fill whole vectors");
+    const V one = splatLanes<V>(1.0);
 
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < lanes; p += L::count)
     {
-        const auto count = (size_t) stageCounts[p];
-        double v = masterPhase[p];
-        double u = masterInc[p];
+        size_t count = 0;
+        for (size_t i = p; i < p + L::count; ++i)
+            count = std::max(count, (size_t) stageCounts[i]);
+        V v = loadLanes<V>(&masterPhase[p]);
+        V u = loadLanes<V>(&masterInc[p]);
         size_t a = 0;
 
-        // Lower stages, while no edge is near: the plain square is exact there. Every edge of a
-        // stage is an edge of all the stages above it, so once one stage is near an edge the
-        // higher ones are too, and the lanes leave this loop for the next one for good.
-        for (; a < count; ++a)
+        // Lower stages, while no edge is near in any lane: the plain square is exact there. Every
+        // edge of a stage is an edge of all the stages above it, so once one stage is near an edge
+        // the higher ones are too, and the lanes leave this loop for the next one for good. (The
+        // band-limited formula of the next loop gives exactly the plain square away from the edges,
+        // so lanes that leave early lose nothing.) A lane computing stages above its own count
+        // writes values nobody reads.
+        if constexpr (wantSquare)
         {
-            // The next stage's phase, frac(2v), also tells where this stage stands: it is near 0
-            // or 1 just when v is near one of this stage's edges at 0 and 1/2. The reach is a hair
-            // wider than the band-limiting's, so rounding never skips a stage that needs it.
-            const double secondHalf = oneIf(v >= 0.5);
-            const double next = 2.0 * v - secondHalf;
-            if constexpr (wantSquare)
+            for (; a < count; ++a)
             {
-                const double reach = 2.0 * u + 1e-12;
-                if ((next < reach) | (next > 1.0 - reach))
+                // The next stage's phase, frac(2v), also tells where this stage stands: it is near 0
+                // or 1 just when v is near one of this stage's edges at 0 and 1/2. The reach is a hair
+                // wider than the band-limiting's, so rounding never skips a stage that needs it.
+                const V secondHalf = selectLanes(v >= 0.5, one, V {});
+                const V next = 2.0 * v - secondHalf;
+                const V reach = 2.0 * u + 1e-12;
+                if (anyLane((next < reach) | (next > 1.0 - reach)))
                     break;
-            }
-            if constexpr (wantPhase || wantTriangle)
-            {
-                phase[a][p] = v;
-                inc[a][p] = u;
-            }
-            if constexpr (wantSquare)
-            {
-                const double plain = 1.0 - 2.0 * secondHalf;
-                if constexpr (!wantBits)
-                    square[a][p] = plain;
                 if constexpr (wantTriangle)
                 {
-                    naive[a][p] = plain;
-                    wrapStep[a][p] = 0.0;
+                    storeLanes(&bank.phase[a][p], v);
+                    storeLanes(&bank.inc[a][p], u);
+                }
+                const V plain = 1.0 - 2.0 * secondHalf;
+                if constexpr (!wantBits)
+                    storeLanes(&bank.square[a][p], plain);
+                if constexpr (wantTriangle)
+                {
+                    storeLanes(&bank.naive[a][p], plain);
+                    storeLanes(&bank.wrapStep[a][p], V {});
                 }
                 if constexpr (wantBits)
-                    bit[a][p] = secondHalf; // (1 - plain) / 2, exactly
+                    storeLanes(&bank.bit[a][p], secondHalf); // (1 - plain) / 2, exactly
+                // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
+                v = next;
+                u = 2.0 * u;
             }
-            // Doubling and taking the fraction are exact, so stage a is frac(2^a × master phase).
-            v = next;
-            u = 2.0 * u;
         }
 
         // Upper stages, near an edge: with the band-limiting terms.
         for (; a < count; ++a)
         {
-            const double secondHalf = oneIf(v >= 0.5);
-            const double next = 2.0 * v - secondHalf;
+            const V secondHalf = selectLanes(v >= 0.5, one, V {});
+            const V next = 2.0 * v - secondHalf;
             if constexpr (wantPhase || wantTriangle)
             {
-                phase[a][p] = v;
-                inc[a][p] = u;
+                storeLanes(&bank.phase[a][p], v);
+                storeLanes(&bank.inc[a][p], u);
             }
             if constexpr (wantSquare)
             {
-                const double plain = 1.0 - 2.0 * secondHalf;
-                const double wrap = blep(v, u);
-                const double sq = plain + wrap - blep(fracBelowTwo(v + 0.5), u);
+                const V plain = 1.0 - 2.0 * secondHalf;
+                const V wrap = blepLanes(v, u);
+                const V shifted = v + 0.5;
+                const V sq = plain + wrap - blepLanes(shifted - selectLanes(shifted >= 1.0, one, V {}), u);
                 if constexpr (!wantBits)
-                    square[a][p] = sq;
+                    storeLanes(&bank.square[a][p], sq);
                 if constexpr (wantTriangle)
                 {
-                    naive[a][p] = plain;
-                    wrapStep[a][p] = wrap;
+                    storeLanes(&bank.naive[a][p], plain);
+                    storeLanes(&bank.wrapStep[a][p], wrap);
                 }
                 if constexpr (wantBits)
-                    bit[a][p] = u >= 0.5 ? 0.5 : (1.0 - sq) / 2.0;
+                    storeLanes(&bank.bit[a][p], selectLanes(u >= 0.5, splatLanes<V>(0.5), (1.0 - sq) / 2.0));
             }
             v = next;
             u = 2.0 * u;
         }
+    }
+}
+
+template <typename L>
+ZT_LANES_INLINE void computeBank(DividerBank& bank, const DividerBank::Row& masterPhase, const DividerBank::Row& masterInc,
+                                 const std::array<int, DividerBank::lanes>& stageCounts, int needs) noexcept
+{
+    switch (needs)
+    {
+        case DividerBank::needTriangle: computeStages<DividerBank::needTriangle, L>(bank, masterPhase, masterInc, stageCounts); break;
+        case DividerBank::needBits:     computeStages<DividerBank::needBits, L>(bank, masterPhase, masterInc, stageCounts); break;
+        case DividerBank::needSquare:   computeStages<DividerBank::needSquare, L>(bank, masterPhase, masterInc, stageCounts); break;
+        default:                        computeStages<DividerBank::needPhase, L>(bank, masterPhase, masterInc, stageCounts); break;
     }
 }
 } // namespace
@@ -196,13 +227,7 @@ void computeStages(DividerBank& bank, const DividerBank::Row& masterPhase, const
 void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const std::array<int, lanes>& stageCounts,
                           int needs) noexcept
 {
-    switch (needs)
-    {
-        case needTriangle: computeStages<needTriangle>(*this, masterPhase, masterInc, stageCounts); break;
-        case needBits:     computeStages<needBits>(*this, masterPhase, masterInc, stageCounts); break;
-        case needSquare:   computeStages<needSquare>(*this, masterPhase, masterInc, stageCounts); break;
-        default:           computeStages<needPhase>(*this, masterPhase, masterInc, stageCounts); break;
-    }
+    computeBank<Lanes<2>>(*this, masterPhase, masterInc, stageCounts, needs);
 }
 
 int dividerStages(int octave, int dividerOffset) noexcept
@@ -229,7 +254,7 @@ constexpr size_t lanes = (size_t) DividerBank::lanes;
 // Multiplying two band-limited squares would still round both edges and notch the triangle's
 // peaks by more than half its height for a sample or two; so while the key's own square is on an
 // edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
-void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
+ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     const auto& own = bank.naive[(size_t) octave];
     const auto& ownSquare = bank.square[(size_t) octave];
@@ -252,7 +277,7 @@ void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& ou
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
-void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
+ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     Row sum {};
     double weight = 0.5;
@@ -268,7 +293,7 @@ void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& ou
         out[p] = 2.0 * sum[p] - offset;
 }
 
-void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
+ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
 {
     const auto o = (size_t) octave;
     for (size_t p = 0; p < lanes; ++p)
@@ -276,7 +301,7 @@ void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& 
 }
 
 // The waveforms of the twelve keys of one octave.
-void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
+ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
 {
     const auto o = (size_t) octave;
     switch (wave)
@@ -296,9 +321,12 @@ void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, 
 
 } // namespace
 
-void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out) noexcept
+namespace
+{
+template <typename L>
+ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
+                                     double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
+                                     std::array<double, keyboardKeys>& out) noexcept
 {
     constexpr int octaves = keyboardKeys / (int) lanes;
     const bool staircase = wave == waveTriangle || wave == waveSawtooth;
@@ -320,7 +348,7 @@ void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int
     if (!anySounds)
         return;
 
-    bank.compute(masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
+    computeBank<L>(bank, masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
     for (int o = 0; o < octaves; ++o)
     {
         if (!octaveSounds[(size_t) o])
@@ -331,6 +359,32 @@ void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int
         octaveWaveforms(bank, wave, o, stages, width, row);
         std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t) ((size_t) o * lanes));
     }
+}
+
+void renderWaveformsSse2(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
+                         double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
+                         std::array<double, keyboardKeys>& out) noexcept
+{
+    renderWaveforms<Lanes<2>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+}
+
+ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, DividerBank& bank, int wave,
+                                       int dividerOffset, double pwmTarget,
+                                       const std::array<std::uint8_t, keyboardKeys>& sounding,
+                                       std::array<double, keyboardKeys>& out) noexcept
+{
+    renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+}
+} // namespace
+
+void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
+                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
+                        std::array<double, keyboardKeys>& out, bool wideLanes) noexcept
+{
+    if (wideLanes)
+        renderWaveformsAvx2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+    else
+        renderWaveformsSse2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
 }
 
 double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept

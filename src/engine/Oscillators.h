@@ -36,6 +36,9 @@ struct MasterOscillators
     std::array<double, count> incEff {};      // the increment actually applied this sample
     std::array<double, count> driftTarget {}; // [-1, 1], redrawn now and then
     std::array<double, count> driftSmooth {}; // slowly follows the target
+    // The cents and the rate each `inc` was last computed from.
+    std::array<double, count> incCents {};
+    double incRate = 0.0;
 
     // One uniform draw per master, in pitch-class order, so the masters never start in step.
     void seedPhases(Random& rng) noexcept;
@@ -45,12 +48,24 @@ struct MasterOscillators
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.
-    void advance(double pitchFactor) noexcept;
+    void advance(double pitchFactor) noexcept
+    {
+        for (std::size_t p = 0; p < (std::size_t) count; ++p)
+        {
+            incEff[p] = inc[p] * pitchFactor;
+            phase[p] += incEff[p];
+            if (phase[p] >= 1.0)
+                phase[p] -= 1.0;
+        }
+    }
 };
 
 // Pitch offset in semitones as an increment factor; a vanishing offset leaves the increments
 // bit-exact rather than multiplying by a factor a hair away from one.
-double pitchModulationFactor(double semitones) noexcept;
+inline double pitchModulationFactor(double semitones) noexcept
+{
+    return std::abs(semitones) < 1e-12 ? 1.0 : std::exp2(semitones / 12.0);
+}
 
 // Fractional part, x - floor(x), in [0, 1) (exact in double precision).
 inline double frac(double x) noexcept
@@ -112,10 +127,11 @@ double pwmWidth(double width, int stages) noexcept;
 
 // One sample of the raw waveform of every sounding key (other keys may be written too, with
 // values of no meaning, or left as they were). The stages are computed once, as far up as the
-// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation.
+// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation. `wideLanes`
+// runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out) noexcept;
+                        std::array<double, keyboardKeys>& out, bool wideLanes = false) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.

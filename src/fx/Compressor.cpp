@@ -1,5 +1,7 @@
 #include "fx/Compressor.h"
 
+#include <cmath>
+
 namespace zt
 {
 
@@ -58,19 +60,28 @@ void Compressor::beginBlock (const FxSettings& settings) noexcept
     block.rateFactor = zt::rateFactor (sampleRate);
 }
 
-double Compressor::residueNoise (std::int32_t& counter) noexcept
+namespace
+{
+// Kept inline in the sample loop, where a call would cost more than the residue itself.
+inline double nextResidue (std::int32_t& counter) noexcept
 {
     counter = (counter % 1700021) + 1;
     // The square wraps as an unsigned 32-bit product.
     const std::uint32_t first = (std::uint32_t) counter * (std::uint32_t) counter % firstResidueModulus;
     return (double) residueTail[first] * 1e-8 * 1e-8;
 }
+} // namespace
+
+double Compressor::residueNoise (std::int32_t& counter) noexcept
+{
+    return nextResidue (counter);
+}
 
 void Compressor::process (double* leftSamples, double* rightSamples, int count) noexcept
 {
     // The two channels never meet, so they run side by side, one lane each. The state lives in
     // locals for the loop: the sample buffers cannot alias it.
-    const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), two = bothLanes (2.0);
+    const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), half = bothLanes (0.5);
     const StereoLanes inputGain = bothLanes (block.inputGain), divisor = bothLanes (block.divisor);
     const StereoLanes compression = bothLanes (block.compressionFactor), rate = bothLanes (block.rateFactor);
     const StereoLanes outputGain = bothLanes (block.outputGain), wet = bothLanes (block.wet), dry = bothLanes (block.dry);
@@ -87,7 +98,7 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
 
     auto processSample = [&] (size_t set, int i) noexcept
     {
-        const StereoLanes noise = lanes (residueNoise (residueLeft), residueNoise (residueRight));
+        const StereoLanes noise = lanes (nextResidue (residueLeft), nextResidue (residueRight));
         StereoLanes x = lanes (leftSamples[i], rightSamples[i]) + noise;
         x = lanesAbs (x) < bothLanes (1.2e-38) ? x - noise : x;
 
@@ -96,8 +107,9 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
         const StereoLanes k = compression / (one + lanesAbs (lastOutput)) / rate;
         const StereoLanes pos = lanesMax (zero, one + s);
         const StereoLanes neg = lanesMax (zero, one - s);
-        const StereoLanes outPos = lanesMin (one, pos / two);
-        const StereoLanes outNeg = lanesMin (one, neg / two);
+        // Halving by multiplication: exactly the division's result, without its latency.
+        const StereoLanes outPos = lanesMin (one, pos * half);
+        const StereoLanes outNeg = lanesMin (one, neg * half);
 
         positiveTarget = k * (pos * pos) + (one - k) * positiveTarget;
         negativeTarget = k * (neg * neg) + (one - k) * negativeTarget;
@@ -150,6 +162,41 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
     right.lastOutput = lastOutput[1];
     left.residueCounter = residueLeft;
     right.residueCounter = residueRight;
+}
+
+// Silence: the gain controls have no audio memory of their own; they are at rest once back
+// within the silence floor of their starting value 1.
+int Compressor::memorySamples() const noexcept
+{
+    return 0;
+}
+
+bool Compressor::atRest() const noexcept
+{
+    const auto settled = [] (double x) { return std::fabs (x - 1.0) < fxSilenceFloor; };
+    for (const auto* ch : { &left, &right })
+        if (! (settled (ch->positiveControl[0]) && settled (ch->positiveControl[1]) && settled (ch->negativeControl[0])
+               && settled (ch->negativeControl[1]) && settled (ch->positiveTarget) && settled (ch->negativeTarget)
+               && std::fabs (ch->lastOutput) < fxSilenceFloor))
+            return false;
+    return true;
+}
+
+void Compressor::silence() noexcept
+{
+    left = freshChannel (left.residueCounter);
+    right = freshChannel (right.residueCounter);
+}
+
+// The residue counters run on (each step is counter mod 1700021 plus one) and the sets alternate.
+void Compressor::skip (int count) noexcept
+{
+    constexpr std::int32_t period = 1700021;
+    for (auto* ch : { &left, &right })
+        if (count > 0)
+            ch->residueCounter = (ch->residueCounter % period + count - 1) % period + 1;
+    if (count % 2 != 0)
+        flip = ! flip;
 }
 
 } // namespace zt

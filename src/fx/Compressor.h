@@ -20,6 +20,12 @@ public:
     void beginBlock (const FxSettings& settings) noexcept;
     void process (double* left, double* right, int count) noexcept;
 
+    // Silence (the stage contract in FxShared.h).
+    int memorySamples() const noexcept;
+    bool atRest() const noexcept;
+    void silence() noexcept;
+    void skip (int count) noexcept;
+
     // The block's constants, exposed so their derivation can be checked.
     struct BlockConstants
     {

@@ -1,5 +1,7 @@
 #include "fx/EffectChain.h"
 
+#include <cmath>
+
 namespace zt
 {
 
@@ -15,6 +17,9 @@ void EffectChain::prepare (double sampleRate) noexcept
     verb.prepare (sampleRate);
     fade = {};
     cleared = { true, true, true, true };
+    // Fresh stages are at rest.
+    quiet.fill (skipSilence);
+    quietRun = {};
 }
 
 void EffectChain::reset() noexcept
@@ -60,6 +65,35 @@ void EffectChain::processChunk (float* left, float* right, int count) noexcept
     }
 }
 
+namespace
+{
+// Whether every sample of both channels lies below `floor` (stops at the first that does not).
+bool allBelow (const double* left, const double* right, int count, double floor) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (! (std::fabs (left[i]) < floor && std::fabs (right[i]) < floor))
+            return false;
+    return true;
+}
+} // namespace
+
+template <typename Stage>
+void EffectChain::watchSilence (Stage& stage, FxStage which, bool inputSilent, int count) noexcept
+{
+    const auto w = index (which);
+    if (! (inputSilent && allBelow (workLeft.data(), workRight.data(), count, fxGuardFloor)))
+    {
+        quietRun[w] = 0;
+        return;
+    }
+    quietRun[w] += count;
+    if (quietRun[w] >= stage.memorySamples() && stage.atRest())
+    {
+        stage.silence();
+        quiet[w] = true;
+    }
+}
+
 template <typename Stage>
 void EffectChain::runStage (Stage& stage, FxStage which, bool on, int count) noexcept
 {
@@ -73,6 +107,8 @@ void EffectChain::runStage (Stage& stage, FxStage which, bool on, int count) noe
         {
             stage.reset();
             isCleared = true;
+            quiet[index (which)] = skipSilence;
+            quietRun[index (which)] = 0;
         }
         return;
     }
@@ -81,10 +117,31 @@ void EffectChain::runStage (Stage& stage, FxStage which, bool on, int count) noe
 
     if (on && level >= 1.0)
     {
+        bool& skipped = quiet[index (which)];
+        const bool inputSilent = (skipSilence || skipped) && allBelow (workLeft.data(), workRight.data(), count, fxSilenceFloor);
+        if (skipped)
+        {
+            if (inputSilent)
+            {
+                // Silence in, exact zero out.
+                stage.skip (count);
+                std::fill_n (workLeft.begin(), count, 0.0);
+                std::fill_n (workRight.begin(), count, 0.0);
+                return;
+            }
+            skipped = false; // input again: the stage starts from rest
+            quietRun[index (which)] = 0;
+        }
         // Fully faded in: the crossfade would be an identity, so skip the dry copy.
         stage.process (workLeft.data(), workRight.data(), count);
+        if (skipSilence)
+            watchSilence (stage, which, inputSilent, count);
         return;
     }
+
+    // Fading: always the full computation.
+    quiet[index (which)] = false;
+    quietRun[index (which)] = 0;
 
     std::copy_n (workLeft.begin(), count, dryLeft.begin());
     std::copy_n (workRight.begin(), count, dryRight.begin());

@@ -9,6 +9,12 @@
 // switch and fades in and out linearly over 20 ms; a stage that is off and fully faded out leaves
 // the signal untouched and is reset once, so it starts clean when switched on again. How a stage
 // is called is described at the top of FxShared.h.
+//
+// Silence: a stage that is fully on, whose input has stayed below fxSilenceFloor and its output
+// below fxGuardFloor for as long as its memory reaches (and whose slow controls are back at rest)
+// is set to rest and skipped while its input stays below the floor, its output then exact zero;
+// only what runs on regardless (its noise generators, tape transport, LFOs) is advanced. An
+// instance left alone after playing thus costs next to nothing once its tails have died away.
 
 #include "fx/Compressor.h"
 #include "fx/Equaliser.h"
@@ -51,6 +57,11 @@ public:
     // settings are still taken (delaySeconds() follows them).
     void process (float* left, float* right, int numSamples, const FxSettings& settings) noexcept;
 
+    // Silent stages are skipped (above); tests switch it off to compare with the full
+    // computation.
+    void setSilenceSkipping (bool on) noexcept { skipSilence = on; }
+    bool stageSkipped (FxStage stage) const noexcept { return quiet[index (stage)]; }
+
     // The tape delay's time for the last block, as the editor shows it.
     double delaySeconds() const noexcept { return lastDelaySeconds; }
 
@@ -68,6 +79,8 @@ private:
 
     template <typename Stage>
     void runStage (Stage& stage, FxStage which, bool on, int count) noexcept;
+    template <typename Stage>
+    void watchSilence (Stage& stage, FxStage which, bool inputSilent, int count) noexcept;
     void processChunk (float* left, float* right, int count) noexcept;
 
     double rate = 48000.0;
@@ -76,6 +89,10 @@ private:
     std::array<bool, fxStageCount> cleared { true, true, true, true };
     std::array<bool, fxStageCount> switchedOn {};  // of the current block
     double lastDelaySeconds = 0.5;
+
+    bool skipSilence = true;
+    std::array<bool, fxStageCount> quiet {};      // set to rest, skipped while the input is zero
+    std::array<long, fxStageCount> quietRun {};   // samples of silence in and out, so far
 
     std::array<double, maxChunk> workLeft {}, workRight {};
     std::array<double, maxChunk> dryLeft {}, dryRight {};

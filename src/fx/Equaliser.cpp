@@ -114,21 +114,28 @@ void Equaliser::design() noexcept
 void Equaliser::process (double* left, double* right, int count) noexcept
 {
     fresh = false;
-    auto glides = settingsNow.all();
-    if (std::none_of (glides.begin(), glides.end(), [] (const Glide* g) { return g->gliding(); }))
+    if (! gliding())
     {
         processSpan (left, right, count);
         return;
     }
 
     // A setting on its way: the coefficients follow it every few samples.
-    auto follow = [this, &glides] (int samples) noexcept
-    {
-        for (auto* glide : glides)
-            glide->advance (samples);
-        design();
-    };
-    processInGlideSpans (left, right, count, follow, [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+    processInGlideSpans (left, right, count, [this] (int samples) noexcept { followGlides (samples); },
+                         [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+}
+
+void Equaliser::followGlides (int samples) noexcept
+{
+    for (auto* glide : settingsNow.all())
+        glide->advance (samples);
+    design();
+}
+
+bool Equaliser::gliding() noexcept
+{
+    auto glides = settingsNow.all();
+    return std::any_of (glides.begin(), glides.end(), [] (const Glide* g) { return g->gliding(); });
 }
 
 void Equaliser::processSpan (double* left, double* right, int count) noexcept
@@ -294,6 +301,42 @@ void Equaliser::processMidBands (double* left, double* right, int count) noexcep
         addMidBand<true, true> (highMid, left, right, count);
     else if (lowOn)
         addMidBand<true, true> (lowMid, left, right, count);
+}
+
+// Silence: the filters ring out well within a fifth of a second, and the output shows it.
+int Equaliser::memorySamples() const noexcept
+{
+    return (int) (0.2 * sampleRate);
+}
+
+bool Equaliser::atRest() const noexcept
+{
+    return true;
+}
+
+void Equaliser::silence() noexcept
+{
+    for (auto* sets : { &toneLeft, &toneRight })
+        for (auto& set : *sets)
+            set.treble.s1 = set.treble.s2 = set.bass.s1 = set.bass.s2 = 0.0;
+    for (auto* band : { &highMid, &lowMid })
+    {
+        band->s1 = {};
+        band->s2 = {};
+    }
+}
+
+// The noise generators draw on, the A/B sets alternate and the glides move, as if the samples had
+// been processed.
+void Equaliser::skip (int count) noexcept
+{
+    fresh = false;
+    if (gliding())
+        followInGlideSpans (count, [this] (int samples) noexcept { followGlides (samples); });
+    toneNoise.advance (count);
+    midNoise.advance (count);
+    if (count % 2 != 0)
+        flip = ! flip;
 }
 
 } // namespace zt

@@ -19,6 +19,12 @@ public:
     void beginBlock (const FxSettings& settings) noexcept;
     void process (double* left, double* right, int count) noexcept;
 
+    // Silence (the stage contract in FxShared.h).
+    int memorySamples() const noexcept;
+    bool atRest() const noexcept;
+    void silence() noexcept;
+    void skip (int count) noexcept;
+
     // Requested mid-band gain in dB to the band's gain control position, computed in 32-bit
     // float: the inverse of the band's measured centre gain, so a band boosts or cuts by the
     // requested amount at its centre frequency.
@@ -52,6 +58,8 @@ public:
 private:
     // Coefficients from the settings as they stand on their glides.
     void design() noexcept;
+    bool gliding() noexcept;
+    void followGlides (int samples) noexcept;
     void processSpan (double* left, double* right, int count) noexcept;
     void processToneControl (double* left, double* right, int count) noexcept;
     void processMidBands (double* left, double* right, int count) noexcept;

@@ -13,6 +13,15 @@
 //       void reset() noexcept;                        // every field back to its initial value
 //       void beginBlock (const FxSettings&) noexcept; // derive the block's coefficients
 //       void process (double* left, double* right, int count) noexcept;   // one chunk, in place
+//
+//       // Silence (see EffectChain): how many samples back the stage's memory reaches at the
+//       // block's settings; whether its slow controls are back at rest; silence() sets every
+//       // memory to rest without touching what runs on regardless (generators, transports,
+//       // LFOs); skip() runs only those for `count` samples of silent input.
+//       int memorySamples() const noexcept;
+//       bool atRest() const noexcept;
+//       void silence() noexcept;
+//       void skip (int count) noexcept;
 //   };
 //
 // - A stage holds all its memory inline (fixed-size arrays): the chain is allocated once and
@@ -37,6 +46,12 @@ namespace zt
 
 // Work is done in chunks of at most this many samples, so the per-stage dry copies stay small.
 inline constexpr int maxChunk = 256;
+
+// Silence. A stage's input below fxSilenceFloor (-160 dB) counts as silence. Its output cannot
+// fall that low: the stage's own denormal guard feeds it up to 5e-8 (-146 dB) of noise whenever
+// its input is near zero, so its output counts as silent below fxGuardFloor (-140 dB).
+inline constexpr double fxSilenceFloor = 1e-8;
+inline constexpr double fxGuardFloor = 1e-7;
 
 // The effect parameters of one block, as the processor reads them from the parameter tree
 // (switches as true above 0.5, choices as rounded indices, everything else the raw value). The
@@ -114,6 +129,11 @@ struct NoisePair
     {
         left = xorshift32 (left);
         right = xorshift32 (right);
+    }
+    void advance (int samples) noexcept
+    {
+        for (int i = 0; i < samples; ++i)
+            advance();
     }
 };
 
@@ -215,6 +235,15 @@ void processInGlideSpans (double* left, double* right, int count, Follow&& follo
         follow (n);
         run (left + done, right + done, n);
     }
+}
+
+// The same spans without the processing, for a stage that is skipped while silent: its glides
+// move on exactly as they would have.
+template <typename Follow>
+void followInGlideSpans (int count, Follow&& follow) noexcept
+{
+    for (int done = 0; done < count; done += glideSpan)
+        follow (std::min (glideSpan, count - done));
 }
 
 // Output of a core that runs once every `cycles` samples: the core's last two results are

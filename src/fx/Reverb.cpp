@@ -22,14 +22,7 @@ void Reverb::prepare (double sampleRate) noexcept
 
 void Reverb::reset() noexcept
 {
-    for (auto* ch : { &left, &right })
-    {
-        ch->inputLowPass = ch->outputLowPass = 0.0;
-        ch->vibrato.fill (0.0);
-        ch->held = {};
-    }
-    lines.fill ({ 0.0, 0.0 });
-    feedback = {};
+    silence();
     vibratoPhase = initialVibratoPhase;
     sinePhase = initialVibratoPhase;
     sineLeft = std::sin (initialVibratoPhase);
@@ -232,6 +225,73 @@ void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
     vibratoCounter = writePosition;
     counter = step;
     noise = generator;
+}
+
+// Silence: a sound passes the vibrato and the three layers within one pass of their longest
+// lines; the crosswise feedback, at most 0.125, is far below the floor after three.
+int Reverb::memorySamples() const noexcept
+{
+    return 3 * block.cycles * (block.lengths[0] + block.lengths[4] + block.lengths[8]) + vibratoLength + maxChunk;
+}
+
+bool Reverb::atRest() const noexcept
+{
+    return true;
+}
+
+void Reverb::silence() noexcept
+{
+    for (auto* ch : { &left, &right })
+    {
+        ch->inputLowPass = ch->outputLowPass = 0.0;
+        ch->vibrato.fill (0.0);
+        ch->held = {};
+    }
+    lines.fill ({ 0.0, 0.0 });
+    feedback = {};
+}
+
+namespace
+{
+// `steps` moves of a write position that goes back to 0 once it is at `last` (or beyond it, for
+// a line shortened since).
+std::int32_t advancePosition (std::int32_t position, std::int32_t last, long steps) noexcept
+{
+    if (steps <= 0)
+        return position;
+    if (position >= last)
+    {
+        position = 0;
+        --steps;
+    }
+    return (std::int32_t) ((position + steps) % ((long) last + 1));
+}
+} // namespace
+
+// The vibrato runs on, with its speed redrawn from the noise generator at every cycle, and every
+// write position moves as if the samples had been processed.
+void Reverb::skip (int count) noexcept
+{
+    lineLength = block.lengths;
+    const double drift = block.drift;
+    for (int n = 0; n < count; ++n)
+    {
+        vibratoPhase += vibratoSpeed * drift;
+        if (vibratoPhase > twoPi)
+        {
+            vibratoPhase = 0.0;
+            vibratoSpeed = (double) noise.left * 6.18e-11 + 0.4294967295;
+        }
+        noise.advance();
+    }
+    vibratoCounter = advancePosition (vibratoCounter, vibratoLength, count);
+
+    const int cycles = block.cycles;
+    const int step = clampCycleCounter (counter, cycles);
+    const long networkSteps = (step + count) / cycles;
+    counter = (step + count) % cycles;
+    for (size_t i = 0; i < (size_t) lineCount; ++i)
+        lineCounter[i] = advancePosition (lineCounter[i], lineLength[i], networkSteps);
 }
 
 } // namespace zt

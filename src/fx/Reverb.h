@@ -36,6 +36,12 @@ public:
     void beginBlock (const FxSettings& settings) noexcept;
     void process (double* left, double* right, int count) noexcept;
 
+    // Silence (the stage contract in FxShared.h).
+    int memorySamples() const noexcept;
+    bool atRest() const noexcept;
+    void silence() noexcept;
+    void skip (int count) noexcept;
+
     // Changes the rate and keeps every line and memory, as happens when a host switches rate
     // between blocks without preparing again.
     void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }

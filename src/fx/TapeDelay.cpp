@@ -45,15 +45,13 @@ void TapeDelay::prepare (double sampleRate) noexcept
 
 void TapeDelay::reset() noexcept
 {
+    silence();
     for (auto* ch : { &left, &right })
     {
-        ch->tape.fill (0.0);
-        ch->lastWritten = ch->head = ch->flutterPhase = 0.0;
+        ch->head = ch->flutterPhase = 0.0;
         ch->sinePhase = ch->sine = 0.0;
         ch->feedbackFilter = {};
         ch->outputFilter = {};
-        ch->held = {};
-        ch->smoothing = {};
     }
     counter = 0;
     noise = { 1557133u, 4400089u };
@@ -194,13 +192,15 @@ void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
     }
 
     // A filter setting on its way: the band-passes follow it every few samples.
-    auto follow = [this] (int samples) noexcept
-    {
-        filterFrequency.advance (samples);
-        filterResonance.advance (samples);
-        designFilters();
-    };
-    processInGlideSpans (leftIo, rightIo, count, follow, [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+    processInGlideSpans (leftIo, rightIo, count, [this] (int samples) noexcept { followGlides (samples); },
+                         [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+}
+
+void TapeDelay::followGlides (int samples) noexcept
+{
+    filterFrequency.advance (samples);
+    filterResonance.advance (samples);
+    designFilters();
 }
 
 void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcept
@@ -335,6 +335,53 @@ void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcep
         left.smoothing[k] = smoothing[k][0], right.smoothing[k] = smoothing[k][1];
     counter = step;
     noise = generator;
+}
+
+// Silence: whatever is on the tape comes past the head within one loop, and what it feeds back
+// within the next.
+int TapeDelay::memorySamples() const noexcept
+{
+    return (int) (2.0 * block.playedSeconds * rate) + maxChunk;
+}
+
+bool TapeDelay::atRest() const noexcept
+{
+    return true;
+}
+
+void TapeDelay::silence() noexcept
+{
+    for (auto* ch : { &left, &right })
+    {
+        ch->tape.fill (0.0);
+        ch->lastWritten = 0.0;
+        ch->feedbackFilter.s1 = ch->feedbackFilter.s2 = 0.0;
+        ch->outputFilter.s1 = ch->outputFilter.s2 = 0.0;
+        ch->held = {};
+        ch->smoothing = {};
+    }
+}
+
+// The transport runs on: the flutter follows the guard's noise, as it would on a silent input, and
+// the heads travel at the speeds it gives; the filter glides move on.
+void TapeDelay::skip (int count) noexcept
+{
+    fresh = false;
+    if (filterFrequency.gliding() || filterResonance.gliding())
+        followInGlideSpans (count, [this] (int samples) noexcept { followGlides (samples); });
+    const int cycles = block.cycles;
+    int step = clampCycleCounter (counter, cycles);
+    for (int n = 0; n < count; ++n)
+    {
+        if (++step == cycles)
+        {
+            left.head = moveHead (left.head, flutterSpeed (left, noise.guardLeft (0.0)));
+            right.head = moveHead (right.head, flutterSpeed (right, noise.guardRight (0.0)));
+            step = 0;
+        }
+        noise.advance();
+    }
+    counter = step;
 }
 
 } // namespace zt

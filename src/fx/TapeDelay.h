@@ -27,6 +27,12 @@ public:
     void beginBlock (const FxSettings& settings) noexcept;
     void process (double* left, double* right, int count) noexcept;
 
+    // Silence (the stage contract in FxShared.h).
+    int memorySamples() const noexcept;
+    bool atRest() const noexcept;
+    void silence() noexcept;
+    void skip (int count) noexcept;
+
     // Changes the rate and keeps the tape and every memory, as happens when a host switches
     // rate between blocks without preparing again.
     void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }
@@ -70,6 +76,7 @@ private:
         double value, increment;
     };
     void designFilters() noexcept;
+    void followGlides (int samples) noexcept;
     void processSpan (double* left, double* right, int count) noexcept;
     double flutterSpeed (Transport& ch, double x) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;

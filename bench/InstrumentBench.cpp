@@ -1,0 +1,146 @@
+// The engine and the effect chain together, driven as the processor drives them, in 512-sample
+// blocks: an instance left idle after playing, and one at full load.
+//
+//   <build>/bench/zo_bench --benchmark_filter=Instrument --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// "realtime" is seconds of audio per second of one core; "core%" is the share of one core the
+// instance takes while the audio plays (100 / realtime). Denormals are flushed, as the processor
+// does for its whole block.
+
+#include "engine/Engine.h"
+#include "fx/EffectChain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
+
+namespace
+{
+
+constexpr int blockSize = 512;
+
+// Flush-to-zero and denormals-are-zero, what the processor's block runs under.
+void flushDenormals()
+{
+#if defined(__SSE2__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+struct Instrument
+{
+    std::unique_ptr<zt::Engine> engine = std::make_unique<zt::Engine>();
+    std::unique_ptr<zt::EffectChain> chain = std::make_unique<zt::EffectChain>();
+    zt::FxSettings fx;
+    std::vector<float> left = std::vector<float>(blockSize), right = std::vector<float>(blockSize);
+    double sampleRate = 48000.0;
+
+    void prepare(double rate)
+    {
+        flushDenormals();
+        sampleRate = rate;
+        engine->prepare(rate);
+        chain->prepare(rate);
+    }
+
+    void block()
+    {
+        engine->render(left.data(), right.data(), blockSize);
+        chain->process(left.data(), right.data(), blockSize, fx);
+    }
+
+    void play(double seconds)
+    {
+        for (long done = 0; done < (long) (seconds * sampleRate); done += blockSize)
+            block();
+    }
+};
+
+void allEffectsOn(zt::FxSettings& fx)
+{
+    fx.eqOn = fx.cmpOn = fx.dlyOn = fx.revOn = true;
+    fx.eqBass = 6.0f;
+    fx.cmpAmt = 0.6f;
+    fx.dlySync = false;
+}
+
+void measure(benchmark::State& state, Instrument& instrument)
+{
+    for (auto _ : state)
+    {
+        instrument.block();
+        benchmark::DoNotOptimize(instrument.left.data());
+        benchmark::DoNotOptimize(instrument.right.data());
+        benchmark::ClobberMemory();
+    }
+    const double audioSeconds = (double) state.iterations() * blockSize / instrument.sampleRate;
+    state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    // Inverted rate: CPU seconds per (audio seconds / 100).
+    state.counters["core%"] = benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate
+                                                                           | benchmark::Counter::kInvert);
+}
+
+// The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
+// played for a second and then left alone for `quietSeconds` before the measurement starts.
+void idle(benchmark::State& state, bool hall, bool effects, double rate, double quietSeconds)
+{
+    Instrument instrument;
+    if (hall)
+        instrument.engine->settings.revMix = 0.3f;
+    if (effects)
+        allEffectsOn(instrument.fx);
+    instrument.prepare(rate);
+    for (int key : { 12, 16, 19, 24 })
+        instrument.engine->keyOn(key);
+    instrument.play(1.0);
+    for (int key : { 12, 16, 19, 24 })
+        instrument.engine->keyOff(key);
+    instrument.play(quietSeconds);
+    measure(state, instrument);
+}
+
+// Every key held through the finest sawtooth, ensemble, warmth and hall, and all four effects.
+void fullLoad(benchmark::State& state, double rate)
+{
+    Instrument instrument;
+    auto& s = instrument.engine->settings;
+    s.dividerOffset = 1;
+    s.sus = 1.0f;
+    s.warm = 0.5f;
+    s.revMix = 0.3f;
+    allEffectsOn(instrument.fx);
+    instrument.prepare(rate);
+    for (int key = 0; key < zt::Engine::numKeys; ++key)
+        instrument.engine->keyOn(key);
+    instrument.play(1.0);
+    measure(state, instrument);
+}
+
+void registerCases()
+{
+    for (int rate : { 48000, 96000 })
+    {
+        const std::string suffix = "/rate:" + std::to_string(rate);
+        for (double quiet : { 5.0, 30.0 })
+        {
+            const std::string after = "/after:" + std::to_string((int) quiet) + "s" + suffix;
+            benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false,
+                                         (double) rate, quiet);
+            benchmark::RegisterBenchmark(("Instrument/Idle/default+hall" + after).c_str(), idle, true, false,
+                                         (double) rate, quiet);
+            benchmark::RegisterBenchmark(("Instrument/Idle/allEffects" + after).c_str(), idle, true, true,
+                                         (double) rate, quiet);
+        }
+        benchmark::RegisterBenchmark(("Instrument/FullLoad" + suffix).c_str(), fullLoad, (double) rate);
+    }
+}
+
+const int registered = (registerCases(), 0);
+
+} // namespace

@@ -1,0 +1,105 @@
+#pragma once
+
+// Several keys (or pitch classes) side by side in one vector register: 48 filters, envelopes and
+// divider chains that never depend on each other go through each instruction together.
+//
+// Two widths: two lanes with SSE2, which every x86-64 processor has, and four with AVX2, used only
+// when the processor reports it (cpuHasAvx2). Each lane computes exactly what the plain scalar
+// code computes: the same IEEE operations in the same order, with nothing contracted (AVX2 is
+// enabled without FMA, so no multiply-add can be fused) and nothing reassociated. The two widths
+// therefore give the same bits, and both give the plain code's bits.
+//
+// The kernels are templates over the lane type, marked always-inline and instantiated inside one
+// entry point per width; the AVX2 entry point carries the target attribute, so only that function
+// contains AVX2 instructions and nothing reaches them on a processor without it.
+
+#include <cstdint>
+#include <cstring>
+
+#define ZT_LANES_INLINE inline __attribute__((always_inline))
+#define ZT_LANES_AVX2 __attribute__((target("avx2")))
+
+// Lane helpers pass 32-byte vectors by value; they are always inlined, so the calling convention
+// GCC warns about (-Wpsabi) never comes into play. A source file with kernels of its own says so
+// once, at its top, with ZT_LANES_KERNELS.
+#define ZT_LANES_KERNELS _Pragma("GCC diagnostic ignored \"-Wpsabi\"")
+
+#pragma GCC diagnostic push
+ZT_LANES_KERNELS
+
+namespace zt
+{
+
+template <int width>
+struct Lanes;
+
+template <>
+struct Lanes<2>
+{
+    static constexpr int count = 2;
+    using Value = double __attribute__((vector_size(16)));
+};
+
+template <>
+struct Lanes<4>
+{
+    static constexpr int count = 4;
+    using Value = double __attribute__((vector_size(32)));
+};
+
+template <typename V>
+ZT_LANES_INLINE V loadLanes(const double* from) noexcept
+{
+    V v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <typename V>
+ZT_LANES_INLINE void storeLanes(double* to, V v) noexcept
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+template <typename V>
+ZT_LANES_INLINE V splatLanes(double x) noexcept
+{
+    V v;
+    for (int i = 0; i < (int) (sizeof(V) / sizeof(double)); ++i)
+        v[i] = x;
+    return v;
+}
+
+// Lane by lane: a where the mask is set, otherwise b.
+template <typename V, typename M>
+ZT_LANES_INLINE V selectLanes(M mask, V a, V b) noexcept
+{
+    return mask ? a : b;
+}
+
+// True when any lane of the mask is set.
+template <typename M>
+ZT_LANES_INLINE bool anyLane(M mask) noexcept
+{
+    std::int64_t any = 0;
+    for (int i = 0; i < (int) (sizeof(M) / sizeof(std::int64_t)); ++i)
+        any |= mask[i];
+    return any != 0;
+}
+
+// Whether this processor runs AVX2 (read once, when an engine is constructed).
+inline bool cpuHasAvx2() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The feature table is filled by the runtime's own start-up; initialise it here as well in
+    // case an engine is constructed by another static constructor before that has run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace zt
+
+#pragma GCC diagnostic pop
