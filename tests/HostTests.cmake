@@ -1,5 +1,10 @@
 # Host tests load the built VST3 and LV2 from disk through JUCE's own plug-in hosting, as a DAW
 # would. Hosting support is compiled into this one test program only, never into the plug-in.
+# The host tests compare the hosted plug-in with the instrument driven directly by this program.
+add_executable(zo_direct_render host/direct/DirectRender.cpp)
+target_include_directories(zo_direct_render PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(zo_direct_render PRIVATE zo_plugin_usage)
+
 juce_add_console_app(zo_host_tests PRODUCT_NAME "zo_host_tests")
 file(GLOB ZO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp")
 target_sources(zo_host_tests PRIVATE ${ZO_HOST_TEST_SOURCES})
@@ -18,6 +23,9 @@ target_compile_definitions(zo_host_tests PRIVATE
     ZO_VST3_BINARY_DIR="$<TARGET_FILE_DIR:ZO3100_VST3>"
     ZO_LV2_BUNDLE="$<TARGET_FILE_DIR:ZO3100_LV2>"
     ZO_LV2_URI="${ZO_LV2_URI}")
+# On the one source that needs it, so the framework's sources of this program are not rebuilt.
+set_source_files_properties(host/HostMisbehaviourTests.cpp PROPERTIES
+    COMPILE_DEFINITIONS "ZO_DIRECT_RENDER=\"$<TARGET_FILE:zo_direct_render>\"")
 target_link_libraries(zo_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_audio_utils
@@ -25,7 +33,7 @@ target_link_libraries(zo_host_tests PRIVATE
     zo_warnings
     GTest::gtest
     X11)
-add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2)
+add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2 zo_direct_render)
 gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 

@@ -137,7 +137,7 @@ void ControllerTable::startSequence(const juce::StringArray& ids)
     {
         const int parameterIndex = indexOf(id);
         if (parameterIndex >= 0 && count < maxQuickMapSteps)
-            quickMapOrder[(size_t) count++] = parameterIndex;
+            quickMapOrder[(size_t) count++].store(parameterIndex);
     }
     if (count == 0)
         return;
@@ -147,7 +147,7 @@ void ControllerTable::startSequence(const juce::StringArray& ids)
         used.store(unassigned);
     quickMapStep.store(0);
     quickMapLength.store(count);
-    learnTarget.store(quickMapOrder[0]);
+    learnTarget.store(quickMapOrder[0].load());
 }
 
 bool ControllerTable::handleController(int channelIndex, int controller, int value)
@@ -175,7 +175,7 @@ bool ControllerTable::handleController(int channelIndex, int controller, int val
             quickMapStep.store(step + 1);
             if (step + 1 < length)
             {
-                learnTarget.store(quickMapOrder[(size_t) step + 1]);
+                learnTarget.store(quickMapOrder[(size_t) step + 1].load());
             }
             else
             {

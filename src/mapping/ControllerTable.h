@@ -54,8 +54,9 @@ public:
     std::array<std::atomic<int>, numKeys> ccMap;
     std::atomic<int> mapGeneration { 0 };
     std::atomic<int> learnTarget { unassigned };
-    // Written only by startSequence before quickMapLength and learnTarget publish it.
-    std::array<int, maxQuickMapSteps> quickMapOrder {};
+    // Written only by startSequence before quickMapLength and learnTarget publish it. Atomics all
+    // the same: a quick map started while another runs rewrites the list the audio thread reads.
+    std::array<std::atomic<int>, maxQuickMapSteps> quickMapOrder {};
     std::array<std::atomic<int>, maxQuickMapSteps> quickMapUsed;
     std::atomic<int> quickMapLength { 0 };
     std::atomic<int> quickMapStep { 0 };

@@ -1,6 +1,7 @@
 #include "MappingFile.h"
 
 #include "ControllerTable.h"
+#include "state/XmlInput.h"
 
 namespace zt
 {
@@ -16,7 +17,7 @@ bool loadMappingFile(const juce::File& file, ControllerTable& table)
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
 
-    const auto xml = juce::parseXML(file);
+    const auto xml = xmlFromFile(file);
     if (xml == nullptr)
         return false;
 

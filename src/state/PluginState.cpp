@@ -1,6 +1,7 @@
 #include "PluginState.h"
 
 #include "mapping/ControllerTable.h"
+#include "state/XmlInput.h"
 
 #include <cmath>
 
@@ -51,9 +52,9 @@ void writePluginState(juce::AudioProcessorValueTreeState& parameters, int progra
 bool readPluginState(const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& parameters,
                      int& program, ControllerTable& controllers)
 {
-    // Checks the size, the magic number and a non-zero length, then parses at most the stored
-    // length of text.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    // Checks the size, the magic number, a non-zero length and valid text, then parses at most
+    // the stored length of text.
+    const auto xml = xmlFromBinaryBlock(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parameters.state.getType().toString()))
         return false;
 

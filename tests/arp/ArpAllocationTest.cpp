@@ -32,7 +32,9 @@ TEST(ArpAllocation, BlocksAllocateNothingOncePrepared)
     }
     script[2].addEvent(juce::MidiMessage::controllerEvent(1, 1, 40), 7);
 
+    // The host's own buffer, reserved as the plug-in wrappers reserve theirs.
     juce::MidiBuffer midi;
+    midi.ensureSize(4096);
     int emitted = 0;
     auto runBlock = [&](int index) {
         midi.clear();
