@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "state/PluginState.h"
+#include "ui/PluginEditor.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -130,7 +131,7 @@ void ZTProcessor::applyHold()
 
 juce::AudioProcessorEditor* ZTProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ZTEditor(*this);
 }
 
 void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -1,0 +1,162 @@
+// The panel's status refresh: learn state and controller cache, the status line, the tempo and
+// delay lines, dimmed controls and the program selector, all read from the processor.
+#include "Panel.h"
+
+#include "Formatters.h"
+
+namespace
+{
+
+constexpr int cacheSize = 200;
+constexpr juce::uint32 flashMs = 3000;
+constexpr float dimmedAlpha = 0.35f;
+
+juce::String assignmentText(int key)
+{
+    return "CC " + juce::String(key % 128) + ", canale " + juce::String(key / 128 + 1);
+}
+
+// Components keep their opacity as a byte: compare at that precision, so a dimmed control is
+// not set (and repainted) again on every tick.
+void setAlphaIfChanged(juce::Component* component, float alpha)
+{
+    if (component != nullptr && juce::roundToInt(component->getAlpha() * 255.0f) != juce::roundToInt(alpha * 255.0f))
+        component->setAlpha(alpha);
+}
+
+void setTextIfChanged(juce::Label& label, const juce::String& text)
+{
+    if (label.getText() != text)
+        label.setText(text, juce::dontSendNotification);
+}
+
+} // namespace
+
+void Panel::refreshLearnInfo()
+{
+    auto& table = processor.controllerTable;
+    const int generation = table.mapGeneration.load();
+    const int target = table.learnTarget.load();
+
+    if (generation != seenGeneration)
+    {
+        seenGeneration = generation;
+        rebuildControllerCache();
+        repaint();
+    }
+
+    setTextIfChanged(learnLabel, statusText(target));
+
+    // The learn highlight pulses while a target is armed, and must vanish when it is not.
+    if (target >= 0 || prevLearnTarget >= 0)
+    {
+        for (const auto& b : boundControls)
+            if (b.parameterIndex == target || b.parameterIndex == prevLearnTarget)
+                repaint(b.control->getBounds().expanded(8).getIntersection(getLocalBounds()));
+    }
+
+    if (prevLearnTarget >= 0 && target < 0 && quickMapWasRunning)
+    {
+        flashText = "Mappa rapida completata. Menu CONTROLLER > Salva come predefinite per tenerla sempre";
+        flashUntil = juce::Time::getMillisecondCounter() + flashMs;
+    }
+
+    quickMapWasRunning = table.quickMapLength.load() > 0;
+    prevLearnTarget = target;
+}
+
+void Panel::rebuildControllerCache()
+{
+    auto& table = processor.controllerTable;
+    slotCache.assign(cacheSize, -1);
+    badgeTexts.assign(cacheSize, {});
+
+    for (const auto& b : boundControls)
+    {
+        const int p = b.parameterIndex;
+        if (p >= (int) slotCache.size())
+        {
+            slotCache.resize((size_t) p + 1, -1);
+            badgeTexts.resize((size_t) p + 1);
+        }
+
+        int key = -1;
+        for (int k = 0; k < zt::ControllerTable::numKeys && key < 0; ++k)
+            if (table.ccMap[(size_t) k].load() == p)
+                key = k;
+        slotCache[(size_t) p] = key;
+        badgeTexts[(size_t) p] = key >= 0 ? juce::String(key % 128) : juce::String();
+
+        const auto name = processor.learnableParams[(size_t) p]->getName(60);
+        const auto tip = name + (key >= 0 ? "  |  " + assignmentText(key) : juce::String("  |  clic destro: MIDI Learn"));
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(b.control))
+            client->setTooltip(tip);
+    }
+}
+
+juce::String Panel::statusText(int target) const
+{
+    static const char* const ord[] = { "il primo", "il secondo", "il terzo", "il quarto",
+                                       "il quinto", "il sesto", "il settimo", "l'ottavo" };
+    auto& table = processor.controllerTable;
+
+    if (target >= 0 && target < (int) processor.learnableParams.size())
+    {
+        const auto name = processor.learnableParams[(size_t) target]->getName(40).toUpperCase();
+        const int length = table.quickMapLength.load();
+        if (length > 0)
+        {
+            const int step = table.quickMapStep.load();
+            return "MAPPA RAPIDA " + juce::String(step + 1) + "/" + juce::String(length) + "  " + name + ": gira "
+                   + ord[juce::jlimit(0, 7, step)] + " controllo";
+        }
+        return "MIDI LEARN  " + name + ": muovi un controllo";
+    }
+    if (target < 0 && juce::Time::getMillisecondCounter() < flashUntil)
+        return flashText;
+    return {};
+}
+
+//==============================================================================
+
+void Panel::timerCallback()
+{
+    refreshLearnInfo();
+
+    // Their contents move continuously; nothing else on the panel repaints unless it changed.
+    keyboard.repaint();
+    scope.repaint();
+
+    refreshArpeggiatorLine();
+    refreshDelayLine();
+    refreshProgram();
+}
+
+void Panel::refreshArpeggiatorLine()
+{
+    const bool synced = processor.arpSyncShown.load();
+    juce::String text;
+    if (processor.isOn("arpOn"))
+        text = juce::String(synced ? "SYNC DAW  " : "LIBERO  ") + juce::String(processor.arpTempoShown.load(), 1) + " BPM";
+    setTextIfChanged(arpInfo, text);
+    // While the host sets the tempo, the free tempo knob has no effect.
+    setAlphaIfChanged(arpTempoKnob, synced ? dimmedAlpha : 1.0f);
+}
+
+void Panel::refreshDelayLine()
+{
+    const bool sync = processor.isOn("fxDlySync");
+    setAlphaIfChanged(delayTimeKnob, sync ? dimmedAlpha : 1.0f);
+    setAlphaIfChanged(delayRateBox, sync ? 1.0f : dimmedAlpha);
+    setTextIfChanged(delayInfo, juce::String(sync ? "a tempo: " : "") + ui::fmtTime(processor.fxDelaySeconds.load()));
+}
+
+void Panel::refreshProgram()
+{
+    const int current = processor.getCurrentProgram();
+    if (current != lastProgram)
+    {
+        lastProgram = current;
+        programBox.setSelectedId(current + 1, juce::dontSendNotification);
+    }
+}
