@@ -11,6 +11,17 @@
 
 #define ZO_JUCE8 (JUCE_MAJOR_VERSION >= 8)
 
+#if JUCE_LINUX || JUCE_WINDOWS
+namespace juce
+{
+ #if ZO_JUCE8
+namespace detail { bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages); }
+ #else
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+ #endif
+} // namespace juce
+#endif
+
 namespace zo::compat
 {
 
@@ -62,5 +73,30 @@ inline juce::Font makeFont(float height, int styleFlags = juce::Font::plain)
 {
     return makeFont(FontOptions(height, styleFlags));
 }
+
+#if JUCE_LINUX || JUCE_WINDOWS
+// Runs the messages waiting on the message thread's queue, without blocking: tests drive async
+// calls and modal callbacks with it, since modal loops are not compiled in. Returns how many
+// were run (at most `limit`, so a busy timer cannot keep it going).
+namespace detail
+{
+inline bool dispatchOne()
+{
+ #if ZO_JUCE8
+    return juce::detail::dispatchNextMessageOnSystemQueue(true);
+ #else
+    return juce::dispatchNextMessageOnSystemQueue(true);
+ #endif
+}
+} // namespace detail
+
+inline int dispatchPendingMessages(int limit = 1000)
+{
+    int count = 0;
+    while (count < limit && detail::dispatchOne())
+        ++count;
+    return count;
+}
+#endif
 
 } // namespace zo::compat

@@ -2,6 +2,7 @@
 
 #include "state/PluginState.h"
 #include "ui/PluginEditor.h"
+#include "ui/SoundLibrary.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -24,7 +25,12 @@ ZTProcessor::ZTProcessor()
     loadDefaultMappings();
 }
 
-ZTProcessor::~ZTProcessor() = default;
+ZTProcessor::~ZTProcessor()
+{
+    // The sound library remembers a current sound name per processor: a processor made later at
+    // this address must start without one.
+    ztpresets::forgetCurrentName(*this);
+}
 
 float ZTProcessor::v(const std::string& id) const
 {

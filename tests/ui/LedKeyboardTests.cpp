@@ -1,3 +1,4 @@
+#include "OnDisplay.h"
 #include "PartImages.h"
 #include "plugin/ProcessorFixture.h"
 #include "ui/LedKeyboard.h"
@@ -156,6 +157,45 @@ TEST(LedKeyboard, ComputerKeyboardRowPlaysInsideTheRange)
     for (const char key : juce::String("awsedftgyhujkolp;"))
         EXPECT_TRUE(keyboard.keyPressed(juce::KeyPress(key))) << key;
     EXPECT_FALSE(keyboard.keyPressed(juce::KeyPress('z')));
+}
+
+// The keyboard finds the key under the mouse only in a window on the screen.
+struct LedKeyboardOnDisplay : testing::Test
+{
+    std::unique_ptr<zt::Engine> engine = std::make_unique<zt::Engine>();
+    juce::MidiKeyboardState state;
+    std::unique_ptr<ui::LedKeyboard> keyboard;
+
+    void SetUp() override
+    {
+        if (! on_display::available())
+            GTEST_SKIP() << "no display";
+        keyboard = std::make_unique<ui::LedKeyboard>(state, *engine);
+        layOut(*keyboard);
+        keyboard->addToDesktop(0);
+        keyboard->setVisible(true);
+    }
+
+    juce::MouseEvent mouseAt(juce::Point<float> position)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, keyboard.get(), keyboard.get(), now,
+                 position, now, 1, false };
+    }
+};
+
+TEST_F(LedKeyboardOnDisplay, MousePlaysTheKeyUnderIt)
+{
+    for (int note : { 36, 37, 60, 61, 83 })
+    {
+        const auto key = keyboard->getRectangleForKey(note);
+        const juce::Point<float> inside { key.getCentreX(), key.getY() + (isBlack(note) ? 0.5f : 0.9f) * key.getHeight() };
+        keyboard->mouseDown(mouseAt(inside));
+        EXPECT_TRUE(state.isNoteOn(1, note)) << note;
+        keyboard->mouseUp(mouseAt(inside));
+        EXPECT_FALSE(state.isNoteOn(1, note)) << note;
+    }
 }
 
 struct PlayedKeyboard : ProcessorFixture
