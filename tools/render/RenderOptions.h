@@ -41,6 +41,7 @@ struct RenderOptions
     std::string saveStateFile;
     std::string allProgramsFolder;
     bool listPrograms = false;
+    bool listSounds = false;
 
     // Host transport: tempo when given, and a playing transport with --play.
     std::optional<double> bpm;

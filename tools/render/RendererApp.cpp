@@ -8,6 +8,7 @@
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPlayHead.h"
+#include "UserSounds.h"
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
@@ -120,6 +121,11 @@ int runRenderer(const std::vector<std::string>& arguments, std::ostream& out, st
         if (options.listPrograms)
         {
             out << programListing();
+            return exitSuccess;
+        }
+        if (options.listSounds)
+        {
+            out << soundListing();
             return exitSuccess;
         }
         const auto here = juce::File::getCurrentWorkingDirectory();
