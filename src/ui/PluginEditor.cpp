@@ -13,7 +13,10 @@ ZTEditor::ZTEditor(ZTProcessor& p) : AudioProcessorEditor(p), mainPanel(p)
     // In front of the panel, in its title bar.
     addAndMakeVisible(logo);
     logo.placeInEditor(getWidth(), getHeight());
-    // The sound library's button docks on the program selector here.
+
+    // The sound library's button takes the right end of the program selector.
+    soundsButton = std::make_unique<ztpresets::Button>(p, "ZO-3100");
+    soundsButton->dockTo(mainPanel.getProgramBox(), 80);
 }
 
 ZTEditor::~ZTEditor() = default;

@@ -2,6 +2,9 @@
 
 #include "Logo.h"
 #include "Panel.h"
+#include "SoundLibraryButton.h"
+
+#include <memory>
 
 // The plug-in's window: the instrument panel, scaled as one piece to the window, with the logo
 // in its title bar. The window keeps the panel's aspect ratio between half and twice the design
@@ -21,10 +24,13 @@ public:
 
     Panel& getPanel() noexcept { return mainPanel; }
     DIRuzeraLogo& getLogo() noexcept { return logo; }
+    ztpresets::Button& getSoundsButton() noexcept { return *soundsButton; }
 
 private:
     Panel mainPanel;
     DIRuzeraLogo logo;
+    // Declared last, so it goes first: it listens to the panel's program selector.
+    std::unique_ptr<ztpresets::Button> soundsButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZTEditor)
 };

@@ -95,7 +95,10 @@ TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
         EXPECT_EQ(control->getBounds(), c.control) << c.id;
     }
 
-    EXPECT_EQ(panel().getProgramBox().getBounds(), R(1008, 20, 230, 28));
+    // 230 wide as laid out, less the SUONI button docked at its right end.
+    EXPECT_EQ(panel().getProgramBox().getBounds(), R(1008, 20, 144, 28));
+    EXPECT_EQ(editor->getSoundsButton().getBounds(), R(1158, 20, 80, 28));
+    EXPECT_EQ(editor->getSoundsButton().getParentComponent(), &panel());
     EXPECT_EQ(panel().getPanicButton().getBounds(), R(1248, 20, 96, 28));
     EXPECT_EQ(panel().getControllerButton().getBounds(), R(786, 20, 122, 28));
     EXPECT_EQ(panel().getLearnLabel().getBounds(), R(400, 22, 374, 24));
