@@ -20,7 +20,7 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
         libgl-dev libcurl4-openssl-dev \
         googletest libgtest-dev libbenchmark-dev \
-        lilv-utils xvfb xauth fonts-dejavu-core sox
+        lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core sox
 fi
 
 # Link-time optimisation is left to release packaging: it multiplies the link time of the many

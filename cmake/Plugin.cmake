@@ -67,4 +67,16 @@ add_library(zo_plugin_usage INTERFACE)
 target_include_directories(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,INCLUDE_DIRECTORIES>)
 target_compile_definitions(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,COMPILE_DEFINITIONS>)
 target_link_libraries(zo_plugin_usage INTERFACE ZO3100)
+
+# JUCE's wrapper writes the LV2 description after linking; these corrections follow it (see the
+# script for what it changes and why).
+if(TARGET ZO3100_LV2)
+    add_custom_command(TARGET ZO3100_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:ZO3100_LV2>/dsp.ttl"
+                -P "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake"
+        VERBATIM)
+    # A changed script relinks the bundle, so that both steps run again.
+    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake")
+endif()
+
 include(EditorResources)

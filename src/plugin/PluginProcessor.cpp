@@ -147,6 +147,8 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
+    // The LV2 wrapper prepares once, as the instance is made: the host's first values.
+    reportValuesToLv2Host();
 }
 
 bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -338,7 +340,8 @@ void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable);
+    if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
+        reportValuesToLv2Host();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
