@@ -126,6 +126,9 @@ void Panel::buildModule(const panel_layout::Module& layout)
                 // Twenty-eight white keys across the module; black keys 0.62 of their length.
                 keyboard.setKeyWidth((float) c.bounds.getWidth() / 28.0f);
                 keyboard.setBlackNoteLengthProportion(0.62f);
+                // The keyboard fills its whole area: the panel behind it need not be drawn
+                // again when the LEDs change.
+                keyboard.setOpaque(true);
                 addAndMakeVisible(keyboard);
                 break;
             case Kind::arpInfo:

@@ -7,6 +7,7 @@
 #include "Scope.h"
 #include "plugin/PluginProcessor.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,14 @@ public:
     // One refresh, as the timer makes it every 33 ms.
     void refreshNow() { timerCallback(); }
 
+    // What one refresh found changed on the displays that follow the sound.
+    struct DisplayRepaints
+    {
+        int keys;  // keys whose LED is repainted
+        bool scope;
+    };
+    DisplayRepaints refreshDisplays();
+
     // The whole credit line under the panel; the two author names come from the build.
     static juce::String creditLine();
 
@@ -113,6 +122,9 @@ private:
     void paintModule(juce::Graphics& g, const Module& m) const;
     void paintChainArrows(juce::Graphics& g) const;
     void timerCallback() override;
+    // Repaint the keys whose LED changed and the scope when its picture did; return which.
+    int refreshKeyLeds();
+    bool refreshScope();
     void refreshArpeggiatorLine();
     void refreshDelayLine();
     void refreshProgram();
@@ -152,6 +164,12 @@ private:
     juce::Label delayInfo;
     ui::Scope scope;
     ui::LedKeyboard keyboard;
+
+    // What the keyboard's LEDs (glow and LED opacity bytes per key) and the scope (ring and
+    // position) showed at their last repaint.
+    std::array<juce::uint16, zt::Engine::numKeys> shownLeds {};
+    std::array<float, zt::Engine::scopeSize> shownRing {};
+    int shownScopePos = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Panel)
 };

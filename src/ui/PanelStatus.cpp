@@ -123,13 +123,70 @@ void Panel::timerCallback()
 {
     refreshLearnInfo();
 
-    // Their contents move continuously; nothing else on the panel repaints unless it changed.
-    keyboard.repaint();
-    scope.repaint();
+    // Only the keyboard's LEDs and the scope move with the sound; they repaint when what they
+    // show has changed, so a silent, idle editor draws nothing at all.
+    refreshDisplays();
 
     refreshArpeggiatorLine();
     refreshDelayLine();
     refreshProgram();
+}
+
+Panel::DisplayRepaints Panel::refreshDisplays()
+{
+    DisplayRepaints repaints {};
+    repaints.scope = refreshScope();
+    // The scope is drawn at once, in a pass of its own. Left waiting, its area and the keys'
+    // would be drawn as one region spanning half the scaled panel, and clipping every control
+    // inside that span costs several times what the two small paints cost together.
+    if (repaints.scope)
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
+    repaints.keys = refreshKeyLeds();
+    return repaints;
+}
+
+int Panel::refreshKeyLeds()
+{
+    int repainted = 0;
+    for (int key = 0; key < zt::Engine::numKeys; ++key)
+    {
+        // A key looks the same as long as its glow and its LED keep their opacity bytes.
+        const float level = processor.engine.envLevelOut[(size_t) key].load(std::memory_order_relaxed);
+        const auto lit = level > ui::LedKeyboard::ledThreshold;
+        const auto look = (juce::uint16) (lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
+                                                 | ui::alphaByte(ui::LedKeyboard::ledAlpha(level)))
+                                              : 0);
+        if (look != shownLeds[(size_t) key])
+        {
+            shownLeds[(size_t) key] = look;
+            const int note = ui::LedKeyboard::lowestNote + key;
+            keyboard.repaint(keyboard.getRectangleForKey(note).getSmallestIntegerContainer());
+            ++repainted;
+        }
+    }
+    return repainted;
+}
+
+bool Panel::refreshScope()
+{
+    // The picture is a function of the ring and its write position; a silent ring draws the same
+    // flat line wherever the position is.
+    const auto& engine = processor.engine;
+    bool changed = false, silent = true;
+    for (size_t i = 0; i < shownRing.size(); ++i)
+    {
+        const float sample = engine.scopeRing[i].load(std::memory_order_relaxed);
+        changed = changed || sample != shownRing[i];
+        silent = silent && sample == 0.0f;
+        shownRing[i] = sample;
+    }
+    const int position = engine.scopePos.load(std::memory_order_relaxed);
+    changed = changed || (position != shownScopePos && !silent);
+    shownScopePos = position;
+    if (changed)
+        scope.repaint();
+    return changed;
 }
 
 void Panel::refreshArpeggiatorLine()

@@ -126,4 +126,32 @@ TEST_F(PanelStatus, TooltipsNameTheParameterAndItsController)
     EXPECT_EQ(fc->getTooltip(), "Cutoff  |  CC 74, canale 1");
 }
 
+TEST_F(PanelStatus, OnlyTheKeysAndTheScopeThatChangedAreRepainted)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    auto playBlock = [&] {
+        buffer.clear();
+        proc.processBlock(buffer, midi);
+    };
+
+    panel().refreshNow();
+    playBlock();
+    // Silence moves the ring's position but draws the same flat line; every LED stays dark.
+    auto repaints = panel().refreshDisplays();
+    EXPECT_EQ(repaints.keys, 0);
+    EXPECT_FALSE(repaints.scope);
+
+    proc.keyboardState.noteOn(1, 60, 1.0f);
+    playBlock();
+    repaints = panel().refreshDisplays();
+    EXPECT_EQ(repaints.keys, 1);
+    EXPECT_TRUE(repaints.scope);
+
+    // No block since: the picture has not changed.
+    repaints = panel().refreshDisplays();
+    EXPECT_EQ(repaints.keys, 0);
+    EXPECT_FALSE(repaints.scope);
+}
+
 } // namespace
