@@ -2,12 +2,22 @@
 
 #include "ZTLogoData.h"
 
-DIRuzeraLogo::DIRuzeraLogo()
-    : image(juce::ImageCache::getFromMemory(ZTLogoData::studio_logo_png, ZTLogoData::studio_logo_pngSize))
+// Decoded here rather than through the framework's image cache: the cache's purge timer would
+// still be running when a host unloads the plug-in right after closing the editor, and the cache
+// is then torn down off the message thread.
+struct DIRuzeraLogo::Decoded
+{
+    const juce::Image image = juce::ImageFileFormat::loadFrom(ZTLogoData::studio_logo_png,
+                                                              (size_t) ZTLogoData::studio_logo_pngSize);
+};
+
+DIRuzeraLogo::DIRuzeraLogo() : image(decoded->image)
 {
     // A picture in the title bar: clicks pass through to the panel beneath.
     setInterceptsMouseClicks(false, false);
 }
+
+DIRuzeraLogo::~DIRuzeraLogo() = default;
 
 void DIRuzeraLogo::paint(juce::Graphics& g)
 {

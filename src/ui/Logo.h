@@ -14,6 +14,7 @@ public:
     static constexpr double heightFraction = 0.028;
 
     DIRuzeraLogo();
+    ~DIRuzeraLogo() override;
 
     void paint(juce::Graphics& g) override;
 
@@ -27,5 +28,8 @@ public:
     const juce::Image& getImage() const noexcept { return image; }
 
 private:
+    // The decoded image, shared by all logos and decoded once while any of them exists.
+    struct Decoded;
+    juce::SharedResourcePointer<Decoded> decoded;
     juce::Image image;
 };

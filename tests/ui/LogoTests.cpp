@@ -20,6 +20,10 @@ TEST(Logo, EmbeddedImageDecodesWithItsAlphaChannel)
     // Transparent ground, opaque drawing.
     EXPECT_EQ(image.getPixelAt(2, 2).getAlpha(), 0);
     EXPECT_EQ(image.getPixelAt(8, 116).getAlpha(), 255);
+
+    // Decoded once: a second logo shares the first one's pixels.
+    DIRuzeraLogo second;
+    EXPECT_EQ(second.getImage().getPixelData(), image.getPixelData());
 }
 
 TEST(Logo, PlacedFromTheEditorSizeAndInFront)
