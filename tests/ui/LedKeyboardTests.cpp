@@ -198,6 +198,31 @@ TEST_F(LedKeyboardOnDisplay, MousePlaysTheKeyUnderIt)
     }
 }
 
+TEST_F(LedKeyboardOnDisplay, ComputerKeyboardPlaysFromC4)
+{
+    on_display::KeySender keys;
+    ASSERT_TRUE(keys.isOpen());
+    keyboard->grabKeyboardFocus();
+    // Waits, running the message loop, until the note is on (or off).
+    const auto waitFor = [&](int note, bool on) {
+        for (int i = 0; i < 200 && state.isNoteOn(1, note) != on; ++i)
+        {
+            zo::compat::dispatchPendingMessages();
+            juce::Thread::sleep(5);
+        }
+        return state.isNoteOn(1, note) == on;
+    };
+    // The row's first, middle and last keys: C4, C5 and E5, all on the instrument's keyboard.
+    const struct { char key; int note; } row[] = { { 'a', 60 }, { 'w', 61 }, { 'k', 72 }, { ';', 76 } };
+    for (const auto& k : row)
+    {
+        keys.send(*keyboard, (unsigned long) k.key, true);
+        EXPECT_TRUE(waitFor(k.note, true)) << k.key;
+        keys.send(*keyboard, (unsigned long) k.key, false);
+        EXPECT_TRUE(waitFor(k.note, false)) << k.key;
+    }
+}
+
 struct PlayedKeyboard : ProcessorFixture
 {
     ui::LedKeyboard keyboard { proc.keyboardState, proc.engine };

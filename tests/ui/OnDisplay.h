@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <memory>
+
 // For tests that need real windows. Their fixtures are named "...OnDisplay": CTest runs them
 // under a virtual display when xvfb-run is installed, and they skip themselves elsewhere.
 namespace on_display
@@ -22,6 +24,29 @@ inline void ignoreXErrors()
             setHandler([](void*, void*) { return 0; });
     }
 }
+
+// Key presses sent to a window through a connection of the test's own, as the X server would
+// deliver the user's typing (OnDisplay.cpp: Xlib's names clash with the framework's, so it lives
+// in a file of its own).
+class KeySender
+{
+public:
+    KeySender();
+    ~KeySender();
+    bool isOpen() const noexcept;
+
+    // The key whose symbol is `keysym` (for a letter or punctuation: its character) goes down or
+    // up in the component's window.
+    void send(juce::Component& target, unsigned long keysym, bool down)
+    {
+        sendToWindow((unsigned long) (juce::pointer_sized_uint) target.getPeer()->getNativeHandle(), keysym, down);
+    }
+
+private:
+    void sendToWindow(unsigned long window, unsigned long keysym, bool down);
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
 
 // True when windows can be opened; then X errors are ignored from here on.
 inline bool available()
