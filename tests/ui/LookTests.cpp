@@ -1,3 +1,4 @@
+#include "OnDisplay.h"
 #include "PartImages.h"
 #include "ui/Look.h"
 
@@ -243,6 +244,60 @@ TEST_F(LookFixture, ComboBoxFaceOutlineAndArrow)
     EXPECT_LE(distance(image.getPixelAt(100, 11), ui::col::muted), 2);               // arrow, pointing down
     EXPECT_GT(distance(image.getPixelAt(100, 15), ui::col::muted), 20);
     box.setLookAndFeel(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// Keyboard focus needs a window on the screen.
+struct LookOnDisplay : testing::Test
+{
+    ui::Look look;
+    juce::Component window;
+    juce::ComboBox box, other;
+
+    void SetUp() override
+    {
+        if (! on_display::available())
+            GTEST_SKIP() << "no display";
+        window.setSize(240, 60);
+        for (auto* b : { &box, &other })
+        {
+            b->setLookAndFeel(&look);
+            window.addAndMakeVisible(*b);
+        }
+        box.setBounds(10, 10, 110, 24);
+        other.setBounds(130, 10, 100, 24);
+        window.addToDesktop(0);
+        window.setVisible(true);
+    }
+
+    void TearDown() override
+    {
+        for (auto* b : { &box, &other })
+            b->setLookAndFeel(nullptr);
+    }
+
+    juce::Colour outline() { return part_images::render(box, ui::col::panel).getPixelAt(0, 12); }
+};
+
+TEST_F(LookOnDisplay, ComboOutlineIsAmberWhileFocused)
+{
+    box.grabKeyboardFocus();
+    for (int i = 0; i < 100 && ! box.hasKeyboardFocus(true); ++i)
+    {
+        zo::compat::dispatchPendingMessages();
+        juce::Thread::sleep(5);
+    }
+    ASSERT_TRUE(box.hasKeyboardFocus(true));
+    EXPECT_LE(part_images::distance(outline(), part_images::over(ui::col::panel, ui::col::amber, 0xb2 / 255.0f)), 4);
+
+    other.grabKeyboardFocus();
+    zo::compat::dispatchPendingMessages();
+    ASSERT_FALSE(box.hasKeyboardFocus(true));
+    EXPECT_LE(part_images::distance(outline(), ui::col::edge.brighter(0.15f)), 2);
 }
 
 } // namespace
