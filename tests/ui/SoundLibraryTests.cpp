@@ -509,7 +509,11 @@ TEST_F(ButtonTest, OpenFolderCreatesItAndHandsThePathOverWithoutAShell)
     ASSERT_TRUE(bin.createDirectory());
     const auto record = home.path().getChildFile("opened.txt");
     const auto opener = bin.getChildFile("xdg-open");
-    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() + "\"\n", false, false, "\n"));
+    // (Written whole, then renamed, so the test never reads it half written.)
+    const auto recordPath = record.getFullPathName();
+    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + recordPath
+                                           + ".part\"\nmv \"" + recordPath + ".part\" \"" + recordPath + "\"\n",
+                                       false, false, "\n"));
     ASSERT_TRUE(opener.setExecutePermission(true));
     const auto path = juce::SystemStats::getEnvironmentVariable("PATH", {});
     ::setenv("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
@@ -522,14 +526,13 @@ TEST_F(ButtonTest, OpenFolderCreatesItAndHandsThePathOverWithoutAShell)
     EXPECT_EQ(ztpresets::folderOpenerCommand(oddFolder), juce::StringArray("xdg-open", oddFolder.getFullPathName()));
 
     choose(ztpresets::Button::openFolderItem);
-    for (int i = 0; i < 200 && ! record.existsAsFile(); ++i)
+    for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
         juce::Thread::sleep(10);
     ::setenv("HOME", home.path().getFullPathName().toRawUTF8(), 1);
     ::setenv("PATH", path.toRawUTF8(), 1);
 
     EXPECT_TRUE(oddFolder.isDirectory());
     ASSERT_TRUE(record.existsAsFile());
-    juce::Thread::sleep(50); // the opener may still be writing
     EXPECT_EQ(record.loadFileAsString(), oddFolder.getFullPathName() + "\n");
     EXPECT_FALSE(home.path().getChildFile("rotto").exists());
     EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("rottox").exists());
