@@ -14,8 +14,9 @@ namespace zt::render
 int findFactoryProgram(const std::string& numberOrName)
 {
     const auto& bank = zt::presets();
+    // Names in any letter case: "nebbia" is as clear as "Nebbia" (no two names differ only in case).
     for (std::size_t i = 0; i < bank.size(); ++i)
-        if (numberOrName == bank[i].name)
+        if (juce::String(bank[i].name).equalsIgnoreCase(juce::String::fromUTF8(numberOrName.c_str())))
             return static_cast<int>(i);
 
     const juce::String text(numberOrName);
@@ -26,7 +27,7 @@ int findFactoryProgram(const std::string& numberOrName)
             return number;
     }
     throw RenderError("unknown program '" + numberOrName + "': give a number 0 to "
-                      + std::to_string(bank.size() - 1) + " or an exact name (see --list-programs)");
+                      + std::to_string(bank.size() - 1) + " or a name (see --list-programs)");
 }
 
 std::string programListing()

@@ -9,7 +9,8 @@
 namespace zt::render
 {
 
-// The factory program a --program argument names: its number (0..42) or its exact name. Throws
+// The factory program a --program argument names: its number (0..42) or its name in any letter
+// case. Throws
 // RenderError, pointing at --list-programs, for anything else.
 int findFactoryProgram(const std::string& numberOrName);
 
