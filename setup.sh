@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian/Ubuntu), builds everything into ./build and renders a
 # demo chord to ./demo.wav with the offline renderer.
+#   ./setup.sh              packages, build, demo
+#   ./setup.sh --install    the same, then installs the plug-ins, the standalone app and the
+#                           renderer for the current user (no root needed for this step)
+#   ./setup.sh --uninstall  removes what --install put in place (nothing else is done)
 set -euo pipefail
 cd "$(dirname "$0")"
+
+INSTALL=0
+case "${1:-}" in
+    "") ;;
+    --install) INSTALL=1 ;;
+    --uninstall) exec packaging/user-install.sh uninstall ;;
+    *) echo "usage: ./setup.sh [--install | --uninstall]" >&2; exit 2 ;;
+esac
 
 BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-Release}
@@ -20,16 +32,22 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
         libgl-dev libcurl4-openssl-dev \
         googletest libgtest-dev libbenchmark-dev \
-        lilv-utils xvfb xauth fonts-dejavu-core sox
+        lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core sox desktop-file-utils
 fi
 
 # Link-time optimisation is left to release packaging: it multiplies the link time of the many
-# test programs. Framework assertions are logged so the test runner can fail on them.
+# test programs. Framework assertions are compiled out of a user's build (the app and plug-ins
+# should not write framework diagnostics to the terminal); CI sets ZO_LOG_ASSERTIONS=ON so they
+# are logged and the test runner fails on them.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
     -DZO_LTO="${ZO_LTO:-OFF}" \
-    -DZO_LOG_ASSERTIONS="${ZO_LOG_ASSERTIONS:-ON}"
+    -DZO_LOG_ASSERTIONS="${ZO_LOG_ASSERTIONS:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 "$BUILD_DIR/zo3100-render" --notes "C3 E3 G3 C4" --seconds 3 --release 2 --out demo.wav
 echo "Rendered demo.wav; plug-ins are in $BUILD_DIR/ZO3100_artefacts/$BUILD_TYPE/{VST3,LV2,Standalone}"
+
+if [ "$INSTALL" = "1" ]; then
+    packaging/user-install.sh install "$BUILD_DIR" "$BUILD_TYPE"
+fi

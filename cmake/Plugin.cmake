@@ -3,6 +3,14 @@
 # shared-code target, so they exercise exactly what ships.
 set(ZO_LV2_URI "https://zo3100.example.org/plugins/zo3100" CACHE STRING "LV2 URI of the plug-in")
 
+# What hosts and plug-in tools show about the product. The version is the project's (top-level
+# CMakeLists.txt), the one place it is set: the plug-ins, the standalone app and the renderer's
+# --version all report it. The e-mail is a mailto: address because LV2 writes it as a link (a
+# bare address would become a file path) and VST3 expects the same form.
+set(ZO_COMPANY_WEBSITE "https://zo3100.example.org")
+set(ZO_COMPANY_EMAIL "mailto:info@zo3100.example.org")
+set(ZO_DESCRIPTION "Polyphonic synthesizer modelling a 1977 divider-based 48-key instrument, with effects and arpeggiator")
+
 set(ZO_FORMATS VST3 LV2 Standalone)
 if(APPLE)
     list(APPEND ZO_FORMATS AU)
@@ -10,7 +18,11 @@ endif()
 
 juce_add_plugin(ZO3100
     PRODUCT_NAME "ZO-3100"
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "ZO Strumenti"
+    COMPANY_WEBSITE "${ZO_COMPANY_WEBSITE}"
+    COMPANY_EMAIL "${ZO_COMPANY_EMAIL}"
+    DESCRIPTION "${ZO_DESCRIPTION}"
     BUNDLE_ID "org.example.zo3100"
     PLUGIN_MANUFACTURER_CODE Zost
     PLUGIN_CODE Zo31
@@ -61,9 +73,30 @@ target_link_libraries(ZO3100
         juce::juce_recommended_config_flags
         $<$<BOOL:${ZO_LTO}>:juce::juce_recommended_lto_flags>)
 
+# The standalone app starts through its own main (src/standalone), which checks for a display
+# before the framework's application opens a window: without one the framework crashes.
+target_sources(ZO3100_Standalone PRIVATE
+    "${PROJECT_SOURCE_DIR}/src/standalone/StandaloneMain.cpp"
+    "${PROJECT_SOURCE_DIR}/src/standalone/DisplayCheck.cpp")
+target_compile_definitions(ZO3100_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_link_libraries(ZO3100_Standalone PRIVATE ${CMAKE_DL_LIBS})
+
 # What a program needs to use the shared code (renderer, tests): JUCE's headers and the exact
 # configuration the plug-in was compiled with, but not JUCE's module sources a second time.
 add_library(zo_plugin_usage INTERFACE)
 target_include_directories(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,INCLUDE_DIRECTORIES>)
 target_compile_definitions(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,COMPILE_DEFINITIONS>)
 target_link_libraries(zo_plugin_usage INTERFACE ZO3100)
+
+# JUCE's wrapper writes the LV2 description after linking; these corrections follow it (see the
+# script for what it changes and why).
+if(TARGET ZO3100_LV2)
+    add_custom_command(TARGET ZO3100_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:ZO3100_LV2>/dsp.ttl"
+                -P "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake"
+        VERBATIM)
+    # A changed script relinks the bundle, so that both steps run again.
+    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake")
+endif()
+
+include(EditorResources)

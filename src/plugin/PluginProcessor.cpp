@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "state/PluginState.h"
+#include "ui/PluginEditor.h"
+#include "ui/SoundLibrary.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -23,7 +25,12 @@ ZTProcessor::ZTProcessor()
     loadDefaultMappings();
 }
 
-ZTProcessor::~ZTProcessor() = default;
+ZTProcessor::~ZTProcessor()
+{
+    // The sound library remembers a current sound name per processor: a processor made later at
+    // this address must start without one.
+    ztpresets::forgetCurrentName(*this);
+}
 
 float ZTProcessor::v(const std::string& id) const
 {
@@ -130,7 +137,7 @@ void ZTProcessor::applyHold()
 
 juce::AudioProcessorEditor* ZTProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ZTEditor(*this);
 }
 
 void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -140,6 +147,8 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
+    // The LV2 wrapper prepares once, as the instance is made: the host's first values.
+    reportValuesToLv2Host();
 }
 
 bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -331,7 +340,8 @@ void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable);
+    if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
+        reportValuesToLv2Host();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -121,6 +121,9 @@ private:
     HostFacts readHostFacts() const;
     void runEffects(float* left, float* right, int numSamples);
 
+    // Tells an LV2 host every parameter's value (Lv2ValueReport.cpp); does nothing in other formats.
+    void reportValuesToLv2Host();
+
     HostFacts host;
 
     // Arpeggiator stage: rewrites the block's note events into the arpeggio, on the block's host facts.

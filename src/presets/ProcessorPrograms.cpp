@@ -23,4 +23,5 @@ void ZTProcessor::setCurrentProgram(int index)
         return;
     currentProgram = index;
     zt::applyPreset(zt::presets()[(size_t) index], learnableParams);
+    reportValuesToLv2Host();
 }

@@ -7,14 +7,14 @@
 namespace ui
 {
 
-// A panel control that opens its learn menu on a popup-menu click (right button, or ctrl on the
-// Mac) instead of reacting to it: the knob must not jump to where the player right-clicked.
-// Until the panel binds it, onLearn is empty and the control behaves exactly like T.
-template <class T>
-class Learnable : public T
+// A panel control that a right click (or a ctrl click) does not move: that click belongs to the
+// control's MIDI-learn menu. The panel sets onLearn when it binds the control to a parameter;
+// every other click, drag and release is the control's own.
+template <class Control>
+class Learnable : public Control
 {
 public:
-    using T::T;
+    using Control::Control;
 
     std::function<void()> onLearn;
 
@@ -23,27 +23,27 @@ public:
         if (isLearnClick(e))
             onLearn();
         else
-            T::mouseDown(e);
+            Control::mouseDown(e);
     }
 
     void mouseDrag(const juce::MouseEvent& e) override
     {
         if (!isLearnClick(e))
-            T::mouseDrag(e);
+            Control::mouseDrag(e);
     }
 
     void mouseUp(const juce::MouseEvent& e) override
     {
         if (!isLearnClick(e))
-            T::mouseUp(e);
+            Control::mouseUp(e);
     }
 
 private:
-    // The framework's popup-menu test is the right button alone off the Mac; ctrl-click opens the
-    // menu everywhere, for players on a one-button trackpad.
+    // The framework counts a ctrl click as a pop-up click only on the Mac; the panel counts it
+    // everywhere, so the learn menu is reached the same way on every platform.
     bool isLearnClick(const juce::MouseEvent& e) const
     {
-        return onLearn && (e.mods.isPopupMenu() || e.mods.isCtrlDown());
+        return onLearn != nullptr && (e.mods.isPopupMenu() || e.mods.isCtrlDown());
     }
 };
 

@@ -18,15 +18,18 @@ namespace zt::render
 namespace
 {
 
-TEST(RenderPrograms, ProgramsAreFoundByNumberOrExactName)
+TEST(RenderPrograms, ProgramsAreFoundByNumberOrNameInAnyCase)
 {
     EXPECT_EQ(findFactoryProgram("0"), 0);
     EXPECT_EQ(findFactoryProgram("42"), 42);
     EXPECT_EQ(findFactoryProgram("Nebbia"), 0);
     EXPECT_EQ(findFactoryProgram("Battito d'accordo"), 25);
     EXPECT_EQ(findFactoryProgram("Vactrol S&H"), 21);
+    EXPECT_EQ(findFactoryProgram("nebbia"), 0);
+    EXPECT_EQ(findFactoryProgram("CORO SOMMERSO"), 29);
+    EXPECT_EQ(findFactoryProgram("vactrol s&h"), 21);
 
-    for (const char* unknown : { "43", "-1", "nebbia", "Nebbia ", "", "1e1", "0x2" })
+    for (const char* unknown : { "43", "-1", "Nebbia ", "Nebbi", "", "1e1", "0x2" })
     {
         try
         {

@@ -107,6 +107,68 @@ TEST(OfflineRender, EventsLandOnTheirSamplesAcrossBlocks)
     EXPECT_EQ(written.getSample(0, 1), 0.0f);
 }
 
+// Sounds a steady level until a given sample, then falls silent: shows exactly where a tail that
+// waits for quiet ends.
+class ToneUntilProcessor : public RecordingProcessor
+{
+public:
+    explicit ToneUntilProcessor(std::int64_t silentFrom) : silentFrom(silentFrom) {}
+
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const std::int64_t blockStart = *getPlayHead()->getPosition()->getTimeInSamples();
+        RecordingProcessor::processBlock(buffer, midi);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample(channel, i, blockStart + i < silentFrom ? level : 0.0f);
+    }
+
+    static constexpr float level = 1.0e-4f; // about -80 dBFS: still sounding
+    std::int64_t silentFrom;
+};
+
+TEST(OfflineRender, QuietTailEndsAfterTheOutputHasStayedQuietLongEnough)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t silentFrom;
+        std::int64_t expectedLength;
+        bool wentQuiet;
+    };
+    // Played part 1000 samples, 100 quiet samples wanted, at most 5000 samples of tail.
+    const Case cases[] = {
+        { "sounds past the played part", 2345, 2345 + 100, true },
+        { "silent already: quiet counts only after the played part", 0, 1000 + 100, true },
+        { "falls silent inside the played part", 700, 1000 + 100, true },
+        { "never quiet in time: cut at the longest tail", 99999, 1000 + 5000, false },
+        { "quiet just in time at the limit", 5900, 6000, true },
+    };
+    for (const auto& c : cases)
+    {
+        for (const int blockSize : { 64, 512, 4096 })
+        {
+            TemporaryFolder folder;
+            ToneUntilProcessor processor(c.silentFrom);
+            RenderPlayHead playHead(48000.0, 120.0, true);
+            processor.setPlayHead(&playHead);
+            EventList list;
+            list.endSample = 1000;
+            const QuietTail tail { 3.16e-5f, 100, 5000 };
+
+            QuietTailResult result;
+            {
+                WavOutput output(folder.file("tail.wav"), 48000.0, 2, true);
+                result = renderUntilQuiet(processor, playHead, list, tail, blockSize, output, [](std::int64_t) {});
+                output.commit();
+            }
+            EXPECT_EQ(result.samplesRendered, c.expectedLength) << c.name << ", blocks of " << blockSize;
+            EXPECT_EQ(result.wentQuiet, c.wentQuiet) << c.name;
+            EXPECT_EQ(testing::readWavFacts(folder.file("tail.wav")).lengthInSamples, c.expectedLength) << c.name;
+        }
+    }
+}
+
 TEST(OfflineRender, StoppingHalfWayLeavesNoFile)
 {
     TemporaryFolder folder;

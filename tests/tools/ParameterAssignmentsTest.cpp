@@ -59,7 +59,9 @@ TEST_F(ParameterAssignments, LaterAssignmentOfTheSameParameterWins)
 
 TEST_F(ParameterAssignments, RejectsUnknownIdentifiersAndValuesOffTheRange)
 {
-    EXPECT_EQ(errorFor({ "cutoff", 0.5 }), "unknown parameter identifier 'cutoff'");
+    EXPECT_EQ(errorFor({ "cutoff", 0.5 }).rfind("unknown parameter identifier 'cutoff': did you mean fc (Cutoff)", 0), 0u)
+        << errorFor({ "cutoff", 0.5 });
+    EXPECT_EQ(errorFor({ "qqqq", 0.5 }), "unknown parameter identifier 'qqqq' (see --list-params)");
     EXPECT_EQ(errorFor({ "fc", 1.01 }), "value 1.01 out of range for fc (0 to 1)");
     EXPECT_EQ(errorFor({ "fxEqBass", -13.0 }), "value -13 out of range for fxEqBass (-12 to 12)");
     EXPECT_EQ(errorFor({ "wave", 6.0 }), "value 6 out of range for wave (0 to 5)");
@@ -68,6 +70,35 @@ TEST_F(ParameterAssignments, RejectsUnknownIdentifiersAndValuesOffTheRange)
     EXPECT_NE(errorFor({ "wave", 1.5 }).find("not a whole step"), std::string::npos);
     EXPECT_NE(errorFor({ "hold", 0.5 }).find("not a whole step"), std::string::npos);
     EXPECT_NE(errorFor({ "arpBpm", 100.5 }).find("not a whole step"), std::string::npos);
+}
+
+TEST_F(ParameterAssignments, ChoicesByNameInAnyCaseAndSwitchesByOnOrOff)
+{
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float expected;
+    };
+    const Case cases[] = {
+        { "wave", "square", 2.0f },   { "wave", "PWM", 5.0f },        { "arpRate", "1/8T", 2.0f },
+        { "arpRate", "1 BAR", 9.0f }, { "oct", "16'", 0.0f },         { "arpMode", "come suonato", 4.0f },
+        { "amSrc", "S&H", 6.0f },     { "fxRevOn", "On", 1.0f },      { "ensOn", "off", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        apply({ { c.id, 0.0, c.name } });
+        EXPECT_EQ(processor.v(c.id), c.expected) << c.id << "=" << c.name;
+    }
+}
+
+TEST_F(ParameterAssignments, AWordThatNamesNoValueSaysWhatWouldDo)
+{
+    EXPECT_EQ(errorFor({ "wave", 0.0, "Squar" }),
+              "'Squar' is not a choice of wave: 0 Triangle, 1 Sawtooth, 2 Square, 3 Pulse 25%, 4 Pulse 12.5%, 5 PWM");
+    EXPECT_EQ(errorFor({ "hold", 0.0, "yes please" }), "bad value 'yes please' for hold: give 1 or on, 0 or off");
+    EXPECT_EQ(errorFor({ "fc", 0.0, "high" }), "bad number 'high' for parameter fc");
+    EXPECT_EQ(errorFor({ "arpOct", 0.0, "two" }), "bad number 'two' for parameter arpOct");
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST(MidiFileEvents, RejectsMissingAndForeignFiles)
 
     const std::pair<juce::File, const char*> cases[] = {
         { folder.file("absent.mid"), "no such file" },
-        { folder.folder, "no such file" },
+        { folder.folder, "it is a folder" },
         { folder.file("notes.txt"), "is not a standard MIDI file" },
         { folder.file("empty.mid"), "is not a standard MIDI file" },
     };

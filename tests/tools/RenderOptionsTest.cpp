@@ -29,7 +29,7 @@ TEST(RenderOptions, DefaultsWhenOnlyInputAndOutputAreGiven)
     EXPECT_EQ(options.sampleRate, 48000.0);
     EXPECT_EQ(options.blockSize, 512);
     EXPECT_EQ(options.noteSeconds, 2.0);
-    EXPECT_EQ(options.releaseSeconds, 2.0);
+    EXPECT_FALSE(options.releaseSeconds.has_value()) << "without --release the tail ends when the sound has";
     EXPECT_FALSE(options.bpm.has_value());
     EXPECT_FALSE(options.playing);
     EXPECT_FALSE(options.floatOutput);
@@ -46,7 +46,7 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(options.outputPath, "x.wav");
     EXPECT_EQ(options.sampleRate, 44100.0);
     EXPECT_EQ(options.blockSize, 64);
-    EXPECT_EQ(options.releaseSeconds, 0.5);
+    EXPECT_EQ(options.releaseSeconds.value_or(-1.0), 0.5);
     EXPECT_EQ(options.noteSeconds, 1.25);
     ASSERT_EQ(options.assignments.size(), 3u);
     EXPECT_EQ(options.assignments[0].id, "fc");
@@ -59,9 +59,24 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_TRUE(options.floatOutput);
 }
 
+TEST(RenderOptions, NamesOfChoicesWaitForTheParameterNumbersAreReadAtOnce)
+{
+    // "1/8T" and "16'" start like numbers but are choice names; the parameter decides later.
+    const auto options = parseOptions(withChord({ "--set", "wave=Square", "--set", "arpRate=1/8T", "--set", "oct=16'",
+                                                  "--set", "fc=0.25" }));
+    ASSERT_EQ(options.assignments.size(), 4u);
+    EXPECT_EQ(options.assignments[0].valueName, "Square");
+    EXPECT_EQ(options.assignments[1].valueName, "1/8T");
+    EXPECT_EQ(options.assignments[2].valueName, "16'");
+    EXPECT_TRUE(options.assignments[3].valueName.empty());
+    EXPECT_DOUBLE_EQ(options.assignments[3].value, 0.25);
+}
+
 TEST(RenderOptions, HelpNeedsNothingElseAndListsEveryOption)
 {
     EXPECT_TRUE(parseOptions({ "--help" }).showHelp);
+    EXPECT_TRUE(parseOptions({ "--version" }).showVersion);
+    EXPECT_TRUE(parseOptions({ "--list-params" }).listParameters);
 
     const auto help = helpText();
     for (const auto& option : optionTable())
@@ -70,6 +85,8 @@ TEST(RenderOptions, HelpNeedsNothingElseAndListsEveryOption)
         EXPECT_NE(help.find(option.help), std::string::npos) << option.name;
     }
     EXPECT_NE(help.find("C4 = MIDI 60"), std::string::npos);
+    // The tail without --release, with its limit.
+    EXPECT_NE(help.find("below -90 dBFS for 100 ms, at most 90 s"), std::string::npos) << help;
 }
 
 struct BadCase
@@ -98,7 +115,9 @@ TEST(RenderOptions, BadCommandLinesNameWhatIsWrong)
         { "tempo zero", withChord({ "--bpm", "0" }), "--bpm 0 is out of range" },
         { "set without value", withChord({ "--set", "fc" }), "--set needs id=value" },
         { "set without id", withChord({ "--set", "=1" }), "--set needs id=value" },
-        { "set bad number", withChord({ "--set", "fc=high" }), "bad number 'high' for parameter fc" },
+        { "set empty value", withChord({ "--set", "fc=" }), "bad number '' for parameter fc" },
+        { "second chord", withChord({ "--notes", "E3" }), "--notes given twice" },
+        { "second MIDI file", { "--midi", "a.mid", "--midi", "b.mid", "--out", "o.wav" }, "--midi given twice" },
         { "both inputs", withChord({ "--midi", "a.mid" }), "either --midi or --notes" },
         { "no input", { "--out", "o.wav" }, "nothing to play" },
         { "no output", { "--notes", "C3" }, "no output file" },

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace zt::render
@@ -158,6 +159,10 @@ TEST(RendererRun, BadInputExitsWithTwoOneLineAndNoFile)
         { "output folder missing", { "--notes", "C3", "--out", folder.path("none/out.wav") }, "does not exist" },
         { "output is a folder", { "--notes", "C3", "--out", folder.folder.getFullPathName().toStdString() }, "is a folder" },
         { "nothing to render", { "--notes", "C3", "--seconds", "0", "--release", "0", "--out", out }, "nothing to render" },
+        { "MIDI file is a folder", { "--midi", folder.folder.getFullPathName().toStdString(), "--out", out }, "it is a folder" },
+        { "second --notes", { "--notes", "C3", "--notes", "E3", "--out", out }, "--notes given twice" },
+        { "choice name unknown", { "--notes", "C3", "--set", "wave=Sine", "--out", out }, "'Sine' is not a choice of wave" },
+        { "parameter by its name", { "--notes", "C3", "--set", "Cutoff=0.3", "--out", out }, "did you mean fc (Cutoff)" },
     };
     for (const auto& c : cases)
     {
@@ -184,6 +189,169 @@ TEST(RendererRun, InterruptedRenderRemovesItsFileAndKeepsTheOlderOne)
     EXPECT_NE(result.err.find("interrupted"), std::string::npos);
     EXPECT_EQ(folder.fileNames(), juce::StringArray { "out.wav" });
     EXPECT_EQ(folder.file("out.wav").loadFileAsString(), "older");
+}
+
+// Lets a test stop a run at a chosen point: sets the stop flag once the renderer has printed a
+// given number of lines, as Ctrl-C after that many finished files would.
+class StopAfterLines : public std::stringbuf
+{
+public:
+    StopAfterLines(volatile std::sig_atomic_t& flag, int lines) : flag(flag), linesLeft(lines) {}
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == '\n' && --linesLeft == 0)
+            flag = 1;
+        return std::stringbuf::overflow(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        for (std::streamsize i = 0; i < count; ++i)
+            overflow(text[i]);
+        return count;
+    }
+
+private:
+    volatile std::sig_atomic_t& flag;
+    int linesLeft;
+};
+
+TEST(RendererRun, InterruptedBankRenderSaysHowManyFilesWereWritten)
+{
+    TemporaryFolder folder;
+    volatile std::sig_atomic_t stop = 0;
+    StopAfterLines lines(stop, 3);
+    std::ostream out(&lines);
+    std::ostringstream err;
+    RunEnvironment environment;
+    environment.stopRequested = &stop;
+
+    const int status = runRenderer({ "--all-programs", folder.path("bank"), "--notes", "C3", "--seconds", "0.01",
+                                     "--release", "0.02", "--rate", "8000" },
+                                   out, err, environment);
+    EXPECT_EQ(status, exitInterrupted);
+    const auto bank = folder.folder.getChildFile("bank");
+    EXPECT_EQ(bank.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles), 3);
+    EXPECT_EQ(bank.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0) << "no temporary file left";
+    const std::string expected = "interrupted, 3 files of 43 written into " + bank.getFullPathName().toStdString()
+                                 + "; 03-Vetro soffiato.wav was not";
+    EXPECT_NE(err.str().find(expected), std::string::npos) << err.str();
+}
+
+juce::AudioBuffer<float> readWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+float peakOf(const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        peak = std::max(peak, audio.getMagnitude(channel, from, count));
+    return peak;
+}
+
+TEST(RendererRun, WithoutReleaseTheTailEndsOnceTheSoundHasDiedAway)
+{
+    TemporaryFolder folder;
+    const auto result = run({ "--notes", "C3 G3", "--seconds", "0.2", "--set", "rel=0.3", "--float",
+                              "--out", folder.path("tail.wav") });
+    ASSERT_EQ(result.status, exitSuccess) << result.err;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+
+    const auto audio = readWav(folder.file("tail.wav"));
+    const int quiet = 4800; // 100 ms at 48 kHz
+    const float threshold = juce::Decibels::decibelsToGain(-90.0f);
+    ASSERT_GT(audio.getNumSamples(), 9600 + quiet) << "the release must sound past the note-off";
+    EXPECT_LT(audio.getNumSamples(), 48000 * 5) << "a short release ends well before the limit";
+    EXPECT_LT(peakOf(audio, audio.getNumSamples() - quiet, quiet), threshold) << "the file ends in 100 ms of quiet";
+    EXPECT_GE(peakOf(audio, audio.getNumSamples() - quiet - 1, 1), threshold) << "and not a sample later than that";
+}
+
+TEST(RendererRun, ATailThatNeverDiesAwayStopsAtTheLimitAndSaysSo)
+{
+    TemporaryFolder folder;
+    const auto result = run({ "--notes", "C3", "--seconds", "0.1", "--set", "hold=on", "--rate", "8000",
+                              "--out", folder.path("held.wav") });
+    ASSERT_EQ(result.status, exitSuccess) << result.err;
+    EXPECT_EQ(readWavFacts(folder.file("held.wav")).lengthInSamples, 800 + 90 * 8000);
+    EXPECT_EQ(lineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find("held.wav still sounds after the longest tail, 90 s"), std::string::npos) << result.err;
+}
+
+void writeMidiFile(const juce::File& file, const std::vector<juce::MidiMessage>& messages)
+{
+    juce::MidiMessageSequence track;
+    double tick = 0.0;
+    for (const auto& message : messages)
+        track.addEvent(message, tick += 240.0);
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote(960);
+    midiFile.addTrack(track);
+    juce::FileOutputStream stream(file);
+    midiFile.writeTo(stream);
+}
+
+TEST(RendererRun, SaysWhichNotesFoldOntoTheKeyboardOnce)
+{
+    TemporaryFolder folder;
+    writeMidiFile(folder.file("wide.mid"), { juce::MidiMessage::noteOn(1, 24, (juce::uint8) 90),
+                                             juce::MidiMessage::noteOff(1, 24),
+                                             juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90),
+                                             juce::MidiMessage::noteOff(1, 60),
+                                             juce::MidiMessage::noteOn(1, 97, (juce::uint8) 90),
+                                             juce::MidiMessage::noteOn(1, 24, (juce::uint8) 90) });
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* expectedLine;
+    } cases[] = {
+        { { "--notes", "C1 C3 C#7 127", "--seconds", "0.05" }, "fold by octaves: C1 -> C2, C#7 -> C#5, G9 -> G5\n" },
+        { { "--midi", folder.path("wide.mid") }, "fold by octaves: C1 -> C2, C#7 -> C#5\n" },
+        { { "--all-programs", folder.path("bank"), "--notes", "B1", "--seconds", "0.01", "--rate", "8000" },
+          "fold by octaves: B1 -> B2\n" },
+    };
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), { "--release", "0.01" });
+        if (c.arguments[0] != "--all-programs")
+            arguments.insert(arguments.end(), { "--out", folder.path("out.wav") });
+        const auto result = run(arguments);
+        ASSERT_EQ(result.status, exitSuccess) << result.err;
+        EXPECT_EQ(lineCount(result.err), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("zo3100-render: notes outside the keyboard (C2..B5)", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.expectedLine), std::string::npos) << result.err;
+    }
+}
+
+TEST(RendererRun, AMidiFileWithoutNotesRendersButWarns)
+{
+    TemporaryFolder folder;
+    writeMidiFile(folder.file("knobs.mid"), { juce::MidiMessage::controllerEvent(1, 74, 20),
+                                              juce::MidiMessage::controllerEvent(1, 74, 90) });
+    const auto result = run({ "--midi", folder.path("knobs.mid"), "--release", "0.1", "--out", folder.path("out.wav") });
+    EXPECT_EQ(result.status, exitSuccess);
+    EXPECT_EQ(lineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find("warning: " + folder.path("knobs.mid") + " holds no notes"), std::string::npos) << result.err;
+    EXPECT_TRUE(readWavFacts(folder.file("out.wav")).readable);
+}
+
+TEST(RendererRun, SavingAStateAloneSaysWhereItWent)
+{
+    TemporaryFolder folder;
+    const auto result = run({ "--program", "nebbia", "--set", "fc=0.2", "--save-state", folder.path("nebbia.state") });
+    ASSERT_EQ(result.status, exitSuccess) << result.err;
+    EXPECT_EQ(result.out, "saved the state to " + folder.path("nebbia.state") + "\n");
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    EXPECT_TRUE(folder.file("nebbia.state").existsAsFile());
 }
 
 TEST(RendererRun, HelpGoesToStandardOutput)

@@ -62,6 +62,56 @@ TEST(WavOutput, FileAppearsOnlyOnCommitWithEverySample)
     }
 }
 
+// The chunks of a RIFF file in order: name and payload size.
+std::vector<std::pair<std::string, juce::uint32>> chunksOf(const juce::File& file, juce::MemoryBlock& data)
+{
+    std::vector<std::pair<std::string, juce::uint32>> chunks;
+    file.loadFileAsData(data);
+    const auto* bytes = static_cast<const char*>(data.getData());
+    for (size_t position = 12; position + 8 <= data.getSize();)
+    {
+        const auto size = juce::ByteOrder::littleEndianInt(bytes + position + 4);
+        chunks.emplace_back(std::string(bytes + position, 4), size);
+        position += 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+TEST(WavOutput, FloatFilesCarryTheFormatExtensionSizeAndAFactChunk)
+{
+    TemporaryFolder folder;
+    const auto target = folder.file("float.wav");
+    {
+        WavOutput output(target, 48000.0, 2, true);
+        output.write(ramp(777), 777);
+        output.commit();
+    }
+    juce::MemoryBlock data;
+    const auto chunks = chunksOf(target, data);
+    ASSERT_GE(chunks.size(), 3u);
+    const auto* bytes = static_cast<const char*>(data.getData());
+
+    // fmt first: IEEE float, an 18-byte chunk whose extension size is 0.
+    EXPECT_EQ(chunks[0], std::make_pair(std::string("fmt "), juce::uint32(18)));
+    EXPECT_EQ(juce::ByteOrder::littleEndianShort(bytes + 20), 3); // WAVE_FORMAT_IEEE_FLOAT
+    EXPECT_EQ(juce::ByteOrder::littleEndianShort(bytes + 20 + 16), 0);
+    // fact: the length in frames.
+    EXPECT_EQ(chunks[1], std::make_pair(std::string("fact"), juce::uint32(4)));
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 12 + 26 + 8), 777u);
+    EXPECT_EQ(chunks.back(), std::make_pair(std::string("data"), juce::uint32(777 * 2 * 4)));
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), data.getSize() - 8) << "RIFF size";
+
+    // The samples are still where the framework's reader finds them.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(target), true));
+    ASSERT_NE(reader, nullptr);
+    juce::AudioBuffer<float> read(2, 777);
+    reader->read(&read, 0, 777, 0, true, true);
+    const auto expected = ramp(777);
+    for (int i = 0; i < 777; i += 111)
+        EXPECT_EQ(read.getSample(0, i), expected.getSample(0, i)) << i;
+}
+
 TEST(WavOutput, AbandonedOutputLeavesNoFileAndKeepsAnOlderOne)
 {
     TemporaryFolder folder;

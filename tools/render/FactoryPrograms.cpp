@@ -1,6 +1,7 @@
 #include "FactoryPrograms.h"
 
 #include "RenderError.h"
+#include "UserSounds.h"
 
 #include "presets/FactoryPresets.h"
 
@@ -13,8 +14,9 @@ namespace zt::render
 int findFactoryProgram(const std::string& numberOrName)
 {
     const auto& bank = zt::presets();
+    // Names in any letter case: "nebbia" is as clear as "Nebbia" (no two names differ only in case).
     for (std::size_t i = 0; i < bank.size(); ++i)
-        if (numberOrName == bank[i].name)
+        if (juce::String(bank[i].name).equalsIgnoreCase(juce::String::fromUTF8(numberOrName.c_str())))
             return static_cast<int>(i);
 
     const juce::String text(numberOrName);
@@ -25,7 +27,7 @@ int findFactoryProgram(const std::string& numberOrName)
             return number;
     }
     throw RenderError("unknown program '" + numberOrName + "': give a number 0 to "
-                      + std::to_string(bank.size() - 1) + " or an exact name (see --list-programs)");
+                      + std::to_string(bank.size() - 1) + " or a name (see --list-programs)");
 }
 
 std::string programListing()
@@ -78,7 +80,9 @@ juce::MemoryBlock readStateFile(const std::string& path)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
     juce::MemoryBlock block;
-    if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
+    if (isSoundFile(file))
+        block = readSoundFile(file, path);
+    else if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
         throw RenderError("cannot read the state file '" + path + "'");
     // The instrument ignores a malformed block without a word; here it deserves one.
     const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));

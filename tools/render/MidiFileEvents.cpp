@@ -11,6 +11,8 @@ namespace zt::render
 EventList loadMidiFileEvents(const juce::File& file, double sampleRate)
 {
     const std::string path = file.getFullPathName().toStdString();
+    if (file.isDirectory())
+        throw RenderError("cannot read MIDI file '" + path + "': it is a folder");
     if (! file.existsAsFile())
         throw RenderError("cannot read MIDI file '" + path + "': no such file");
 

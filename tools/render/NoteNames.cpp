@@ -66,6 +66,12 @@ std::optional<int> parseNoteName(const std::string& text)
     return inMidiRange((octave + 1) * 12 + semitone);
 }
 
+std::string noteName(int midiNote)
+{
+    static const char* const pitchClasses[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return std::string(pitchClasses[midiNote % 12]) + std::to_string(midiNote / 12 - 1);
+}
+
 std::vector<int> parseNoteList(const std::string& text)
 {
     std::vector<int> notes;

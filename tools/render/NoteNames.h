@@ -13,6 +13,13 @@ namespace zt::render
 // the MIDI note itself. Returns nothing for anything else.
 std::optional<int> parseNoteName(const std::string& text);
 
+// The keyboard's lowest and highest notes, C2 and B5.
+constexpr int lowestKeyNote = 36;
+constexpr int highestKeyNote = 83;
+
+// The name of a MIDI note in the same convention, with sharps: 60 is "C4", 61 "C#4", 0 "C-1".
+std::string noteName(int midiNote);
+
 // A list of notes separated by blanks or commas, e.g. "C3 E3 G3" or "48,52,55". Throws
 // RenderError naming the first bad entry, or when the list holds no note at all.
 std::vector<int> parseNoteList(const std::string& text);

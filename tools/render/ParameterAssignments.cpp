@@ -1,5 +1,6 @@
 #include "ParameterAssignments.h"
 
+#include "ParameterCatalogue.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -15,6 +16,38 @@ namespace
         std::ostringstream text;
         text << value;
         return text.str();
+    }
+
+    std::string unknownIdentifier(const juce::AudioProcessor& processor, const std::string& id)
+    {
+        std::string message = "unknown parameter identifier '" + id + "'";
+        const auto suggestions = closestParameters(processor, id);
+        for (std::size_t i = 0; i < suggestions.size(); ++i)
+            message += (i == 0 ? ": did you mean " : i + 1 == suggestions.size() ? " or " : ", ") + suggestions[i];
+        return message + (suggestions.empty() ? " (see --list-params)" : "? (see --list-params)");
+    }
+
+    // A choice by its name, in any letter case, or a switch by "on" / "off": the raw value.
+    double valueOfName(const juce::RangedAudioParameter& parameter, const ParameterAssignment& assignment)
+    {
+        const juce::String name(assignment.valueName);
+        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
+        {
+            for (int i = 0; i < choice->choices.size(); ++i)
+                if (choice->choices[i].equalsIgnoreCase(name))
+                    return i;
+            throw RenderError("'" + assignment.valueName + "' is not a choice of " + assignment.id + ": "
+                              + describeValues(parameter));
+        }
+        if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
+        {
+            if (name.equalsIgnoreCase("on"))
+                return 1.0;
+            if (name.equalsIgnoreCase("off"))
+                return 0.0;
+            throw RenderError("bad value '" + assignment.valueName + "' for " + assignment.id + ": give 1 or on, 0 or off");
+        }
+        throw RenderError("bad number '" + assignment.valueName + "' for parameter " + assignment.id);
     }
 
     void checkValue(const ParameterAssignment& assignment, const juce::NormalisableRange<float>& range)
@@ -41,12 +74,14 @@ namespace
 void applyAssignments(juce::AudioProcessorValueTreeState& parameters,
                       const std::vector<ParameterAssignment>& assignments)
 {
-    for (const auto& assignment : assignments)
+    for (auto assignment : assignments)
     {
         auto* parameter = parameters.getParameter(assignment.id);
         if (parameter == nullptr)
-            throw RenderError("unknown parameter identifier '" + assignment.id + "'");
+            throw RenderError(unknownIdentifier(parameters.processor, assignment.id));
 
+        if (! assignment.valueName.empty())
+            assignment.value = valueOfName(*parameter, assignment);
         const auto& range = parameter->getNormalisableRange();
         checkValue(assignment, range);
         const float clamped = range.getRange().clipValue(static_cast<float>(assignment.value));

@@ -10,7 +10,8 @@ namespace zt::render
 {
 
 // Sets each parameter of the tree to its value, in order, as a host would (through the
-// normalised value). Throws RenderError for an identifier that names no parameter, a value
+// normalised value); a choice may be given by name and a switch by "on" or "off". Throws
+// RenderError for an identifier that names no parameter (suggesting the closest ones), a value
 // outside the parameter's range, or a value between the steps of a stepped parameter (a choice,
 // a switch, a whole-number setting).
 void applyAssignments(juce::AudioProcessorValueTreeState& parameters,

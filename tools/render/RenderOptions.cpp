@@ -35,13 +35,32 @@ namespace
         return value;
     }
 
+    // A value that is not a number may name a choice ("Square", "1/16", "16'") or a switch
+    // position, so it is kept as text and looked up once the parameter is known.
     ParameterAssignment parseAssignment(const std::string& text)
     {
         const auto equals = text.find('=');
         if (equals == std::string::npos || equals == 0)
             throw RenderError("--set needs id=value, got '" + text + "'");
         const std::string id = text.substr(0, equals);
-        return { id, parseNumber(text.substr(equals + 1), "parameter " + id) };
+        const std::string value = text.substr(equals + 1);
+        try
+        {
+            return { id, parseNumber(value, "parameter " + id), {} };
+        }
+        catch (const RenderError&)
+        {
+            if (value.empty())
+                throw;
+            return { id, 0.0, value };
+        }
+    }
+
+    // Given twice, these would silently replace what the first one asked to play.
+    void refuseSecondInput(bool alreadyGiven, const char* option, const char* hint)
+    {
+        if (alreadyGiven)
+            throw RenderError(std::string(option) + " given twice: " + hint);
     }
 
     const OptionSpec* findOption(const std::string& name)
@@ -81,28 +100,38 @@ const std::vector<OptionSpec>& optionTable()
 {
     static const std::vector<OptionSpec> table {
         { "--midi", "FILE", "play a standard MIDI file (all tracks merged, its own tempo map)",
-          [](RenderOptions& o, const std::string& v) { o.midiFile = v; } },
+          [](RenderOptions& o, const std::string& v) {
+              refuseSecondInput(! o.midiFile.empty(), "--midi", "the renderer plays one MIDI file");
+              o.midiFile = v;
+          } },
         { "--notes", "\"NOTES\"", "play a chord instead: names such as \"C3 E3 G3\", \"C#3 Db3\" or MIDI numbers",
-          [](RenderOptions& o, const std::string& v) { o.notes = parseNoteList(v); } },
+          [](RenderOptions& o, const std::string& v) {
+              refuseSecondInput(! o.notes.empty(), "--notes", "list every note in one --notes, e.g. --notes \"C3 E3 G3\"");
+              o.notes = parseNoteList(v);
+          } },
         { "--seconds", "S", "how long the --notes chord is held (default 2)",
           [](RenderOptions& o, const std::string& v) { o.noteSeconds = numberInRange(v, "--seconds", 0.0, longestSeconds); } },
-        { "--release", "S", "tail rendered after the chord or the file's last event (default 2)",
+        { "--release", "S", "tail of exactly S seconds after the chord or the file's last event (default: until the sound has died away, see below)",
           [](RenderOptions& o, const std::string& v) { o.releaseSeconds = numberInRange(v, "--release", 0.0, longestSeconds); } },
         { "--rate", "HZ", "sample rate (default 48000)",
           [](RenderOptions& o, const std::string& v) { o.sampleRate = static_cast<double>(wholeNumberInRange(v, "--rate", 8000, 384000)); } },
         { "--block", "N", "samples per processing block (default 512)",
           [](RenderOptions& o, const std::string& v) { o.blockSize = static_cast<int>(wholeNumberInRange(v, "--block", 1, 65536)); } },
-        { "--set", "ID=VALUE", "set a parameter in its own units, e.g. fc=0.3, fxEqBass=-6, wave=2, ensOn=1 (repeatable)",
+        { "--set", "ID=VALUE", "set a parameter in its own units, e.g. fc=0.3, fxEqBass=-6, ensOn=1; a choice by number or name, e.g. wave=2 or wave=Square (repeatable)",
           [](RenderOptions& o, const std::string& v) { o.assignments.push_back(parseAssignment(v)); } },
         { "--bpm", "BPM", "host tempo for the arpeggiator and the delay sync (default: none reported)",
           [](RenderOptions& o, const std::string& v) { o.bpm = numberInRange(v, "--bpm", 1.0, 999.0); } },
         { "--play", nullptr, "report a playing transport from beat 0 (at 120 bpm unless --bpm is given)",
           [](RenderOptions& o, const std::string&) { o.playing = true; } },
-        { "--program", "N|NAME", "start from a factory sound, by number or exact name, e.g. 29 or \"Nebbia\" (plays a chord and a melody unless --notes or --midi is given)",
+        { "--list-params", nullptr, "list the parameters (number, identifier, name, values, default) and exit",
+          [](RenderOptions& o, const std::string&) { o.listParameters = true; } },
+        { "--program", "N|NAME", "start from a factory sound, by number or name in any case, e.g. 29 or \"Nebbia\" (plays a chord and a melody unless --notes or --midi is given)",
           [](RenderOptions& o, const std::string& v) { o.program = findFactoryProgram(v); } },
         { "--list-programs", nullptr, "list the factory sounds (number, category, name) and exit",
           [](RenderOptions& o, const std::string&) { o.listPrograms = true; } },
-        { "--state", "FILE", "start from a state saved with --save-state (before --program and --set)",
+        { "--list-sounds", nullptr, "list the sounds saved with the SUONI button (name, file) and exit",
+          [](RenderOptions& o, const std::string&) { o.listSounds = true; } },
+        { "--state", "FILE", "start from a state saved with --save-state or a SUONI sound (.ztsuono), before --program and --set",
           [](RenderOptions& o, const std::string& v) { o.stateFile = v; } },
         { "--save-state", "FILE", "write the plug-in state once all settings are applied (nothing to play needed)",
           [](RenderOptions& o, const std::string& v) { o.saveStateFile = v; } },
@@ -114,6 +143,8 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const std::string&) { o.floatOutput = true; } },
         { "--help", nullptr, "show this help and exit",
           [](RenderOptions& o, const std::string&) { o.showHelp = true; } },
+        { "--version", nullptr, "show the version and exit",
+          [](RenderOptions& o, const std::string&) { o.showVersion = true; } },
     };
     return table;
 }
@@ -154,7 +185,8 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments)
         option->apply(options, *value);
     }
 
-    if (! options.showHelp && ! options.listPrograms)
+    if (! options.showHelp && ! options.showVersion && ! options.listPrograms && ! options.listParameters
+        && ! options.listSounds)
         checkCombination(options);
     return options;
 }
@@ -165,7 +197,7 @@ std::string helpText()
     text << "Usage: zo3100-render (--midi FILE | --notes \"NOTES\") --out FILE.wav [options]\n"
             "       zo3100-render --program N|NAME --out FILE.wav [options]\n"
             "       zo3100-render --all-programs DIR [options]\n"
-            "       zo3100-render --list-programs\n"
+            "       zo3100-render --list-programs | --list-params | --version\n"
             "\n"
             "Plays the ZO-3100 offline, exactly as the plug-in plays in a host, and writes a WAV file.\n"
             "\n"
@@ -183,11 +215,18 @@ std::string helpText()
     text << "\n"
             "Note names: middle C is C4 = MIDI 60 (the keyboard's 48 keys are C2..B5 = 36..83); sharps\n"
             "and flats as in C#3 or Db3; octaves -1..9; plain numbers 0..127 are MIDI notes.\n"
-            "Parameter settings are applied in order (a later --set wins) before playing starts.\n"
+            "Parameter settings are applied in order (a later --set wins) before playing starts;\n"
+            "--list-params shows every identifier with its range or choices.\n"
+            "Notes outside the keyboard fold by octaves onto it, as in the plug-in; the renderer says which.\n"
             "Without --play the transport is stopped and no beat position is reported.\n"
+            "Without --release the tail lasts until the output has stayed below "
+         << quietTailLevelDb << " dBFS for " << quietTailSeconds * 1000.0 << " ms, at most "
+         << longestQuietTailSeconds << " s\n"
+            "after the last event.\n"
             "\n"
             "The WAV appears only when the render has finished; bad input leaves no file.\n"
-            "Exit status: 0 on success, 2 on bad input or an output that cannot be written.\n";
+            "Exit status: 0 on success, 2 on bad input or an output that cannot be written, 130 when\n"
+            "interrupted (the files already finished are kept).\n";
     return text.str();
 }
 

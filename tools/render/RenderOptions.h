@@ -8,12 +8,22 @@ namespace zt::render
 {
 
 // One --set id=value: a parameter identifier and a value in the parameter's own units (the raw
-// value: dB for the equaliser gains, the index for a choice, 0 or 1 for a switch).
+// value: dB for the equaliser gains, the index for a choice, 0 or 1 for a switch). A value that
+// is not a number is kept as valueName: a choice by its name ("Square"), or a switch's "on" or
+// "off", looked up when the parameter is known.
 struct ParameterAssignment
 {
     std::string id;
     double value = 0.0;
+    std::string valueName {};
 };
+
+// The tail when no --release is given: it ends once the output has stayed below this level for
+// this long, and at the latest this long after the last event. The slowest factory sound, with
+// its long tape echo and reverb, needs about 56 s after its audition phrase.
+constexpr double quietTailLevelDb = -90.0;
+constexpr double quietTailSeconds = 0.1;
+constexpr double longestQuietTailSeconds = 90.0;
 
 // Everything the command line asks for. Defaults are the renderer's defaults.
 struct RenderOptions
@@ -22,8 +32,9 @@ struct RenderOptions
     std::string midiFile;
     std::vector<int> notes;
     double noteSeconds = 2.0;
-    // Tail rendered after the last note-off (note list) or the last event (MIDI file).
-    double releaseSeconds = 2.0;
+    // Tail rendered after the last note-off (note list) or the last event (MIDI file). Without
+    // --release the tail lasts until the output has gone quiet (see quietTail in RendererApp).
+    std::optional<double> releaseSeconds;
 
     double sampleRate = 48000.0;
     int blockSize = 512;
@@ -41,6 +52,8 @@ struct RenderOptions
     std::string saveStateFile;
     std::string allProgramsFolder;
     bool listPrograms = false;
+    bool listParameters = false;
+    bool listSounds = false;
 
     // Host transport: tempo when given, and a playing transport with --play.
     std::optional<double> bpm;
@@ -50,6 +63,7 @@ struct RenderOptions
     bool floatOutput = false;
 
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 // One row of the option table. A switch has no valueName; an option with a value reads it from

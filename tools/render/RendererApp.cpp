@@ -2,20 +2,25 @@
 
 #include "FactoryPrograms.h"
 #include "MidiFileEvents.h"
+#include "NoteNames.h"
 #include "OfflineRender.h"
 #include "ParameterAssignments.h"
+#include "ParameterCatalogue.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPlayHead.h"
+#include "UserSounds.h"
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace zt::render
 {
@@ -24,13 +29,21 @@ namespace
 {
     constexpr const char* programName = "zo3100-render";
 
+    // Thrown after a block when a stop was requested; says what was and was not written.
     struct Interrupted
     {
+        std::string whatWasWritten;
     };
+
+    std::string fullPath(const std::string& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile(path).getFullPathName().toStdString();
+    }
 
     // Everything that shapes the sound before the first block; settings given later on the command
     // line override earlier ones.
-    void configureProcessor(ZTProcessor& processor, const RenderOptions& options, std::optional<int> program)
+    void configureProcessor(ZTProcessor& processor, const RenderOptions& options, std::optional<int> program,
+                            std::ostream& out)
     {
         if (! options.stateFile.empty())
         {
@@ -41,7 +54,10 @@ namespace
             processor.setCurrentProgram(*program);
         applyAssignments(processor.apvts, options.assignments);
         if (! options.saveStateFile.empty())
+        {
             writeStateFile(processor, options.saveStateFile);
+            out << "saved the state to " << fullPath(options.saveStateFile) << "\n";
+        }
     }
 
     EventList eventsToPlay(const RenderOptions& options)
@@ -54,6 +70,39 @@ namespace
         return auditionPhrase(options.sampleRate);
     }
 
+    // The instrument folds notes outside its 48 keys onto them by octaves; one line says which,
+    // so a bass line an octave higher than written is no surprise.
+    void reportFoldedNotes(const EventList& events, std::ostream& err)
+    {
+        std::set<int> folded;
+        for (const auto& event : events.events)
+            if (event.message.isNoteOn())
+                if (const int note = event.message.getNoteNumber(); note < lowestKeyNote || note > highestKeyNote)
+                    folded.insert(note);
+        if (folded.empty())
+            return;
+
+        std::string line;
+        for (const int note : folded)
+            line += (line.empty() ? "" : ", ") + noteName(note) + " -> " + noteName(lowestKeyNote + ZTProcessor::keyForNote(note));
+        err << programName << ": notes outside the keyboard (" << noteName(lowestKeyNote) << ".." << noteName(highestKeyNote)
+            << ") fold by octaves: " << line << "\n";
+    }
+
+    void warnIfNothingSounds(const EventList& events, const RenderOptions& options, std::ostream& err)
+    {
+        for (const auto& event : events.events)
+            if (event.message.isNoteOn())
+                return;
+        err << programName << ": warning: " << fullPath(options.midiFile) << " holds no notes: the render is silent\n";
+    }
+
+    QuietTail quietTail(double sampleRate)
+    {
+        return { static_cast<float>(juce::Decibels::decibelsToGain(quietTailLevelDb)),
+                 std::llround(quietTailSeconds * sampleRate), std::llround(longestQuietTailSeconds * sampleRate) };
+    }
+
     std::string summary(const juce::File& output, std::int64_t samples, const RenderOptions& options)
     {
         char text[256];
@@ -62,39 +111,52 @@ namespace
         return "wrote " + output.getFullPathName().toStdString() + " (" + text + ")";
     }
 
-    void render(const RenderOptions& options, std::optional<int> program, const juce::File& target, std::ostream& out,
-                std::ostream& err, const RunEnvironment& environment)
+    void render(const RenderOptions& options, std::optional<int> program, const EventList& events,
+                const juce::File& target, std::ostream& out, std::ostream& err, const RunEnvironment& environment)
     {
         auto processor = std::make_unique<ZTProcessor>();
-        configureProcessor(*processor, options, program);
+        configureProcessor(*processor, options, program, out);
         if (options.outputPath.empty() && options.allProgramsFolder.empty())
             return; // only --save-state
 
-        const EventList events = eventsToPlay(options);
-        const std::int64_t totalSamples = renderLength(events, options.releaseSeconds, options.sampleRate);
-        if (totalSamples <= 0)
+        const auto rate = options.sampleRate;
+        const std::int64_t longest = options.releaseSeconds ? renderLength(events, *options.releaseSeconds, rate)
+                                                            : events.endSample + quietTail(rate).longestSamples;
+        if (longest <= 0)
             throw RenderError("nothing to render: the input ends at 0 s and --release is 0");
 
-        WavOutput output(target, options.sampleRate, processor->getTotalNumOutputChannels(), options.floatOutput);
+        WavOutput output(target, rate, processor->getTotalNumOutputChannels(), options.floatOutput);
 
-        RenderPlayHead playHead(options.sampleRate, options.bpm, options.playing);
+        RenderPlayHead playHead(rate, options.bpm, options.playing);
         processor->setNonRealtime(true);
-        processor->setRateAndBufferSizeDetails(options.sampleRate, options.blockSize);
+        processor->setRateAndBufferSizeDetails(rate, options.blockSize);
         processor->setPlayHead(&playHead);
-        processor->prepareToPlay(options.sampleRate, options.blockSize);
+        processor->prepareToPlay(rate, options.blockSize);
 
         std::optional<ProgressBar> progress;
         if (environment.errorStreamIsTerminal
-            && static_cast<double>(totalSamples) / options.sampleRate > ProgressBar::shortestRenderSeconds)
-            progress.emplace(err, totalSamples, options.sampleRate);
+            && static_cast<double>(events.endSample) / rate > ProgressBar::shortestRenderSeconds)
+            progress.emplace(err, longest, rate);
 
-        renderBlocks(*processor, playHead, events, totalSamples, options.blockSize, output,
-                     [&](std::int64_t samplesDone) {
-                         if (environment.stopRequested != nullptr && *environment.stopRequested != 0)
-                             throw Interrupted {};
-                         if (progress)
-                             progress->update(samplesDone);
-                     });
+        const auto afterBlock = [&](std::int64_t samplesDone) {
+            if (environment.stopRequested != nullptr && *environment.stopRequested != 0)
+                throw Interrupted { "no file written" };
+            if (progress)
+                progress->update(samplesDone);
+        };
+        std::int64_t rendered = longest;
+        bool cutWhileSounding = false;
+        if (options.releaseSeconds)
+        {
+            renderBlocks(*processor, playHead, events, longest, options.blockSize, output, afterBlock);
+        }
+        else
+        {
+            const auto result = renderUntilQuiet(*processor, playHead, events, quietTail(rate), options.blockSize,
+                                                 output, afterBlock);
+            rendered = result.samplesRendered;
+            cutWhileSounding = ! result.wentQuiet;
+        }
 
         processor->releaseResources();
         processor->setPlayHead(nullptr);
@@ -102,7 +164,70 @@ namespace
             progress->finish();
 
         output.commit();
-        out << summary(target, totalSamples, options) << "\n";
+        out << summary(target, rendered, options) << "\n";
+        if (cutWhileSounding)
+            err << programName << ": " << target.getFileName() << " still sounds after the longest tail, "
+                << longestQuietTailSeconds << " s (held by hold, the sustain pedal or a latched arpeggio?): "
+                << "give --release S for a tail of your own\n";
+    }
+
+    // Every factory program into its own file. An interruption keeps the files already finished
+    // and says how many there are.
+    void renderAllPrograms(const RenderOptions& options, const EventList& events, std::ostream& out,
+                           std::ostream& err, const RunEnvironment& environment)
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(options.allProgramsFolder);
+        if (! folder.createDirectory())
+            throw RenderError("cannot create the folder '" + options.allProgramsFolder + "'");
+
+        const int count = static_cast<int>(zt::presets().size());
+        for (int program = 0; program < count; ++program)
+        {
+            const auto target = folder.getChildFile(programFileName(program));
+            try
+            {
+                render(options, program, events, target, out, err, environment);
+            }
+            catch (const Interrupted&)
+            {
+                const std::string files = program == 1 ? "1 file" : std::to_string(program) + " files";
+                throw Interrupted { files + " of " + std::to_string(count) + " written into "
+                                    + folder.getFullPathName().toStdString() + "; "
+                                    + target.getFileName().toStdString() + " was not" };
+            }
+        }
+    }
+
+    // Bad settings are found before a folder is made or a long render starts.
+    void checkAssignments(const RenderOptions& options)
+    {
+        ZTProcessor processor;
+        applyAssignments(processor.apvts, options.assignments);
+    }
+
+    std::string versionText()
+    {
+        return std::string(programName) + " " + JucePlugin_VersionString + " (ZO-3100 " + JucePlugin_VersionString
+               + ", JUCE " + juce::SystemStats::getJUCEVersion().fromFirstOccurrenceOf("v", false, false).toStdString()
+               + ")\n";
+    }
+
+    // Options that answer a question instead of rendering; true when one was asked.
+    bool answerQuestion(const RenderOptions& options, std::ostream& out)
+    {
+        if (options.showHelp)
+            out << helpText();
+        else if (options.showVersion)
+            out << versionText();
+        else if (options.listPrograms)
+            out << programListing();
+        else if (options.listParameters)
+            out << parameterListing(ZTProcessor());
+        else if (options.listSounds)
+            out << soundListing();
+        else
+            return false;
+        return true;
     }
 } // namespace
 
@@ -112,27 +237,20 @@ int runRenderer(const std::vector<std::string>& arguments, std::ostream& out, st
     try
     {
         const RenderOptions options = parseOptions(arguments);
-        if (options.showHelp)
-        {
-            out << helpText();
+        if (answerQuestion(options, out))
             return exitSuccess;
-        }
-        if (options.listPrograms)
-        {
-            out << programListing();
-            return exitSuccess;
-        }
-        const auto here = juce::File::getCurrentWorkingDirectory();
+
+        checkAssignments(options);
+        const EventList events = eventsToPlay(options);
+        reportFoldedNotes(events, err);
+        if (! options.midiFile.empty())
+            warnIfNothingSounds(events, options, err);
+
         if (! options.allProgramsFolder.empty())
-        {
-            const auto folder = here.getChildFile(options.allProgramsFolder);
-            if (! folder.createDirectory())
-                throw RenderError("cannot create the folder '" + options.allProgramsFolder + "'");
-            for (int program = 0; program < static_cast<int>(zt::presets().size()); ++program)
-                render(options, program, folder.getChildFile(programFileName(program)), out, err, environment);
-            return exitSuccess;
-        }
-        render(options, options.program, here.getChildFile(options.outputPath), out, err, environment);
+            renderAllPrograms(options, events, out, err, environment);
+        else
+            render(options, options.program, events, juce::File::getCurrentWorkingDirectory().getChildFile(options.outputPath),
+                   out, err, environment);
         return exitSuccess;
     }
     catch (const RenderError& error)
@@ -140,9 +258,9 @@ int runRenderer(const std::vector<std::string>& arguments, std::ostream& out, st
         err << programName << ": " << error.what() << "\n";
         return exitBadInput;
     }
-    catch (const Interrupted&)
+    catch (const Interrupted& interruption)
     {
-        err << "\n" << programName << ": interrupted, no file written\n";
+        err << "\n" << programName << ": interrupted, " << interruption.whatWasWritten << "\n";
         return exitInterrupted;
     }
     catch (const std::exception& error)

@@ -1,0 +1,33 @@
+# Tests of the product as a user meets it: the built programs and bundles run from the outside,
+# included by tests/CMakeLists.txt.
+
+# The standalone app without a display: one clear line instead of a crash.
+add_test(NAME standalone_without_display
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/standalone_without_display.sh" "$<TARGET_FILE:ZO3100_Standalone>")
+set_tests_properties(standalone_without_display PROPERTIES TIMEOUT 30)
+
+# The metadata LV2 tools show.
+find_program(ZO_LV2INFO lv2info)
+if(ZO_LV2INFO)
+    add_test(NAME lv2_metadata
+        COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/lv2_metadata.sh" "${ZO_LV2INFO}"
+                "$<TARGET_FILE_DIR:ZO3100_LV2>" "${ZO_LV2_URI}" "${PROJECT_VERSION}")
+endif()
+
+# The host tests compare what hosts are told with the project's version.
+target_compile_definitions(zo_host_tests PRIVATE ZO_PROJECT_VERSION="${PROJECT_VERSION}")
+
+# The example MIDI file is what its generator writes.
+add_test(NAME example_song_is_current
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/example_song_is_current.sh"
+            "$<TARGET_FILE:zo3100-make-example-song>" "${PROJECT_SOURCE_DIR}/examples/song.mid")
+
+# Every example command of the README, as written from the repository root.
+add_test(NAME readme_commands
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/readme_commands.sh" "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+set_tests_properties(readme_commands PROPERTIES TIMEOUT 1200)
+
+# Ctrl-C during a bank render, through a real signal.
+add_test(NAME render_interrupt
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/product/render_interrupt.sh" "$<TARGET_FILE:zo3100-render>")
+set_tests_properties(render_interrupt PROPERTIES TIMEOUT 120)
