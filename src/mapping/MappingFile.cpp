@@ -1,6 +1,7 @@
 #include "MappingFile.h"
 
 #include "ControllerTable.h"
+#include "state/FileReplace.h"
 
 namespace zt
 {
@@ -32,26 +33,9 @@ bool saveMappingFile(const juce::File& file, const ControllerTable& table)
     if (xml == nullptr)
         return false;
 
-    // Everything is written and flushed to a temporary file in the same folder first, which then
-    // replaces the target in one move: a full disk or a crash never leaves half a file behind.
-    // The stream does not report a short write (a full disk, a file-size limit), so the size
-    // that reached the disk is checked against the text before the move.
     juce::MemoryOutputStream text;
     xml->writeTo(text, juce::XmlElement::TextFormat());
-
-    juce::TemporaryFile temporary(file);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        out.write(text.getData(), text.getDataSize());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceFileWith(file, text.getData(), text.getDataSize());
 }
 
 } // namespace zt

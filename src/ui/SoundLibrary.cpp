@@ -1,5 +1,7 @@
 #include "SoundLibrary.h"
 
+#include "state/FileReplace.h"
+
 #include <map>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -97,20 +99,10 @@ bool save(juce::AudioProcessor& processor, const juce::String& productName, cons
 
     folderFor(productName).createDirectory();
 
-    // Written beside the target under a name the listing never shows, then moved over it in one
-    // rename: the old sound stays whole until the new one is complete. The temporary file is
-    // removed on any failure.
-    juce::TemporaryFile part(juce::File(target.getFullPathName() + "-part"), juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(part.getFile());
-        if (! out.openedOk())
-            return false;
-        root.writeTo(out);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return part.getFile().replaceFileIn(target);
+    // The old sound stays whole until the new one is complete on disk.
+    juce::MemoryOutputStream text;
+    root.writeTo(text);
+    return zt::replaceFileWith(target, text.getData(), text.getDataSize());
 }
 
 bool readStateBlock(const juce::File& file, juce::MemoryBlock& stateBlock)

@@ -1,9 +1,8 @@
 #include "mapping/MappingFixture.h"
 #include "mapping/MappingFile.h"
+#include "support/FileSizeLimit.h"
 #include "ui/LearnMenus.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -198,27 +197,6 @@ TEST_F(LearnMenuTest, SavingAndLoadingTheDefaultMappingsFromEitherMenu)
     EXPECT_EQ(applyLearnMenuResult(proc, 0, false, loadDefaults), "Assegnazioni predefinite caricate");
     EXPECT_EQ(mappedAt(1, 22), "peak");
 }
-
-// Lowers the largest file this process may write, so a write fails part-way as on a full disk.
-struct FileSizeLimit
-{
-    rlimit previous {};
-    void (*previousHandler)(int) = nullptr;
-
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN); // the write reports EFBIG instead
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-};
 
 TEST_F(LearnMenuTest, AFailedSaveKeepsTheOldFileAndSaysSo)
 {

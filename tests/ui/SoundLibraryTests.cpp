@@ -3,6 +3,7 @@
 // the trash and the application data are all temporary.
 #include "OnDisplay.h"
 #include "mapping/MappingFixture.h"
+#include "support/FileSizeLimit.h"
 #include "ui/SoundLibraryButton.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,26 @@ TEST_F(SoundLibraryTest, OverwriteReplacesTheFileInOneStepAndAFailedWriteKeepsTh
     EXPECT_FALSE(ztpresets::save(proc, product, "Cartella"));
     EXPECT_TRUE(fileOf("Cartella").isDirectory());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
+}
+
+TEST_F(SoundLibraryTest, AWriteThatFailsPartWayKeepsTheOldSoundWhole)
+{
+    ASSERT_TRUE(ztpresets::save(proc, product, "Pad"));
+    juce::MemoryBlock oldBytes;
+    ASSERT_TRUE(fileOf("Pad").loadFileAsData(oldBytes));
+
+    // A mapped controller makes the new state block longer than the old file.
+    proc.applyGeneralMidiMap();
+    bool saved = true;
+    {
+        FileSizeLimit limit((rlim_t) oldBytes.getSize());
+        saved = ztpresets::save(proc, product, "Pad");
+    }
+    EXPECT_FALSE(saved);
+    juce::MemoryBlock nowBytes;
+    ASSERT_TRUE(fileOf("Pad").loadFileAsData(nowBytes));
+    EXPECT_EQ(nowBytes, oldBytes);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1) << "no temporary file is left";
 }
 
 TEST_F(SoundLibraryTest, NamesBecomeFileNamesInsideTheFolderOnly)
