@@ -154,12 +154,12 @@ int Panel::refreshKeyLeds()
         // A key looks the same as long as its glow and its LED keep their opacity bytes.
         const float level = processor.engine.envLevelOut[(size_t) key].load(std::memory_order_relaxed);
         const auto lit = level > ui::LedKeyboard::ledThreshold;
-        const auto look = (juce::uint16) (lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
+        const auto shown = (juce::uint16) (lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
                                                  | ui::alphaByte(ui::LedKeyboard::ledAlpha(level)))
                                               : 0);
-        if (look != shownLeds[(size_t) key])
+        if (shown != shownLeds[(size_t) key])
         {
-            shownLeds[(size_t) key] = look;
+            shownLeds[(size_t) key] = shown;
             const int note = ui::LedKeyboard::lowestNote + key;
             keyboard.repaint(keyboard.getRectangleForKey(note).getSmallestIntegerContainer());
             ++repainted;
