@@ -84,6 +84,8 @@ public:
         bool scope;
     };
     DisplayRepaints refreshDisplays();
+    // The part of a key that changes with its LED, in the keyboard's coordinates.
+    juce::Rectangle<int> ledArea(int midiNote) const;
 
     // The whole credit line under the panel; the two author names come from the build.
     static juce::String creditLine();

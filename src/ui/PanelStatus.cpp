@@ -160,12 +160,18 @@ int Panel::refreshKeyLeds()
         if (shown != shownLeds[(size_t) key])
         {
             shownLeds[(size_t) key] = shown;
-            const int note = ui::LedKeyboard::lowestNote + key;
-            keyboard.repaint(keyboard.getRectangleForKey(note).getSmallestIntegerContainer());
+            keyboard.repaint(ledArea(ui::LedKeyboard::lowestNote + key));
             ++repainted;
         }
     }
     return repainted;
+}
+
+juce::Rectangle<int> Panel::ledArea(int midiNote) const
+{
+    // The LED, its glow and its socket lie within the bottom 22 pixels of every key.
+    const auto key = keyboard.getRectangleForKey(midiNote).getSmallestIntegerContainer();
+    return key.withTop(key.getBottom() - 24);
 }
 
 bool Panel::refreshScope()
