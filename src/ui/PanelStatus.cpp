@@ -4,6 +4,8 @@
 
 #include "Formatters.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -179,12 +181,14 @@ bool Panel::refreshScope()
     // The picture is a function of the ring and its write position; a silent ring draws the same
     // flat line wherever the position is.
     const auto& engine = processor.engine;
+    // Exact comparisons: any sample that differs at all may move the trace.
+    const std::equal_to<float> same;
     bool changed = false, silent = true;
     for (size_t i = 0; i < shownRing.size(); ++i)
     {
         const float sample = engine.scopeRing[i].load(std::memory_order_relaxed);
-        changed = changed || sample != shownRing[i];
-        silent = silent && sample == 0.0f;
+        changed = changed || !same(sample, shownRing[i]);
+        silent = silent && same(sample, 0.0f);
         shownRing[i] = sample;
     }
     const int position = engine.scopePos.load(std::memory_order_relaxed);
