@@ -103,8 +103,10 @@ private:
                  juce::Rectangle<int> bounds, int format);
     void fader(const juce::String& id, juce::Rectangle<int> bounds, int format);
 
+    // A rotary knob bound for learning, before its bounds and attachment.
+    std::unique_ptr<ui::Learnable<juce::Slider>> rotary(const juce::String& id, int dragPixels);
     // Shared set-up of every knob-like slider: value text, bubble and double-click value.
-    void finishSlider(juce::Slider& slider, const juce::String& id, int format, double doubleClickValue);
+    void finishSlider(juce::Slider& slider, int format, double doubleClickValue);
     std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
                                                               juce::Rectangle<int> bounds);
     double defaultValueOf(const juce::String& id) const;
