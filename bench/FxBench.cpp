@@ -1,5 +1,7 @@
 // Cost of the effect chain: each stage alone and all four together, 512-sample blocks, at the
 // common sample rates. "realtime" is seconds of audio processed per second of one core.
+// effectChainJumping: the filter settings of the equaliser and the tape delay jump between the
+// ends of their ranges every block, so their coefficients glide all the time (the costliest case).
 
 #include "fx/EffectChain.h"
 
@@ -13,7 +15,7 @@ namespace
 constexpr int blockSize = 512;
 
 // Stage mask bits follow the chain order; 15 = all four stages.
-void effectChain (benchmark::State& state)
+void runChain (benchmark::State& state, bool jumps)
 {
     const double sampleRate = (double) state.range (0);
     const auto mask = state.range (1);
@@ -52,16 +54,27 @@ void effectChain (benchmark::State& state)
         chain->process (left.data(), right.data(), blockSize, settings);
     }
 
+    zt::FxSettings jumped = settings;
+    jumped.eqBass = -settings.eqBass;
+    jumped.eqLmF = jumped.eqHmF = 1.0f;
+    jumped.dlyFreq = 0.0f;
+    jumped.dlyReso = 1.0f;
+    bool other = false;
+
     for (auto _ : state)
     {
         refill();
-        chain->process (left.data(), right.data(), blockSize, settings);
+        other = jumps && ! other;
+        chain->process (left.data(), right.data(), blockSize, other ? jumped : settings);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
     state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                       benchmark::Counter::kIsRate);
 }
+
+void effectChain (benchmark::State& state) { runChain (state, false); }
+void effectChainJumping (benchmark::State& state) { runChain (state, true); }
 
 void stageCases (benchmark::internal::Benchmark* b)
 {
@@ -72,6 +85,7 @@ void stageCases (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (effectChain)->Apply (stageCases);
+BENCHMARK (effectChainJumping)->ArgNames ({ "rate", "stages" })->Args ({ 48000, 1 })->Args ({ 48000, 4 })->Args ({ 48000, 15 });
 
 // The chain's footprint: it is allocated once, whole, by the processor.
 void effectChainSize (benchmark::State& state)

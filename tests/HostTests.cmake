@@ -7,6 +7,8 @@ target_include_directories(zo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(zo_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
+    # The tests run the message loop for a while, as a host does between the user's actions.
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=0
@@ -21,7 +23,8 @@ target_link_libraries(zo_host_tests PRIVATE
     juce::juce_audio_utils
     juce::juce_recommended_config_flags
     zo_warnings
-    GTest::gtest)
+    GTest::gtest
+    X11)
 add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2)
 gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
@@ -43,4 +46,13 @@ if(ZO_XVFB_RUN)
     add_test(NAME standalone_starts
         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_starts.sh" "$<TARGET_FILE:ZO3100_Standalone>")
     set_tests_properties(standalone_starts PROPERTIES TIMEOUT 30)
+
+    # The hosted VST3 with its editor open (the host then lends the plug-in its event loop).
+    add_test(NAME host_tests_with_editor
+        COMMAND "${ZO_XVFB_RUN}" -a -s "-screen 0 1600x1000x24"
+                "$<TARGET_FILE:zo_host_tests>" "--gtest_filter=HostedVst3WithEditor.*")
+    set_tests_properties(host_tests_with_editor PROPERTIES
+        TIMEOUT 60
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test"
+        FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|SKIPPED|FAILED")
 endif()

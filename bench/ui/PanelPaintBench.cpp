@@ -80,7 +80,7 @@ void paintAreas(OpenEditor& open, const juce::RectangleList<int>& areas)
 }
 
 // One tick while a five-note chord sounds and its envelopes move: the refresh, then what it
-// repaints: the scope in a pass of its own, then the five keys whose LEDs change.
+// repaints: the scope in a pass of its own, then the LEDs of the five keys.
 void BM_SoundingTick(benchmark::State& state)
 {
     OpenEditor open;
@@ -90,8 +90,7 @@ void BM_SoundingTick(benchmark::State& state)
     const juce::RectangleList<int> scopeArea { open.editor->getLocalArea(&scope, scope.getLocalBounds()).expanded(1) };
     juce::RectangleList<int> keyAreas;
     for (const int note : OpenEditor::chord)
-        keyAreas.add(open.editor->getLocalArea(&keyboard, keyboard.getRectangleForKey(note).getSmallestIntegerContainer())
-                         .expanded(1));
+        keyAreas.add(open.editor->getLocalArea(&keyboard, panel.ledArea(note)).expanded(1));
 
     for (auto _ : state)
     {
@@ -112,8 +111,7 @@ void BM_SoundingTickMerged(benchmark::State& state)
     auto& scope = panel.getScope();
     juce::RectangleList<int> areas { open.editor->getLocalArea(&scope, scope.getLocalBounds()).expanded(1) };
     for (const int note : OpenEditor::chord)
-        areas.add(open.editor->getLocalArea(&keyboard, keyboard.getRectangleForKey(note).getSmallestIntegerContainer())
-                      .expanded(1));
+        areas.add(open.editor->getLocalArea(&keyboard, panel.ledArea(note)).expanded(1));
 
     for (auto _ : state)
     {

@@ -69,12 +69,29 @@ void Equaliser::reset() noexcept
     highMid = {};
     lowMid = {};
     midNoise = { 3301987u, 9120443u };
+    fresh = true;
 }
 
 void Equaliser::beginBlock (const FxSettings& settings) noexcept
 {
     const double bassDb = (double) tonePosition (settings.eqBass) * 48.0 - 24.0;
     const double trebleDb = (double) tonePosition (settings.eqTreb) * 48.0 - 24.0;
+    const double lowMidControl = settings.eqLmF, highMidControl = settings.eqHmF;
+    const double lowMidFrequency = std::max (0.00001, (lowMidControl * lowMidControl * lowMidControl * 2200.0 + 20.0) / sampleRate);
+    const double highMidFrequency = std::max (0.0001, (highMidControl * highMidControl * highMidControl * 6400.0 + 600.0) / sampleRate);
+
+    const std::array<double, 6> targets { bassDb, trebleDb, highMidFrequency, midGainPosition (settings.eqHmG),
+                                          lowMidFrequency, midGainPosition (settings.eqLmG) };
+    const auto glides = settingsNow.all();
+    const int samples = glideSamples (sampleRate);
+    for (size_t i = 0; i < glides.size(); ++i)
+        glides[i]->follow (targets[i], fresh, samples);
+    design();
+}
+
+void Equaliser::design() noexcept
+{
+    const double bassDb = settingsNow.bassDb.value(), trebleDb = settingsNow.trebleDb.value();
     tone.bassGain = std::pow (10.0, bassDb / 20.0);
     tone.trebleGain = std::pow (10.0, trebleDb / 20.0);
     // Boosting the bass lowers its corner, boosting the treble raises its own.
@@ -90,14 +107,31 @@ void Equaliser::beginBlock (const FxSettings& settings) noexcept
             setCoefficients (set.bass, bass);
         }
 
-    const double lowMidControl = settings.eqLmF, highMidControl = settings.eqHmF;
-    const double lowMidFrequency = std::max (0.00001, (lowMidControl * lowMidControl * lowMidControl * 2200.0 + 20.0) / sampleRate);
-    const double highMidFrequency = std::max (0.0001, (highMidControl * highMidControl * highMidControl * 6400.0 + 600.0) / sampleRate);
-    highMid.design (highMidFrequency, midGainPosition (settings.eqHmG));
-    lowMid.design (lowMidFrequency, midGainPosition (settings.eqLmG));
+    highMid.design (settingsNow.highMidFrequency.value(), settingsNow.highMidPosition.value());
+    lowMid.design (settingsNow.lowMidFrequency.value(), settingsNow.lowMidPosition.value());
 }
 
 void Equaliser::process (double* left, double* right, int count) noexcept
+{
+    fresh = false;
+    auto glides = settingsNow.all();
+    if (std::none_of (glides.begin(), glides.end(), [] (const Glide* g) { return g->gliding(); }))
+    {
+        processSpan (left, right, count);
+        return;
+    }
+
+    // A setting on its way: the coefficients follow it every few samples.
+    auto follow = [this, &glides] (int samples) noexcept
+    {
+        for (auto* glide : glides)
+            glide->advance (samples);
+        design();
+    };
+    processInGlideSpans (left, right, count, follow, [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+}
+
+void Equaliser::processSpan (double* left, double* right, int count) noexcept
 {
     processToneControl (left, right, count);
     processMidBands (left, right, count);
@@ -174,7 +208,7 @@ void Equaliser::processToneControl (double* left, double* right, int count) noex
     toneNoise = noise;
 }
 
-void Equaliser::MidBand::design (double normalisedFrequency, float gainPosition) noexcept
+void Equaliser::MidBand::design (double normalisedFrequency, double gainPosition) noexcept
 {
     constexpr float resonanceControl = 0.5f;
     frequency = normalisedFrequency;

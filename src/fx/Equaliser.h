@@ -43,19 +43,38 @@ public:
         std::array<double, 3> a0 {}, b1 {}, b2 {};
         std::array<StereoLanes, 3> s1 {}, s2 {};   // per stage, { left, right }
 
-        void design (double normalisedFrequency, float gainPosition) noexcept;
+        void design (double normalisedFrequency, double gainPosition) noexcept;
 
         // The band's output for one sample of both channels.
         StereoLanes run (StereoLanes x) noexcept;
     };
 
 private:
+    // Coefficients from the settings as they stand on their glides.
+    void design() noexcept;
+    void processSpan (double* left, double* right, int count) noexcept;
     void processToneControl (double* left, double* right, int count) noexcept;
     void processMidBands (double* left, double* right, int count) noexcept;
     template <bool firstBand, bool lastBand>
     void addMidBand (MidBand& band, double* left, double* right, int count) noexcept;
 
     double sampleRate = 48000.0;
+
+    // Every setting the coefficients come from. A jump glides (see Glide): a mid band thrown
+    // from its top frequency to its bottom one while boosting would ring at many times the input.
+    struct Settings
+    {
+        Glide bassDb { Glide::Law::linear }, trebleDb { Glide::Law::linear };
+        Glide highMidFrequency { Glide::Law::geometric }, highMidPosition { Glide::Law::linear };
+        Glide lowMidFrequency { Glide::Law::geometric }, lowMidPosition { Glide::Law::linear };
+
+        std::array<Glide*, 6> all() noexcept
+        {
+            return { &bassDb, &trebleDb, &highMidFrequency, &highMidPosition, &lowMidFrequency, &lowMidPosition };
+        }
+    };
+    Settings settingsNow;
+    bool fresh = true;   // reset and not run since: a new setting is taken at once
 
     // Tone control: two sets (A and B) per channel of one treble and one bass low-pass,
     // alternating sample by sample with shared coefficients.

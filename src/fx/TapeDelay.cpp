@@ -57,6 +57,7 @@ void TapeDelay::reset() noexcept
     }
     counter = 0;
     noise = { 1557133u, 4400089u };
+    fresh = true;
 }
 
 void TapeDelay::beginBlock (const FxSettings& settings) noexcept
@@ -67,8 +68,9 @@ void TapeDelay::beginBlock (const FxSettings& settings) noexcept
     block.feedbackGain = regen * regen;
     const double frequency = freq * freq * freq * 0.4 + 0.0001;
     const double feedbackQ = reso * reso + 0.01;
-    feedbackDesign = bandPass (frequency, feedbackQ);
-    outputDesign = bandPass (frequency, goldenRatio * feedbackQ);
+    filterFrequency.follow (frequency, fresh, glideSamples (rate));
+    filterResonance.follow (feedbackQ, fresh, glideSamples (rate));
+    designFilters();
 
     // Both weights are full at mix 0.5, so the middle of the knob adds the echo at full level.
     block.dry = std::max (0.0, std::min (1.0, 2.0 - 2.0 * mix));
@@ -82,8 +84,14 @@ void TapeDelay::beginBlock (const FxSettings& settings) noexcept
                                                                      : std::min (longest, block.delaySeconds);
     block.baseSpeed = std::max (1.0, block.cycles * (double) loopLength / (block.playedSeconds * rate));
     block.flutterDepth = block.baseSpeed * (flutter * flutter * flutter * flutter * flutter) * (0.09 * frequency + 0.025);
+}
 
-    // New coefficients each block; the filter memories carry on.
+// New coefficients for both channels; the filter memories carry on.
+void TapeDelay::designFilters() noexcept
+{
+    const double frequency = filterFrequency.value(), feedbackQ = filterResonance.value();
+    feedbackDesign = bandPass (frequency, feedbackQ);
+    outputDesign = bandPass (frequency, goldenRatio * feedbackQ);
     auto redesign = [] (Biquad& filter, const Biquad& design)
     {
         const double s1 = filter.s1, s2 = filter.s2;
@@ -177,6 +185,25 @@ inline void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
 }
 
 void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
+{
+    fresh = false;
+    if (! filterFrequency.gliding() && ! filterResonance.gliding())
+    {
+        processSpan (leftIo, rightIo, count);
+        return;
+    }
+
+    // A filter setting on its way: the band-passes follow it every few samples.
+    auto follow = [this] (int samples) noexcept
+    {
+        filterFrequency.advance (samples);
+        filterResonance.advance (samples);
+        designFilters();
+    };
+    processInGlideSpans (leftIo, rightIo, count, follow, [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+}
+
+void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcept
 {
     const int cycles = block.cycles;
     counter = clampCycleCounter (counter, cycles);

@@ -69,12 +69,19 @@ private:
         int position, steps;
         double value, increment;
     };
+    void designFilters() noexcept;
+    void processSpan (double* left, double* right, int count) noexcept;
     double flutterSpeed (Transport& ch, double x) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
     static double flutterSine (Transport& ch) noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
+    // The band-passes' frequency and resonance. A jump glides (see Glide): thrown from the top of
+    // the range to the bottom, the band-pass in the feedback loop would ring for a second at many
+    // times the input.
+    Glide filterFrequency { Glide::Law::geometric }, filterResonance { Glide::Law::geometric };
+    bool fresh = true;   // reset and not run since: a new setting is taken at once
     Biquad feedbackDesign {}, outputDesign {};
     Channel left {}, right {};
     std::int32_t counter = 0;

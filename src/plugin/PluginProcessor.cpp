@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "presets/ProgramSelection.h"
 #include "state/PluginState.h"
 #include "ui/PluginEditor.h"
 #include "ui/SoundLibrary.h"
@@ -21,6 +22,7 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
+    currentProgram = zt::neutralProgram();
     // The controller table starts empty; the assignments the user chose to keep come next.
     loadDefaultMappings();
 }
@@ -341,7 +343,10 @@ void ZTProcessor::getStateInformation(juce::MemoryBlock& destData)
 void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
+    {
         reportValuesToLv2Host();
+        hostRefresh.parametersRewritten();
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostRefresh.h"
 #include "JuceCompat.h"
 
 #include "arp/Arpeggiator.h"
@@ -90,6 +91,9 @@ public:
     // reads its atomics for display.
     zt::ControllerTable controllerTable { learnableParams };
 
+    // Tells the host after a program change or a restore that every value may have changed.
+    HostRefresh hostRefresh { *this };
+
     // Controller mapping operations, called by the editor on the message thread.
     void startSequence(const juce::StringArray& ids) { controllerTable.startSequence(ids); }
     void armLearn(int parameterIndex) { controllerTable.armLearn(parameterIndex); }
@@ -130,6 +134,9 @@ private:
     void runArpeggiator(juce::MidiBuffer& midi, int numSamples);
 
     std::unordered_map<std::string, std::atomic<float>*> rawParams;
+    // A fresh instance holds the neutral patch, so it reports "Init" (set in the constructor):
+    // hosts pass a program choice on only when it differs from the current one, and reporting
+    // the first program would make choosing it do nothing.
     int currentProgram = 0;
     bool sustainPedal = false;
 

@@ -24,4 +24,6 @@ void ZTProcessor::setCurrentProgram(int index)
     currentProgram = index;
     zt::applyPreset(zt::presets()[(size_t) index], learnableParams);
     reportValuesToLv2Host();
+    // The host chose the program, but the values it shows came from the parameters before.
+    hostRefresh.parametersRewritten();
 }

@@ -29,6 +29,15 @@ bool isPlayerSetting(const juce::String& parameterId)
     return isTemperament(parameterId) || parameterId == "vol" || parameterId == "arpBpm";
 }
 
+int neutralProgram()
+{
+    const auto& bank = presets();
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i].values.empty())
+            return (int) i;
+    return 0;
+}
+
 void applyPreset(const Preset& preset, const std::vector<juce::RangedAudioParameter*>& parameters)
 {
     bool hasEffects = false;

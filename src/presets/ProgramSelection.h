@@ -14,6 +14,10 @@ struct Preset;
 // twelve temperament sliders.
 bool isPlayerSetting(const juce::String& parameterId);
 
+// The program whose sound is the neutral patch itself ("Init", which names no parameter): what a
+// fresh instance holds, and so the program it reports.
+int neutralProgram();
+
 // Loads a factory sound into the given parameters (every ranged parameter of the processor).
 // Parameters the sound does not name return to their defaults, except the player settings and,
 // when the sound has no effect settings of its own, the whole effect chain. Parameters already at

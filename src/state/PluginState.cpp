@@ -2,6 +2,8 @@
 
 #include "mapping/ControllerTable.h"
 
+#include <cmath>
+
 namespace zt
 {
 namespace
@@ -9,6 +11,24 @@ namespace
 
 const juce::Identifier programProperty { "program" };
 const juce::Identifier mappingType { "MIDIMAP" };
+
+// The tree moves a parameter only when the stored value differs from the one it last held. A
+// switch that a host set to an in-between value (0.13, which means off) is held as off, so a
+// restore of "off" would leave 0.13 in place for the host to read back. After a restore every
+// parameter reads exactly the value the tree now holds.
+void settleOnTree(juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+        const float held = parameters.getRawParameterValue(ranged->getParameterID())->load();
+        const float target = ranged->convertTo0to1(held);
+        if (std::abs(ranged->getValue() - target) > 1.0e-6f)
+            ranged->setValueNotifyingHost(target);
+    }
+}
 
 } // namespace
 
@@ -48,6 +68,7 @@ bool readPluginState(const void* data, int sizeInBytes, juce::AudioProcessorValu
     }
 
     parameters.replaceState(tree);
+    settleOnTree(parameters);
     return true;
 }
 

@@ -156,13 +156,8 @@ Panel::Knob& Panel::knob(const juce::String& id, const juce::String& label, juce
                          bool small)
 {
     Knob k;
-    k.slider = std::make_unique<ui::Learnable<juce::Slider>>(juce::Slider::RotaryHorizontalVerticalDrag,
-                                                             juce::Slider::NoTextBox);
+    k.slider = rotary(id, small ? 160 : 200);
     auto& s = *k.slider;
-    bindLearn(s, id);
-    // From about seven o'clock through twelve to about five, stopping at both ends.
-    s.setRotaryParameters(juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true);
-    s.setMouseDragSensitivity(small ? 160 : 200);
 
     const int d = small ? 0 : 2;
     s.setBounds(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight() - 13 - d);
@@ -173,7 +168,7 @@ Panel::Knob& Panel::knob(const juce::String& id, const juce::String& label, juce
     k.label->setInterceptsMouseClicks(false, false);
 
     k.attachment = std::make_unique<Attachments::SliderAttachment>(processor.apvts, id, s);
-    finishSlider(s, id, format, defaultValueOf(id));
+    finishSlider(s, format, defaultValueOf(id));
     addAndMakeVisible(s);
     knobs.push_back(std::move(k));
     return knobs.back();
@@ -224,16 +219,12 @@ void Panel::modSlot(const juce::String& sourceId, const juce::String& amountId, 
     combos.push_back(std::move(source));
 
     Knob amount;
-    amount.slider = std::make_unique<ui::Learnable<juce::Slider>>(juce::Slider::RotaryHorizontalVerticalDrag,
-                                                                  juce::Slider::NoTextBox);
+    amount.slider = rotary(amountId, 160);
     auto& s = *amount.slider;
-    s.setRotaryParameters(juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true);
-    s.setMouseDragSensitivity(160);
-    bindLearn(s, amountId);
     s.setBounds(r.getRight() - 30, r.getY(), 30, 30);
     amount.attachment = std::make_unique<Attachments::SliderAttachment>(processor.apvts, amountId, s);
     // A modulation amount returns to no modulation, the middle of its -1 to 1 range.
-    finishSlider(s, amountId, format, 0.0);
+    finishSlider(s, format, 0.0);
     addAndMakeVisible(s);
     knobs.push_back(std::move(amount));
 }
@@ -247,12 +238,24 @@ void Panel::fader(const juce::String& id, juce::Rectangle<int> bounds, int forma
     s.setBounds(bounds);
     k.attachment = std::make_unique<Attachments::SliderAttachment>(processor.apvts, id, s);
     // The wheel springs back to its centre on a double click.
-    finishSlider(s, id, format, 0.0);
+    finishSlider(s, format, 0.0);
     addAndMakeVisible(s);
     knobs.push_back(std::move(k));
 }
 
-void Panel::finishSlider(juce::Slider& slider, const juce::String&, int format, double doubleClickValue)
+std::unique_ptr<ui::Learnable<juce::Slider>> Panel::rotary(const juce::String& id, int dragPixels)
+{
+    auto slider = std::make_unique<ui::Learnable<juce::Slider>>(juce::Slider::RotaryHorizontalVerticalDrag,
+                                                                juce::Slider::NoTextBox);
+    bindLearn(*slider, id);
+    // From about seven o'clock through twelve to about five, stopping at both ends.
+    slider->setRotaryParameters(juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true);
+    // Pixels of drag for the whole range.
+    slider->setMouseDragSensitivity(dragPixels);
+    return slider;
+}
+
+void Panel::finishSlider(juce::Slider& slider, int format, double doubleClickValue)
 {
     // After the attachment: it installs the parameter's own text, which the panel replaces.
     slider.textFromValueFunction = ui::formatter(format, slider);

@@ -85,6 +85,8 @@ public:
         bool scope;
     };
     DisplayRepaints refreshDisplays();
+    // The part of a key that changes with its LED, in the keyboard's coordinates.
+    juce::Rectangle<int> ledArea(int midiNote) const;
 
     // The whole credit line under the panel; the two author names come from the build.
     static juce::String creditLine();
@@ -116,8 +118,10 @@ private:
                  juce::Rectangle<int> bounds, int format);
     void fader(const juce::String& id, juce::Rectangle<int> bounds, int format);
 
+    // A rotary knob bound for learning, before its bounds and attachment.
+    std::unique_ptr<ui::Learnable<juce::Slider>> rotary(const juce::String& id, int dragPixels);
     // Shared set-up of every knob-like slider: value text, bubble and double-click value.
-    void finishSlider(juce::Slider& slider, const juce::String& id, int format, double doubleClickValue);
+    void finishSlider(juce::Slider& slider, int format, double doubleClickValue);
     std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
                                                               juce::Rectangle<int> bounds);
     double defaultValueOf(const juce::String& id) const;

@@ -5,6 +5,8 @@
 #include "Formatters.h"
 #include "LearnMenus.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -122,18 +124,24 @@ int Panel::refreshKeyLeds()
         // A key looks the same as long as its glow and its LED keep their opacity bytes.
         const float level = processor.engine.envLevelOut[(size_t) key].load(std::memory_order_relaxed);
         const auto lit = level > ui::LedKeyboard::ledThreshold;
-        const auto look = (juce::uint16) (lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
+        const auto shown = (juce::uint16) (lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
                                                  | ui::alphaByte(ui::LedKeyboard::ledAlpha(level)))
                                               : 0);
-        if (look != shownLeds[(size_t) key])
+        if (shown != shownLeds[(size_t) key])
         {
-            shownLeds[(size_t) key] = look;
-            const int note = ui::LedKeyboard::lowestNote + key;
-            keyboard.repaint(keyboard.getRectangleForKey(note).getSmallestIntegerContainer());
+            shownLeds[(size_t) key] = shown;
+            keyboard.repaint(ledArea(ui::LedKeyboard::lowestNote + key));
             ++repainted;
         }
     }
     return repainted;
+}
+
+juce::Rectangle<int> Panel::ledArea(int midiNote) const
+{
+    // The LED, its glow and its socket lie within the bottom 22 pixels of every key.
+    const auto key = keyboard.getRectangleForKey(midiNote).getSmallestIntegerContainer();
+    return key.withTop(key.getBottom() - 24);
 }
 
 bool Panel::refreshScope()
@@ -141,12 +149,14 @@ bool Panel::refreshScope()
     // The picture is a function of the ring and its write position; a silent ring draws the same
     // flat line wherever the position is.
     const auto& engine = processor.engine;
+    // Exact comparisons: any sample that differs at all may move the trace.
+    const std::equal_to<float> same;
     bool changed = false, silent = true;
     for (size_t i = 0; i < shownRing.size(); ++i)
     {
         const float sample = engine.scopeRing[i].load(std::memory_order_relaxed);
-        changed = changed || sample != shownRing[i];
-        silent = silent && sample == 0.0f;
+        changed = changed || !same(sample, shownRing[i]);
+        silent = silent && same(sample, 0.0f);
         shownRing[i] = sample;
     }
     const int position = engine.scopePos.load(std::memory_order_relaxed);

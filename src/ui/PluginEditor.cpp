@@ -6,8 +6,8 @@ ZTEditor::ZTEditor(ZTProcessor& p) : AudioProcessorEditor(p), mainPanel(p)
 
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio((double) panel_layout::designWidth / panel_layout::designHeight);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio((double) panel_layout::designWidth / panel_layout::designHeight);
     setSize(initialWidth, initialHeight);
 
     // In front of the panel, in its title bar.

@@ -9,6 +9,7 @@
 #include "ReverbAndTapeDelayPlainModel.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -20,21 +21,39 @@ class PlainEqualiser
 public:
     explicit PlainEqualiser (double sampleRate) : rate (sampleRate) {}
 
-    // The block's positions and controls, as 32-bit floats.
+    // The block's positions and controls, as 32-bit floats, and what the coefficients come from:
+    // decibels, normalised mid frequencies and mid positions, each gliding when it changes.
     void block (const zt::FxSettings& s)
     {
-        bassPosition = (s.eqBass + 24.0f) / 48.0f;
-        treblePosition = (s.eqTreb + 24.0f) / 48.0f;
-        highMidFrequency = s.eqHmF;
-        highMidGain = position (s.eqHmG);
-        lowMidFrequency = s.eqLmF;
-        lowMidGain = position (s.eqLmG);
+        const float bassPosition = (s.eqBass + 24.0f) / 48.0f;
+        const float treblePosition = (s.eqTreb + 24.0f) / 48.0f;
+        const double G = s.eqLmF, D = s.eqHmF;
+        bassDb.set ((double) bassPosition * 48.0 - 24.0, fresh, rate);
+        trebleDb.set ((double) treblePosition * 48.0 - 24.0, fresh, rate);
+        lowMidFrequency.set (std::max (0.00001, (G * G * G * 2200.0 + 20.0) / rate), fresh, rate);
+        lowMidGain.set (position (s.eqLmG), fresh, rate);
+        highMidFrequency.set (std::max (0.0001, (D * D * D * 6400.0 + 600.0) / rate), fresh, rate);
+        highMidGain.set (position (s.eqHmG), fresh, rate);
     }
 
     void chunk (double* left, double* right, int count)
     {
-        toneControl (left, right, count);
-        parametric (left, right, count);
+        fresh = false;
+        plainmodel::Glide* all[] = { &bassDb, &trebleDb, &lowMidFrequency, &lowMidGain, &highMidFrequency, &highMidGain };
+        if (std::none_of (std::begin (all), std::end (all), [] (const plainmodel::Glide* g) { return g->remaining > 0; }))
+        {
+            toneControl (left, right, count);
+            parametric (left, right, count);
+            return;
+        }
+        for (int done = 0; done < count; done += plainmodel::glideSpan)
+        {
+            const int n = std::min (plainmodel::glideSpan, count - done);
+            for (auto* g : all)
+                g->move (n);
+            toneControl (left + done, right + done, n);
+            parametric (left + done, right + done, n);
+        }
     }
 
 private:
@@ -92,8 +111,7 @@ private:
     // Records: 0 treble A left, 1 treble B left, 2 bass A left, 3 bass B left, then 4..7 the same right.
     void toneControl (double* left, double* right, int count)
     {
-        const double bassDb = (double) bassPosition * 48.0 - 24.0;
-        const double trebleDb = (double) treblePosition * 48.0 - 24.0;
+        const double bassDb = this->bassDb.now, trebleDb = this->trebleDb.now;
         const double bassGain = std::pow (10.0, bassDb / 20.0), trebleGain = std::pow (10.0, trebleDb / 20.0);
         const double bassF = std::min (0.45, 8820.0 * std::pow (10.0, -bassDb / 20.0) / rate);
         const double trebleF = std::min (0.45, 4410.0 * std::pow (10.0, trebleDb / 20.0) / rate);
@@ -120,7 +138,7 @@ private:
         }
     }
 
-    void design (Band& band, double f, float gainPosition)
+    void design (Band& band, double f, double gainPosition)
     {
         const float resonanceControl = 0.5f;
         band.frequency = f;
@@ -160,9 +178,8 @@ private:
 
     void parametric (double* left, double* right, int count)
     {
-        const double G = lowMidFrequency, D = highMidFrequency;
-        design (lowMid, std::max (0.00001, (G * G * G * 2200.0 + 20.0) / rate), lowMidGain);
-        design (highMid, std::max (0.0001, (D * D * D * 6400.0 + 600.0) / rate), highMidGain);
+        design (lowMid, lowMidFrequency.now, lowMidGain.now);
+        design (highMid, highMidFrequency.now, highMidGain.now);
 
         for (int n = 0; n < count; ++n)
         {
@@ -182,8 +199,9 @@ private:
     }
 
     double rate;
-    float bassPosition = 0.5f, treblePosition = 0.5f;
-    float highMidFrequency = 0.5f, highMidGain = 0.5f, lowMidFrequency = 0.5f, lowMidGain = 0.5f;
+    bool fresh = true;
+    plainmodel::Glide bassDb, trebleDb;
+    plainmodel::Glide highMidFrequency { true }, highMidGain, lowMidFrequency { true }, lowMidGain;
     Record records[8];
     bool flip = false;
     std::uint32_t toneNoise[2] = { 2502281u, 7012871u };

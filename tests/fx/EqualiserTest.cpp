@@ -166,4 +166,37 @@ TEST (Equaliser, NearZeroMidGainSkipsTheBand)
     EXPECT_EQ (flat.right, tiny.right);
 }
 
+// A jumped setting glides over 30 ms instead of throwing the filters (a full-range jump of a
+// boosting mid band rang at a hundred times its input); once there it designs exactly what a
+// stage that never jumped designs, so a setting that stays still sounds as it always did.
+TEST (Equaliser, AJumpedSettingGlidesThenMatchesAStageThatNeverJumped)
+{
+    const double rate = 48000;
+    std::vector<double> left (zt::maxChunk, 0.1), right (zt::maxChunk, -0.1);
+    zt::Equaliser jumped, still;
+    jumped.prepare (rate);
+    still.prepare (rate);
+    still.beginBlock (equaliserSettings (12, 0));
+
+    jumped.beginBlock (equaliserSettings (-12, 0));
+    jumped.process (left.data(), right.data(), zt::maxChunk);
+    jumped.beginBlock (equaliserSettings (12, 0));
+    const double start = jumped.toneCoefficients().bassGain, end = still.toneCoefficients().bassGain;
+    EXPECT_NEAR (start, 0.251189, 1e-5) << "the new setting is not taken at once";
+
+    const int glide = (int) (0.03 * rate);
+    for (int done = 0; done < glide; done += zt::maxChunk)
+    {
+        jumped.process (left.data(), right.data(), zt::maxChunk);
+        const double now = jumped.toneCoefficients().bassGain;
+        if (done + zt::maxChunk < glide)
+        {
+            EXPECT_TRUE (now > start && now < end) << done;
+        }
+    }
+    EXPECT_EQ (jumped.toneCoefficients().bassGain, end);
+    EXPECT_EQ (jumped.toneCoefficients().bassFrequency, still.toneCoefficients().bassFrequency);
+    EXPECT_EQ (jumped.toneCoefficients().trebleFrequency, still.toneCoefficients().trebleFrequency);
+}
+
 } // namespace

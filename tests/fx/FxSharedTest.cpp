@@ -1,6 +1,7 @@
 #include "fx/FxShared.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace
 {
@@ -98,6 +99,50 @@ TEST (FxShared, DelayTimeFollowsTheSyncRules)
     EXPECT_DOUBLE_EQ (zt::maxDelaySeconds (48000.0), 1.8375);
     EXPECT_DOUBLE_EQ (zt::maxDelaySeconds (88200.0), 2.0);
     EXPECT_DOUBLE_EQ (zt::maxDelaySeconds (192000.0), 1.8375);
+}
+
+} // namespace
+
+namespace
+{
+
+// A jumped filter setting glides, by equal ratios for a frequency and equal steps otherwise, and
+// ends on its target bit for bit, so that a setting held still afterwards designs the very
+// coefficients it would have had without the jump.
+TEST (FxShared, GlideReachesItsTargetExactlyAfterTheGlideTime)
+{
+    const int samples = zt::glideSamples (48000.0);
+    EXPECT_EQ (samples, 1440) << "30 ms";
+
+    zt::Glide frequency (zt::Glide::Law::geometric), gain (zt::Glide::Law::linear);
+    frequency.jumpTo (0.4);
+    gain.jumpTo (-12.0);
+    EXPECT_FALSE (frequency.gliding());
+
+    const double bottom = 0.1 * 0.1 * 0.1 * 0.4 + 0.0001;   // not a round number
+    frequency.setTarget (bottom, samples);
+    gain.setTarget (12.0, samples);
+    frequency.advance (samples / 2);
+    gain.advance (samples / 2);
+    EXPECT_NEAR (frequency.value(), std::sqrt (0.4 * bottom), 1e-12) << "half way in octaves";
+    EXPECT_NEAR (gain.value(), 0.0, 1e-12) << "half way in decibels";
+
+    frequency.advance (samples / 2 - 1);
+    EXPECT_TRUE (frequency.gliding());
+    EXPECT_NE (frequency.value(), bottom);
+    frequency.advance (zt::glideSpan);   // past the end: stops on the target
+    gain.advance (samples);
+    EXPECT_FALSE (frequency.gliding());
+    EXPECT_EQ (frequency.value(), bottom);
+    EXPECT_EQ (gain.value(), 12.0);
+
+    // Re-aimed half way, a glide starts again from where it stands.
+    gain.setTarget (0.0, samples);
+    gain.advance (samples / 2);
+    gain.setTarget (12.0, samples);
+    EXPECT_EQ (gain.value(), 6.0);
+    gain.advance (samples / 2);
+    EXPECT_NEAR (gain.value(), 9.0, 1e-12);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the plain models of the tape delay and the reverb share: the held-sample update and the
-// noise generators written out as described, and a driver that runs a stage and its model side
-// by side, block by block with changing settings, and demands the same bits.
+// What the plain models of the effect stages share: the held-sample update, the noise generators
+// and the glide of jumped filter settings written out as described, and a driver that runs a
+// stage and its model side by side, block by block with changing settings, and demands the same bits.
 
 #include "fx/FxShared.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
 
 namespace plainmodel
@@ -36,6 +37,46 @@ inline int cycles (double rate)
     const int c = (int) std::floor (rate / 44100.0);
     return c < 2 ? 1 : (c > 4 ? 4 : c);
 }
+
+// A filter setting that changes glides to its new value over round (0.03 x rate) samples, by equal
+// ratios (frequencies, resonances) or equal steps (decibels, positions), starting again from where
+// it stands whenever the target changes. While any setting of a stage glides, each chunk runs in
+// spans of 32 samples from its start, and before each span the settings move the span's length on
+// and the coefficients are derived again from them. A stage not run since its reset takes a new
+// value at once.
+struct Glide
+{
+    bool byRatio = false;
+    double from = 0, now = 0, target = 0;
+    int total = 1, remaining = 0;
+
+    void set (double value, bool atOnce, double rate)
+    {
+        if (atOnce)
+        {
+            from = now = target = value;
+            remaining = 0;
+        }
+        else if (value != target)
+        {
+            from = now;
+            target = value;
+            total = remaining = std::max (1, (int) std::lround (0.03 * rate));
+        }
+    }
+
+    void move (int samples)
+    {
+        remaining = std::max (0, remaining - samples);
+        if (remaining == 0)
+            now = target;
+        else if (byRatio)
+            now = target * std::pow (from / target, (double) remaining / (double) total);
+        else
+            now = target + (from - target) * ((double) remaining / (double) total);
+    }
+};
+constexpr int glideSpan = 32;
 
 // Stage and model get the same blocks (settingsOf(block) for each) cut into the same chunks.
 template <typename Stage, typename Model, typename SettingsOf>

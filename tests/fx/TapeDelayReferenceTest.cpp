@@ -30,12 +30,11 @@ public:
         const double regen = s.dlyRegen, freq = s.dlyFreq, reso = s.dlyReso, mix = s.dlyMix;
         feedbackGain = regen * regen;
         f = freq * freq * freq * 0.4 + 0.0001;
-        const double q1 = reso * reso + 0.01, q2 = 1.618033988749895 * q1;
-        for (auto& ch : channel)
-        {
-            design (ch.feedbackFilter, q1);
-            design (ch.outputFilter, q2);
-        }
+        // The band-passes' frequency and resonance glide when they change; the flutter depth
+        // follows the block's frequency.
+        filterFrequency.set (f, fresh, rate);
+        filterResonance.set (reso * reso + 0.01, fresh, rate);
+        designFilters();
         dry = std::max (0.0, std::min (1.0, 2.0 - 2.0 * mix));
         wet = std::max (0.0, std::min (1.0, 2.0 * mix));
         t = zt::delayTimeSeconds (s, rate);
@@ -43,6 +42,35 @@ public:
     }
 
     void chunk (double* left, double* right, int count)
+    {
+        fresh = false;
+        if (filterFrequency.remaining == 0 && filterResonance.remaining == 0)
+        {
+            span (left, right, count);
+            return;
+        }
+        for (int done = 0; done < count; done += plainmodel::glideSpan)
+        {
+            const int n = std::min (plainmodel::glideSpan, count - done);
+            filterFrequency.move (n);
+            filterResonance.move (n);
+            designFilters();
+            span (left + done, right + done, n);
+        }
+    }
+
+private:
+    void designFilters()
+    {
+        const double q1 = filterResonance.now, q2 = 1.618033988749895 * q1;
+        for (auto& ch : channel)
+        {
+            design (ch.feedbackFilter, filterFrequency.now, q1);
+            design (ch.outputFilter, filterFrequency.now, q2);
+        }
+    }
+
+    void span (double* left, double* right, int count)
     {
         const int c = plainmodel::cycles (rate);
         if (cycleCounter >= c)
@@ -84,7 +112,6 @@ public:
         }
     }
 
-private:
     struct Filter
     {
         double a0 = 0, a1 = 0, a2 = 0, b1 = 0, b2 = 0, s1 = 0, s2 = 0;
@@ -106,7 +133,7 @@ private:
         double smoothing[3] {};
     };
 
-    void design (Filter& filter, double q) const
+    static void design (Filter& filter, double f, double q)
     {
         const double K = std::tan (fxtest::pi * f);
         const double norm = 1.0 / (K / q + 1.0 + K * K);
@@ -146,6 +173,8 @@ private:
 
     double rate;
     double feedbackGain = 0, f = 0, dry = 0, wet = 0, t = 0, flutter = 0;
+    bool fresh = true;
+    plainmodel::Glide filterFrequency { true }, filterResonance { true };
     Channel channel[2];
     int cycleCounter = 0;
     std::uint32_t noise[2] = { 1557133u, 4400089u };

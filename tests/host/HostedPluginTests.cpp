@@ -1,3 +1,4 @@
+#include "HostSupport.h"
 #include "support/ExpectedParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,72 +11,18 @@
 namespace
 {
 
-constexpr int numOwnParameters = 105;
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-enum class Format { VST3, LV2 };
-
-std::string formatName(Format f) { return f == Format::VST3 ? "VST3" : "LV2"; }
-
-std::unique_ptr<juce::AudioPluginInstance> load(Format format)
-{
-    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-    juce::String fileOrIdentifier;
-    if (format == Format::VST3)
-    {
-        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        // The binary sits in <bundle>/Contents/x86_64-linux; the host is given the bundle.
-        fileOrIdentifier = juce::File(ZO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-    }
-    else
-    {
-        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        // JUCE's LV2 host ignores LV2_PATH: scan the bundle's folder with the instance that loads it.
-        const juce::FileSearchPath path(juce::File(ZO_LV2_BUNDLE).getParentDirectory().getFullPathName());
-        for (const auto& id : pluginFormat->searchPathsForPlugins(path, true, false))
-            if (id.contains(ZO_LV2_URI))
-                fileOrIdentifier = id;
-    }
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile(types, fileOrIdentifier);
-    if (types.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = pluginFormat->createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
-    if (instance == nullptr)
-        ADD_FAILURE() << "could not instantiate: " << error;
-    return instance;
-}
-
-juce::AudioProcessorParameter* findByName(juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName(100) == name)
-            return p;
-    return nullptr;
-}
+using namespace zohost;
 
 class HostedPlugin : public testing::TestWithParam<Format>
 {
 protected:
     void SetUp() override
     {
-        plugin = load(GetParam());
+        plugin = loadPrepared(GetParam());
         ASSERT_NE(plugin, nullptr) << "no " << formatName(GetParam()) << " plug-in found";
-        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
-        plugin->prepareToPlay(sampleRate, blockSize);
     }
 
-    // LV2 parameter changes travel to the plug-in as messages that it reads while it processes.
-    void processSilence()
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        plugin->processBlock(buffer, midi);
-    }
+    void processSilence() { zohost::processSilence(*plugin); }
 
     // Plays a held chord for a few blocks and returns the peak of the output.
     float playChord()
@@ -206,26 +153,6 @@ TEST_P(HostedPlugin, PlaysMidiIntoFiniteAudibleOutput)
     EXPECT_GT(playChord(), 1.0e-3f);
 }
 
-// A parameter's raw value as the hosted VST3 itself saves it: the host's state wraps the
-// plug-in's own block, whose XML holds one PARAM element per parameter.
-float savedVst3Parameter(juce::AudioPluginInstance& plugin, const juce::String& id)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation(hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int) hostState.getSize());
-    if (host == nullptr || host->getChildByName("IComponent") == nullptr)
-        return -1000.0f;
-    juce::MemoryBlock own;
-    own.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), (int) own.getSize());
-    if (xml == nullptr)
-        return -1000.0f;
-    for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
-        if (param->getStringAttribute("id") == id)
-            return (float) param->getDoubleAttribute("value");
-    return -1000.0f;
-}
-
 // A host project brings back the program and the controller assignments too: the mapping is
 // taught through the user's default file, saved with the project, and then restored into an
 // instance whose user has no default mapping at all.
@@ -250,10 +177,8 @@ TEST(HostedVst3, ProjectStateRestoresProgramAndControllerMapping)
 
     juce::MemoryBlock project;
     {
-        auto plugin = load(Format::VST3);
+        auto plugin = loadPrepared(Format::VST3);
         ASSERT_NE(plugin, nullptr);
-        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
-        plugin->prepareToPlay(sampleRate, blockSize);
         EXPECT_EQ(plugin->getNumPrograms(), 43);
         plugin->setCurrentProgram(5);
         EXPECT_EQ(plugin->getCurrentProgram(), 5);
@@ -265,10 +190,8 @@ TEST(HostedVst3, ProjectStateRestoresProgramAndControllerMapping)
 
     ASSERT_TRUE(mapFile.deleteFile());
     {
-        auto plugin = load(Format::VST3);
+        auto plugin = loadPrepared(Format::VST3);
         ASSERT_NE(plugin, nullptr);
-        plugin->setPlayConfigDetails(0, 2, sampleRate, blockSize);
-        plugin->prepareToPlay(sampleRate, blockSize);
         EXPECT_NEAR(sweepCutoffWithController(*plugin, 127), 0.5f, 1e-6) << "no mapping without the project";
 
         plugin->setStateInformation(project.getData(), (int) project.getSize());

@@ -209,9 +209,11 @@ TEST_F(ProgramTest, HostSeesTheBankAsPrograms)
     EXPECT_EQ(proc.getProgramName(-1), "");
 }
 
-TEST_F(ProgramTest, AFreshInstanceIsProgramZeroWithPlainDefaults)
+// A fresh instance holds the neutral patch and says so: a host that passes a program choice on
+// only when it differs from the current program can then choose the first program too.
+TEST_F(ProgramTest, AFreshInstanceReportsInitAndHoldsPlainDefaults)
 {
-    EXPECT_EQ(proc.getCurrentProgram(), 0);
+    EXPECT_EQ(proc.getCurrentProgram(), programOf("Init"));
     for (auto* p : proc.learnableParams)
         EXPECT_FLOAT_EQ(p->getValue(), p->getDefaultValue()) << p->getParameterID();
 }

@@ -56,6 +56,38 @@ struct PluginStateTest : MappingFixture
     }
 
     void restore(const juce::MemoryBlock& block) { proc.setStateInformation(block.getData(), (int) block.getSize()); }
+
+    // The raw value of every PARAM element of a block, by identifier.
+    static std::map<juce::String, float> storedValues(const juce::MemoryBlock& block)
+    {
+        std::map<juce::String, float> values;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize()))
+            for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+                values[param->getStringAttribute("id")] = (float) param->getDoubleAttribute("value");
+        return values;
+    }
+
+    void writeRandomValues(juce::Random& random)
+    {
+        for (auto* p : proc.learnableParams)
+            p->setValueNotifyingHost(random.nextFloat());
+    }
+};
+
+// What a plug-in wrapper hears from the processor about program and parameter changes.
+struct HostDisplayListener : juce::AudioProcessorListener
+{
+    int programChanges = 0, otherChanges = 0;
+
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        EXPECT_TRUE(juce::MessageManager::existsAndIsCurrentThread()) << "the host hears this on the message thread";
+        if (details.programChanged && details.parameterInfoChanged)
+            ++programChanges;
+        else
+            ++otherChanges;
+    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
 };
 
 TEST_F(PluginStateTest, BlockLayoutIsTheFrameworksBinaryXml)
@@ -215,6 +247,68 @@ TEST_F(PluginStateTest, MalformedBlocksChangeNothing)
         EXPECT_TRUE(proc.mappingsToTree().isEquivalentTo(mappingsBefore)) << c.name;
         EXPECT_EQ(parameters(), parametersBefore) << c.name;
     }
+}
+
+// A host may write any value into a switch; the state holds what the value means (0.13 is off).
+// After a restore every parameter reads exactly what the state holds, also when the value written
+// since means the same as the stored one.
+TEST_F(PluginStateTest, EveryParameterReadsWhatTheRestoredStateHolds)
+{
+    auto& hold = param("hold");
+    hold.setValueNotifyingHost(0.129654f);
+    const auto off = save();
+    EXPECT_EQ(storedValues(off).at("hold"), 0.0f);
+    hold.setValueNotifyingHost(0.3f);
+    restore(off);
+    EXPECT_EQ(hold.getValue(), 0.0f);
+
+    juce::Random random(20261230);
+    for (int round = 0; round < 10; ++round)
+    {
+        writeRandomValues(random);
+        const auto block = save();
+        const auto stored = storedValues(block);
+        ASSERT_EQ(stored.size(), proc.learnableParams.size());
+        writeRandomValues(random);
+        restore(block);
+        for (auto* p : proc.learnableParams)
+        {
+            const auto id = p->getParameterID();
+            EXPECT_NEAR(p->getValue(), p->convertTo0to1(stored.at(id)), 1.0e-6f) << id << ", round " << round;
+            EXPECT_EQ(proc.v(id.toStdString()), stored.at(id)) << id << ", round " << round;
+        }
+    }
+}
+
+// Selecting a program or restoring a state rewrites the parameters; the host must hear that the
+// program and the parameter values changed, or it keeps showing the old ones.
+TEST_F(PluginStateTest, ProgramChangesAndRestoresTellTheHost)
+{
+    proc.setCurrentProgram(29);
+    const auto coro = save();
+
+    HostDisplayListener host;
+    proc.addListener(&host);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+        int expectedProgramChanges;
+    };
+    const Case cases[] = {
+        { "a program", [&] { proc.setCurrentProgram(19); }, 1 },
+        { "a saved state", [&] { restore(coro); }, 1 },
+        { "a program beyond the bank", [&] { proc.setCurrentProgram(43); }, 0 },
+        { "a malformed state", [&] { restore(juce::MemoryBlock(coro.getData(), 8)); }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        host.programChanges = host.otherChanges = 0;
+        c.action();
+        EXPECT_EQ(host.programChanges, c.expectedProgramChanges) << c.name;
+        EXPECT_EQ(host.otherChanges, 0) << c.name;
+    }
+    proc.removeListener(&host);
 }
 
 } // namespace

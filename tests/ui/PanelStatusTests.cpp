@@ -106,7 +106,9 @@ TEST_F(PanelStatus, StatusLineShowsTheLearnPromptAndTheQuickMapSteps)
     {
         panel().refreshNow();
         if (step == 7)
+        {
             EXPECT_TRUE(panel().getLearnLabel().getText().endsWith(": gira l'ottavo controllo"));
+        }
         proc.controllerTable.handleController(0, 20 + step, 64);
     }
     panel().refreshNow();
