@@ -7,5 +7,6 @@ if(ZO_XVFB_RUN)
                 "$<TARGET_FILE:zo_plugin_tests>" "--gtest_filter=*OnDisplay.*")
     set_tests_properties(ui_windows_on_display PROPERTIES
         TIMEOUT 120
+        RESOURCE_LOCK virtual_display
         FAIL_REGULAR_EXPRESSION "JUCE Assertion failure;\\[  SKIPPED \\]")
 endif()

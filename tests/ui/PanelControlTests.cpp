@@ -194,14 +194,20 @@ TEST_F(PanelControls, RightOrCtrlClickMovesNoControlWhileALeftDragDoes)
     auto* slider = dynamic_cast<juce::Slider*>(controlFor("fc"));
     ASSERT_NE(slider, nullptr);
     const float before = proc.v("fc");
+    int menusOpened = 0;
+    panel().setMenuPresenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>) {
+        ++menusOpened;
+    });
 
     dragUp(*slider, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ(proc.v("fc"), before);
     dragUp(*slider, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ(proc.v("fc"), before);
+    EXPECT_EQ(menusOpened, 2) << "each press opens the learn menu once";
 
     dragUp(*slider, juce::ModifierKeys::leftButtonModifier);
     EXPECT_GT(proc.v("fc"), before + 0.1f);
+    EXPECT_EQ(menusOpened, 2);
 }
 
 TEST_F(PanelControls, PanicRequestsAllNotesOff)
