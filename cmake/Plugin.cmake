@@ -98,3 +98,5 @@ if(TARGET ZO3100_LV2)
     # A changed script relinks the bundle, so that both steps run again.
     set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake")
 endif()
+
+include(EditorResources)

@@ -48,12 +48,13 @@ if(ZO_LV2INFO)
         FAIL_REGULAR_EXPRESSION "not found|Error")
 endif()
 
-# The standalone app on a virtual display, when xvfb-run is installed.
+# The standalone app on a virtual display, when xvfb-run is installed. Tests on a virtual display
+# take turns: two xvfb-run -a started at once can pick the same display number.
 find_program(ZO_XVFB_RUN xvfb-run)
 if(ZO_XVFB_RUN)
     add_test(NAME standalone_starts
         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_starts.sh" "$<TARGET_FILE:ZO3100_Standalone>")
-    set_tests_properties(standalone_starts PROPERTIES TIMEOUT 30)
+    set_tests_properties(standalone_starts PROPERTIES TIMEOUT 30 RESOURCE_LOCK virtual_display)
 
     # The hosted VST3 with its editor open (the host then lends the plug-in its event loop).
     add_test(NAME host_tests_with_editor
@@ -61,6 +62,7 @@ if(ZO_XVFB_RUN)
                 "$<TARGET_FILE:zo_host_tests>" "--gtest_filter=HostedVst3WithEditor.*")
     set_tests_properties(host_tests_with_editor PROPERTIES
         TIMEOUT 60
+        RESOURCE_LOCK virtual_display
         PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test"
         FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|SKIPPED|FAILED")
 endif()

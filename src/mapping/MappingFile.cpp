@@ -1,6 +1,7 @@
 #include "MappingFile.h"
 
 #include "ControllerTable.h"
+#include "state/FileReplace.h"
 #include "state/XmlInput.h"
 
 namespace zt
@@ -33,19 +34,9 @@ bool saveMappingFile(const juce::File& file, const ControllerTable& table)
     if (xml == nullptr)
         return false;
 
-    // Everything is written and flushed to a temporary file in the same folder first, which then
-    // replaces the target in one move: a full disk or a crash never leaves half a file behind.
-    juce::TemporaryFile temporary(file);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        xml->writeTo(out, juce::XmlElement::TextFormat());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::MemoryOutputStream text;
+    xml->writeTo(text, juce::XmlElement::TextFormat());
+    return replaceFileWith(file, text.getData(), text.getDataSize());
 }
 
 } // namespace zt

@@ -2,6 +2,8 @@
 
 #include "presets/ProgramSelection.h"
 #include "state/PluginState.h"
+#include "ui/PluginEditor.h"
+#include "ui/SoundLibrary.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -25,7 +27,12 @@ ZTProcessor::ZTProcessor()
     loadDefaultMappings();
 }
 
-ZTProcessor::~ZTProcessor() = default;
+ZTProcessor::~ZTProcessor()
+{
+    // The sound library remembers a current sound name per processor: a processor made later at
+    // this address must start without one.
+    ztpresets::forgetCurrentName(*this);
+}
 
 float ZTProcessor::v(const std::string& id) const
 {
@@ -132,7 +139,7 @@ void ZTProcessor::applyHold()
 
 juce::AudioProcessorEditor* ZTProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ZTEditor(*this);
 }
 
 void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

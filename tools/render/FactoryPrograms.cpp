@@ -1,6 +1,7 @@
 #include "FactoryPrograms.h"
 
 #include "RenderError.h"
+#include "UserSounds.h"
 
 #include "presets/FactoryPresets.h"
 
@@ -79,7 +80,9 @@ juce::MemoryBlock readStateFile(const std::string& path)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
     juce::MemoryBlock block;
-    if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
+    if (isSoundFile(file))
+        block = readSoundFile(file, path);
+    else if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
         throw RenderError("cannot read the state file '" + path + "'");
     // The instrument ignores a malformed block without a word; here it deserves one.
     const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));

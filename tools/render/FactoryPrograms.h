@@ -25,8 +25,8 @@ juce::String programFileName(int program);
 // enough for pads to bloom and arpeggios to run), then a short melody across the keyboard.
 EventList auditionPhrase(double sampleRate);
 
-// A state block saved by --save-state, read back for --state. Throws RenderError when the file
-// cannot be read or holds no ZO-3100 state.
+// A state block saved by --save-state, or the one a ".ztsuono" sound file holds, read back for
+// --state. Throws RenderError when the file cannot be read or holds no ZO-3100 state.
 juce::MemoryBlock readStateFile(const std::string& path);
 void writeStateFile(juce::AudioProcessor& processor, const std::string& path);
 

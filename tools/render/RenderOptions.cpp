@@ -129,7 +129,9 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const std::string& v) { o.program = findFactoryProgram(v); } },
         { "--list-programs", nullptr, "list the factory sounds (number, category, name) and exit",
           [](RenderOptions& o, const std::string&) { o.listPrograms = true; } },
-        { "--state", "FILE", "start from a state saved with --save-state (before --program and --set)",
+        { "--list-sounds", nullptr, "list the sounds saved with the SUONI button (name, file) and exit",
+          [](RenderOptions& o, const std::string&) { o.listSounds = true; } },
+        { "--state", "FILE", "start from a state saved with --save-state or a SUONI sound (.ztsuono), before --program and --set",
           [](RenderOptions& o, const std::string& v) { o.stateFile = v; } },
         { "--save-state", "FILE", "write the plug-in state once all settings are applied (nothing to play needed)",
           [](RenderOptions& o, const std::string& v) { o.saveStateFile = v; } },
@@ -183,7 +185,8 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments)
         option->apply(options, *value);
     }
 
-    if (! options.showHelp && ! options.showVersion && ! options.listPrograms && ! options.listParameters)
+    if (! options.showHelp && ! options.showVersion && ! options.listPrograms && ! options.listParameters
+        && ! options.listSounds)
         checkCombination(options);
     return options;
 }

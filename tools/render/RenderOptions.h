@@ -53,6 +53,7 @@ struct RenderOptions
     std::string allProgramsFolder;
     bool listPrograms = false;
     bool listParameters = false;
+    bool listSounds = false;
 
     // Host transport: tempo when given, and a playing transport with --play.
     std::optional<double> bpm;

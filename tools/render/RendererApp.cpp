@@ -10,6 +10,7 @@
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPlayHead.h"
+#include "UserSounds.h"
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
@@ -222,6 +223,8 @@ namespace
             out << programListing();
         else if (options.listParameters)
             out << parameterListing(ZTProcessor());
+        else if (options.listSounds)
+            out << soundListing();
         else
             return false;
         return true;

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "Learnable.h"
+#include "LedKeyboard.h"
+#include "Look.h"
+#include "PanelLayout.h"
+#include "Scope.h"
+#include "plugin/PluginProcessor.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The instrument's front panel: title bar, the signal-path row, the control row, the effects
+// row and the keyboard, laid out once from the layout table in a 1360 x 896 design space (the
+// editor scales the whole panel). Every parameter is one control here, bound to the parameter
+// tree and open to MIDI learn. A 33 ms timer keeps the status texts, dimmed controls, program
+// selector, scope and keyboard LEDs current.
+class Panel : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int refreshMs = 33;
+
+    explicit Panel(ZTProcessor& processor);
+    ~Panel() override;
+
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    // The layout is fixed: the editor scales the panel instead.
+    void resized() override {}
+
+    struct Module
+    {
+        juce::Rectangle<int> bounds;
+        juce::String title, subtitle;
+        int chain = 0;
+        juce::String credit;
+    };
+    struct Knob
+    {
+        std::unique_ptr<ui::Learnable<juce::Slider>> slider;
+        std::unique_ptr<juce::Label> label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+    struct Combo
+    {
+        std::unique_ptr<ui::Learnable<juce::ComboBox>> box;
+        std::unique_ptr<juce::Label> label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    };
+    struct Toggle
+    {
+        std::unique_ptr<ui::Learnable<juce::TextButton>> button;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    };
+    // A control open to MIDI learn, and the parameter it is bound to.
+    struct Bound
+    {
+        juce::Component* control;
+        int parameterIndex;
+    };
+
+    // --- read by tests and tools; the panel itself is driven by its timer and its controls
+    const std::vector<Module>& getModules() const noexcept { return modules; }
+    const std::vector<Knob>& getKnobs() const noexcept { return knobs; }
+    const std::vector<Combo>& getCombos() const noexcept { return combos; }
+    const std::vector<Toggle>& getToggles() const noexcept { return toggles; }
+    const std::vector<Bound>& getBoundControls() const noexcept { return boundControls; }
+    juce::ComboBox& getProgramBox() noexcept { return programBox; }
+    juce::TextButton& getPanicButton() noexcept { return panicButton; }
+    juce::TextButton& getControllerButton() noexcept { return controllerButton; }
+    const juce::Label& getLearnLabel() const noexcept { return learnLabel; }
+    const juce::Label& getArpInfo() const noexcept { return arpInfo; }
+    const juce::Label& getDelayInfo() const noexcept { return delayInfo; }
+    ui::Scope& getScope() noexcept { return scope; }
+    ui::LedKeyboard& getKeyboard() noexcept { return keyboard; }
+    // One refresh, as the timer makes it every 33 ms.
+    void refreshNow() { timerCallback(); }
+
+    // What one refresh found changed on the displays that follow the sound.
+    struct DisplayRepaints
+    {
+        int keys;  // keys whose LED is repainted
+        bool scope;
+    };
+    DisplayRepaints refreshDisplays();
+    // The part of a key that changes with its LED, in the keyboard's coordinates.
+    juce::Rectangle<int> ledArea(int midiNote) const;
+
+    // The whole credit line under the panel; the two author names come from the build.
+    static juce::String creditLine();
+
+    // --- MIDI learn menus. Each menu is built by one function and its choice carried out by
+    // another (ui/LearnMenus.h), so a test reads a menu and picks an item without a screen.
+    using MenuPresenter = std::function<void(const juce::PopupMenu&, const juce::PopupMenu::Options&,
+                                             std::function<void(int)>)>;
+    // Replaces the framework's asynchronous popup: tests capture the menu and choose for the player.
+    void setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
+    void showLearnMenu(int parameterIndex);
+    void showControllerMenu();
+    void learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result);
+    void controllerMenuChosen(int result);
+    // A message on the status line for three seconds, unless a learn prompt takes precedence.
+    void postMessage(const juce::String& text);
+    void refreshLearnInfo();
+
+private:
+    void build();
+    void buildTitleBar();
+    void buildModule(const panel_layout::Module& layout);
+
+    Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
+    Knob& knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, int format, bool small);
+    Combo& combo(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds);
+    void toggle(const juce::String& id, const juce::String& caption, juce::Rectangle<int> bounds);
+    void modSlot(const juce::String& sourceId, const juce::String& amountId, const juce::String& label,
+                 juce::Rectangle<int> bounds, int format);
+    void fader(const juce::String& id, juce::Rectangle<int> bounds, int format);
+
+    // A rotary knob bound for learning, before its bounds and attachment.
+    std::unique_ptr<ui::Learnable<juce::Slider>> rotary(const juce::String& id, int dragPixels);
+    // Shared set-up of every knob-like slider: value text, bubble and double-click value.
+    void finishSlider(juce::Slider& slider, int format, double doubleClickValue);
+    std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
+                                                              juce::Rectangle<int> bounds);
+    double defaultValueOf(const juce::String& id) const;
+    void addLabel(juce::Label& label, const juce::String& text, juce::Font font, juce::Colour colour,
+                  juce::Rectangle<int> bounds);
+
+    // --- MIDI learn: which control belongs to which parameter, and what the status line says
+    template <class Control>
+    void bindLearn(Control& control, const juce::String& parameterId);
+    void rebuildControllerCache();
+    void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                     std::function<void(int)> chosen);
+    void repaintLearnHighlight(int parameterIndex);
+
+    void paintModule(juce::Graphics& g, const Module& m) const;
+    void paintChainArrows(juce::Graphics& g) const;
+    void timerCallback() override;
+    // Repaint the keys whose LED changed and the scope when its picture did; return which.
+    int refreshKeyLeds();
+    bool refreshScope();
+    void refreshArpeggiatorLine();
+    void refreshDelayLine();
+    void refreshProgram();
+
+    std::vector<Bound> boundControls;
+    // Parameter index -> first mapping key that drives it, or -1.
+    std::vector<int> slotCache;
+    // Parameter index -> the controller number its badge shows (empty when unassigned), made
+    // with the cache so painting writes no numbers.
+    std::vector<juce::String> badgeTexts;
+    int seenGeneration = -1;
+    int prevLearnTarget = -1;
+    bool quickMapWasRunning = false;
+    juce::Label learnLabel;
+    juce::String flashText;
+    juce::uint32 flashUntil = 0;
+    MenuPresenter menuPresenter;
+
+    juce::TooltipWindow tooltips { this, 500 };
+    ZTProcessor& processor;
+    ui::Look look;
+
+    std::vector<Module> modules;
+    std::vector<Knob> knobs;
+    std::vector<Combo> combos;
+    std::vector<Toggle> toggles;
+    // The name labels of the modulation slots.
+    std::vector<std::unique_ptr<juce::Label>> slotLabels;
+
+    juce::ComboBox programBox;
+    int lastProgram = 0;
+    juce::TextButton panicButton { "PANIC" };
+    juce::TextButton controllerButton { "CONTROLLER" };
+    juce::Label arpInfo;
+    juce::Slider* arpTempoKnob = nullptr;
+    juce::Slider* delayTimeKnob = nullptr;
+    juce::ComboBox* delayRateBox = nullptr;
+    juce::Label delayInfo;
+    ui::Scope scope;
+    ui::LedKeyboard keyboard;
+
+    // What the keyboard's LEDs (glow and LED opacity bytes per key) and the scope (ring and
+    // position) showed at their last repaint.
+    std::array<juce::uint16, zt::Engine::numKeys> shownLeds {};
+    std::array<float, zt::Engine::scopeSize> shownRing {};
+    int shownScopePos = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Panel)
+};

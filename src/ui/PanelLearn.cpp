@@ -1,0 +1,66 @@
+// The panel's learn menus: a control's learn menu on a right click, the CONTROLLER menu, and the
+// short messages their choices leave on the status line.
+#include "Panel.h"
+
+#include "LearnMenus.h"
+
+namespace
+{
+constexpr juce::uint32 messageMs = 3000;
+}
+
+void Panel::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                        std::function<void(int)> chosen)
+{
+    if (menuPresenter)
+    {
+        menuPresenter(menu, options, std::move(chosen));
+        return;
+    }
+    // The panel may be gone by the time the player chooses (the host closed the editor).
+    juce::Component::SafePointer<Panel> self(this);
+    menu.showMenuAsync(options, [self, chosen = std::move(chosen)](int result) {
+        if (self != nullptr)
+            chosen(result);
+    });
+}
+
+void Panel::showLearnMenu(int parameterIndex)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) processor.learnableParams.size())
+        return;
+    // What item 1 does is decided by the state the player saw when the menu opened.
+    const bool wasLearnTarget = processor.controllerTable.learnTarget.load() == parameterIndex;
+    presentMenu(ui::learn::buildLearnMenu(processor, parameterIndex),
+                juce::PopupMenu::Options().withParentComponent(this),
+                [this, parameterIndex, wasLearnTarget](int result) {
+                    learnMenuChosen(parameterIndex, wasLearnTarget, result);
+                });
+}
+
+void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
+{
+    postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
+    refreshLearnInfo();
+}
+
+void Panel::showControllerMenu()
+{
+    presentMenu(ui::learn::buildControllerMenu(processor),
+                juce::PopupMenu::Options().withTargetComponent(&controllerButton),
+                [this](int result) { controllerMenuChosen(result); });
+}
+
+void Panel::controllerMenuChosen(int result)
+{
+    postMessage(ui::learn::applyControllerMenuResult(processor, result, quickMapWasRunning));
+    refreshLearnInfo();
+}
+
+void Panel::postMessage(const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+    flashText = text;
+    flashUntil = juce::Time::getMillisecondCounter() + messageMs;
+}

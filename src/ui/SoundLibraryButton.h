@@ -1,0 +1,73 @@
+#pragma once
+
+#include "SoundLibrary.h"
+
+#include <functional>
+#include <memory>
+
+namespace ztpresets
+{
+
+// The SUONI button: docked at the right end of another component (the program selector), it
+// opens the menu of the user's sound library: save as a new sound, overwrite or delete the
+// current one, load a saved sound, open the library folder.
+class Button : public juce::TextButton, private juce::ComponentListener
+{
+public:
+    // What the menu's items return.
+    enum MenuResult
+    {
+        saveAsNewItem = 1,
+        overwriteItem = 2,
+        deleteItem = 3,
+        openFolderItem = 4,
+        noSoundsItem = -1,
+        firstSoundItem = 100
+    };
+
+    Button(juce::AudioProcessor& processor, const juce::String& productName);
+    ~Button() override;
+
+    // Docks to `component` and follows it when it moves, resizes or changes parent or
+    // visibility; `width` is the most the button takes of it.
+    void dockTo(juce::Component& component, int width);
+
+    // Takes the button's share off the right end of the host and puts the button there.
+    void update();
+
+    // The SUONI menu, shown next to the button (the click action).
+    void showMenu();
+
+    // The menu for a current sound name and the saved names, as showMenu shows it.
+    static juce::PopupMenu buildMenu(const juce::String& current, const juce::StringArray& names);
+
+    // Does what a chosen menu item asks; `names` and `current` as the menu was built with.
+    void handleMenuResult(int result, const juce::StringArray& names, const juce::String& current);
+
+    // The prompt for the name of a new sound, modal but not blocking.
+    void askName(const juce::String& initial);
+    // What the prompt does when it closes with `result` (1 = SALVA, 0 = Annulla).
+    void nameDialogFinished(int result);
+    juce::AlertWindow* getNameDialog() const noexcept { return nameDialog.get(); }
+
+    const juce::String productName;
+    juce::Component* getHost() const noexcept { return host.getComponent(); }
+    int preferredWidth = 80;
+    // Called after a sound was loaded from the menu, when set.
+    std::function<void()> onSoundLoaded;
+
+private:
+    void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentParentHierarchyChanged(juce::Component&) override;
+    void componentVisibilityChanged(juce::Component&) override;
+
+    juce::AudioProcessor& processor;
+    juce::Component::SafePointer<juce::Component> host;
+    juce::Rectangle<int> lastHostBounds;
+    bool updating = false;
+    std::unique_ptr<juce::AlertWindow> nameDialog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Button)
+};
+
+} // namespace ztpresets
