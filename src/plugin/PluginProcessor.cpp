@@ -4,7 +4,6 @@
 #include "state/PluginState.h"
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -56,17 +55,10 @@ int ZTProcessor::vi(const std::string& id) const
     return (int) std::lround(v(id));
 }
 
-float ZTProcessor::BlockParams::v(const char* id)
+void ZTProcessor::BlockParams::resolve(const char* id)
 {
-    if (resolving != nullptr)
-    {
-        slots.push_back(resolving->at(id));
-        ids.push_back(id);
-    }
-    if (next == slots.size())
-        next = 0; // a run is complete: the next one starts over
-    jassert(ids[next] == id || std::strcmp(ids[next], id) == 0);
-    return slots[next++]->load(std::memory_order_relaxed);
+    slots.push_back(resolving->at(id));
+    ids.push_back(id);
 }
 
 int ZTProcessor::keyForNote(int midiNote) noexcept

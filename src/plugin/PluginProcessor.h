@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -148,7 +149,16 @@ private:
         std::vector<const char*> ids; // for the check that a later run reads the same sequence
         size_t next = 0;
 
-        float v(const char* id);
+        void resolve(const char* id);
+        float v(const char* id)
+        {
+            if (resolving != nullptr)
+                resolve(id);
+            if (next == slots.size())
+                next = 0; // every run reads the whole sequence: the next one starts over
+            jassert(ids[next] == id || std::strcmp(ids[next], id) == 0);
+            return slots[next++]->load(std::memory_order_relaxed);
+        }
         int vi(const char* id) { return (int) std::lround(v(id)); }
         bool isOn(const char* id) { return v(id) > 0.5f; }
     };
