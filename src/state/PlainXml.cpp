@@ -19,7 +19,10 @@ bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 class Scanner
 {
 public:
-    Scanner(const char* text, int maxDepth) : p(text), depthLimit(maxDepth) {}
+    Scanner(const char* text, int maxDepth, bool textIsAllowed)
+        : p(text), depthLimit(maxDepth), textAllowed(textIsAllowed)
+    {
+    }
 
     bool document()
     {
@@ -197,9 +200,18 @@ private:
             {
                 ++p;
             }
+            else if (!textAllowed || *p == 0)
+            {
+                return false; // text: the instrument's own trees hold none, and a value tree cannot
+            }
+            else if (*p == '&')
+            {
+                if (!entity())
+                    return false;
+            }
             else
             {
-                return false; // text: the instrument's documents hold none, and a tree cannot
+                ++p;
             }
         } while (!open.empty());
         return true;
@@ -207,13 +219,14 @@ private:
 
     const char* p;
     const int depthLimit;
+    const bool textAllowed;
 };
 
 } // namespace
 
-bool isPlainXml(const char* text, int maxDepth)
+bool isPlainXml(const char* text, int maxDepth, bool textAllowed)
 {
-    return text != nullptr && Scanner(text, maxDepth).document();
+    return text != nullptr && Scanner(text, maxDepth, textAllowed).document();
 }
 
 } // namespace zt

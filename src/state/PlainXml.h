@@ -12,6 +12,8 @@ namespace zt
 // loops without end on some malformed documents, recurses as deep as the nesting goes, expands
 // entities into elements and keeps duplicate attributes; and before the framework's value trees,
 // which have no place for text.
-bool isPlainXml(const char* text, int maxDepth = 64);
+// Documents that carry text inside their elements (a user sound holds its state block as text) pass
+// only with textAllowed; the text may hold the standard entities and character references.
+bool isPlainXml(const char* text, int maxDepth = 64, bool textAllowed = false);
 
 } // namespace zt

@@ -17,7 +17,8 @@ namespace zt
 std::unique_ptr<juce::XmlElement> xmlFromBinaryBlock(const void* data, int sizeInBytes);
 
 // The document of a text file (UTF-8 with or without its byte-order mark, or UTF-16 with one),
-// or nullptr when the file cannot be read, is not valid text or not XML.
-std::unique_ptr<juce::XmlElement> xmlFromFile(const juce::File& file);
+// or nullptr when the file cannot be read, is not valid text or not XML. Text inside elements is
+// refused unless textAllowed (a user sound carries its state block as text).
+std::unique_ptr<juce::XmlElement> xmlFromFile(const juce::File& file, bool textAllowed = false);
 
 } // namespace zt

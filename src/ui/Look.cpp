@@ -31,6 +31,10 @@ Look::Look()
     setColour(juce::BubbleComponent::backgroundColourId, col::ink);
     setColour(juce::BubbleComponent::outlineColourId, col::ink);
     setColour(juce::TooltipWindow::textColourId, col::ground);
+    // Tooltip text is dark: it sits on the light face of the value bubble, not on the framework's
+    // dark default, where it could not be read.
+    setColour(juce::TooltipWindow::backgroundColourId, col::ink);
+    setColour(juce::TooltipWindow::outlineColourId, col::ink);
 }
 
 void Look::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

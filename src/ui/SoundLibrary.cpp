@@ -109,7 +109,7 @@ bool save(juce::AudioProcessor& processor, const juce::String& productName, cons
 bool readStateBlock(const juce::File& file, juce::MemoryBlock& stateBlock)
 {
     // A damaged or hand-edited file must not reach the framework's parser unchecked.
-    const auto root = zt::xmlFromFile(file);
+    const auto root = zt::xmlFromFile(file, true);
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase(rootTag))
         return false;
     const auto text = root->getAllSubText().trim();

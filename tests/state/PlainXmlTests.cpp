@@ -62,4 +62,20 @@ TEST(PlainXml, AcceptsWhatTheInstrumentWritesAndRefusesTheRest)
         EXPECT_EQ(zt::isPlainXml(c.text.c_str()), c.plain) << c.name;
 }
 
+TEST(PlainXml, TextInsideElementsPassesOnlyWhereADocumentCarriesIt)
+{
+    const ShapeCase cases[] = {
+        { "a sound's state block", "<ZTSUONO plugin=\"ZO-3100\" name=\"Pad\">3411.AbCd+/=</ZTSUONO>", true },
+        { "text with entities", "<M>a &amp; b &#233;</M>", true },
+        { "text with an unknown entity", "<M>&nbsp;</M>", false },
+        { "text after the root", "<M>x</M>y", false },
+        { "unclosed with text", "<M>text", false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(zt::isPlainXml(c.text.c_str(), 64, true), c.plain) << c.name;
+        EXPECT_FALSE(zt::isPlainXml(c.text.c_str())) << c.name << ": refused where no text belongs";
+    }
+}
+
 } // namespace

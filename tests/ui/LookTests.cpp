@@ -59,6 +59,7 @@ TEST_F(LookFixture, SetsThePaletteOnMenusLabelsBubblesAndTooltips)
         { juce::BubbleComponent::backgroundColourId, ui::col::ink },
         { juce::BubbleComponent::outlineColourId, ui::col::ink },
         { juce::TooltipWindow::textColourId, ui::col::ground },
+        { juce::TooltipWindow::backgroundColourId, ui::col::ink },
     };
     for (const auto& s : settings)
         EXPECT_EQ(look.findColour(s.id), s.colour) << std::hex << s.id;
