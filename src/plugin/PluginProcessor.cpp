@@ -8,19 +8,6 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace
-{
-    const char* const temperamentIds[12] = { "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11" };
-
-    template <typename Params, typename Map, typename Read>
-    void resolveOnce(Params& params, const Map& byId, Read read)
-    {
-        params.resolving = &byId;
-        read();
-        params.resolving = nullptr;
-    }
-}
-
 ZTProcessor::ZTProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "ZO3100", createLayout()),
@@ -35,11 +22,6 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
-    holdSwitch = rawParams.at("hold");
-    zt::EngineSettings unused;
-    resolveOnce(engineParams, rawParams, [&] { readEngineSettings(engineParams, unused); });
-    resolveOnce(arpParams, rawParams, [&] { readArpSettings(arpParams); });
-    resolveOnce(fxParams, rawParams, [&] { readFxSettings(fxParams); });
     currentProgram = zt::neutralProgram();
     // The controller table starts empty; the assignments the user chose to keep come next.
     loadDefaultMappings();
@@ -62,12 +44,6 @@ int ZTProcessor::vi(const std::string& id) const
     return (int) std::lround(v(id));
 }
 
-void ZTProcessor::BlockParams::resolve(const char* id)
-{
-    slots.push_back(resolving->at(id));
-    ids.push_back(id);
-}
-
 int ZTProcessor::keyForNote(int midiNote) noexcept
 {
     while (midiNote < 36)
@@ -77,73 +53,71 @@ int ZTProcessor::keyForNote(int midiNote) noexcept
     return midiNote - 36;
 }
 
-void ZTProcessor::readEngineSettings(BlockParams& p, zt::EngineSettings& s)
-{
-    s.wave = p.vi("wave");
-    s.pw = p.v("pw");
-    s.octave = p.vi("oct") - 1;
-    s.tune = p.v("tune");
-    s.dividerOffset = 1 - p.vi("grain");
-    s.drift = p.v("drift");
-    s.fc = p.v("fc");
-    s.peak = p.v("peak");
-    s.egInt = p.v("egInt");
-    s.fbal = p.v("fbal");
-    s.kbal = p.v("kbal");
-    s.atk = p.v("atk");
-    s.dec = p.v("dec");
-    s.sus = p.v("sus");
-    s.rel = p.v("rel");
-    s.r1f = p.v("r1f");
-    s.r1l = p.v("r1l");
-    s.r2f = p.v("r2f");
-    s.r2l = p.v("r2l");
-    s.r3f = p.v("r3f");
-    s.r3l = p.v("r3l");
-    s.amD = p.v("amD");
-    s.amSrc = p.vi("amSrc");
-    s.ensOn = p.isOn("ensOn");
-    s.ensI = p.v("ensI");
-    s.ensS = p.v("ensS");
-    s.ensSt = p.isOn("ensSt");
-    s.vca1 = p.v("vca1");
-    s.vol = p.v("vol");
-    s.mg1f = p.v("mg1f");
-    s.mg2f = p.v("mg2f");
-    s.mg2d = p.v("mg2d");
-    s.shf = p.v("shf");
-    s.shSrc = p.vi("shSrc");
-    s.gegD = p.v("gegD");
-    s.gegA = p.v("gegA");
-    s.gegR = p.v("gegR");
-    s.gegAuto = p.isOn("gegAuto");
-    s.pm1s = p.vi("pm1s");
-    s.pm2s = p.vi("pm2s");
-    s.pwms = p.vi("pwms");
-    s.cm1s = p.vi("cm1s");
-    s.cm2s = p.vi("cm2s");
-    s.rm1s = p.vi("rm1s");
-    s.rm2s = p.vi("rm2s");
-    s.v1s = p.vi("v1s");
-    s.pm1a = p.v("pm1a");
-    s.pm2a = p.v("pm2a");
-    s.pwma = p.v("pwma");
-    s.cm1a = p.v("cm1a");
-    s.cm2a = p.v("cm2a");
-    s.rm1a = p.v("rm1a");
-    s.rm2a = p.v("rm2a");
-    s.v1a = p.v("v1a");
-    s.revMix = p.v("revMix");
-    s.revSize = p.v("revSize");
-    s.wheel = p.v("wheel");
-    s.warm = p.v("warm");
-    for (int pc = 0; pc < 12; ++pc)
-        s.temper[(size_t) pc] = p.v(temperamentIds[pc]);
-}
-
 void ZTProcessor::pullParams()
 {
-    readEngineSettings(engineParams, engine.settings);
+    auto& s = engine.settings;
+
+    s.wave = vi("wave");
+    s.pw = v("pw");
+    s.octave = vi("oct") - 1;
+    s.tune = v("tune");
+    s.dividerOffset = 1 - vi("grain");
+    s.drift = v("drift");
+    s.fc = v("fc");
+    s.peak = v("peak");
+    s.egInt = v("egInt");
+    s.fbal = v("fbal");
+    s.kbal = v("kbal");
+    s.atk = v("atk");
+    s.dec = v("dec");
+    s.sus = v("sus");
+    s.rel = v("rel");
+    s.r1f = v("r1f");
+    s.r1l = v("r1l");
+    s.r2f = v("r2f");
+    s.r2l = v("r2l");
+    s.r3f = v("r3f");
+    s.r3l = v("r3l");
+    s.amD = v("amD");
+    s.amSrc = vi("amSrc");
+    s.ensOn = isOn("ensOn");
+    s.ensI = v("ensI");
+    s.ensS = v("ensS");
+    s.ensSt = isOn("ensSt");
+    s.vca1 = v("vca1");
+    s.vol = v("vol");
+    s.mg1f = v("mg1f");
+    s.mg2f = v("mg2f");
+    s.mg2d = v("mg2d");
+    s.shf = v("shf");
+    s.shSrc = vi("shSrc");
+    s.gegD = v("gegD");
+    s.gegA = v("gegA");
+    s.gegR = v("gegR");
+    s.gegAuto = isOn("gegAuto");
+    s.pm1s = vi("pm1s");
+    s.pm2s = vi("pm2s");
+    s.pwms = vi("pwms");
+    s.cm1s = vi("cm1s");
+    s.cm2s = vi("cm2s");
+    s.rm1s = vi("rm1s");
+    s.rm2s = vi("rm2s");
+    s.v1s = vi("v1s");
+    s.pm1a = v("pm1a");
+    s.pm2a = v("pm2a");
+    s.pwma = v("pwma");
+    s.cm1a = v("cm1a");
+    s.cm2a = v("cm2a");
+    s.rm1a = v("rm1a");
+    s.rm2a = v("rm2a");
+    s.v1a = v("v1a");
+    s.revMix = v("revMix");
+    s.revSize = v("revSize");
+    s.wheel = v("wheel");
+    s.warm = v("warm");
+    for (int pc = 0; pc < 12; ++pc)
+        s.temper[(size_t) pc] = v("t" + std::to_string(pc));
+
     applyHold();
 }
 
@@ -152,7 +126,7 @@ void ZTProcessor::applyHold()
     // The panel's hold switch wins; otherwise the pedal holds, and letting go releases every
     // key that is no longer pressed.
     auto& s = engine.settings;
-    if (holdSwitch->load(std::memory_order_relaxed) > 0.5f)
+    if (isOn("hold"))
     {
         s.hold = true;
         return;
@@ -185,23 +159,17 @@ bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
 
-zt::ArpSettings ZTProcessor::readArpSettings(BlockParams& p)
-{
-    zt::ArpSettings settings;
-    settings.on = p.isOn("arpOn");
-    settings.latch = p.isOn("arpLatch");
-    settings.mode = p.vi("arpMode");
-    settings.rate = p.vi("arpRate");
-    settings.octaves = p.vi("arpOct");
-    settings.gate = p.v("arpGate");
-    settings.swing = p.v("arpSwing");
-    settings.bpm = p.v("arpBpm");
-    return settings;
-}
-
 void ZTProcessor::runArpeggiator(juce::MidiBuffer& midi, int numSamples)
 {
-    const auto settings = readArpSettings(arpParams);
+    zt::ArpSettings settings;
+    settings.on = isOn("arpOn");
+    settings.latch = isOn("arpLatch");
+    settings.mode = vi("arpMode");
+    settings.rate = vi("arpRate");
+    settings.octaves = vi("arpOct");
+    settings.gate = v("arpGate");
+    settings.swing = v("arpSwing");
+    settings.bpm = v("arpBpm");
 
     if (settings.on)
         arp.process(midi, numSamples, settings, host.hasTempo, host.isPlaying, host.bpm, host.hasBeat, host.beat);
@@ -235,43 +203,37 @@ ZTProcessor::HostFacts ZTProcessor::readHostFacts() const
     return facts;
 }
 
-zt::FxSettings ZTProcessor::readFxSettings(BlockParams& p)
-{
-    zt::FxSettings fx;
-    fx.eqOn = p.isOn("fxEqOn");
-    fx.eqBass = p.v("fxEqBass");
-    fx.eqTreb = p.v("fxEqTreb");
-    fx.eqLmG = p.v("fxEqLmG");
-    fx.eqLmF = p.v("fxEqLmF");
-    fx.eqHmG = p.v("fxEqHmG");
-    fx.eqHmF = p.v("fxEqHmF");
-    fx.cmpOn = p.isOn("fxCmpOn");
-    fx.cmpAmt = p.v("fxCmpAmt");
-    fx.cmpOut = p.v("fxCmpOut");
-    fx.cmpMix = p.v("fxCmpMix");
-    fx.dlyOn = p.isOn("fxDlyOn");
-    fx.dlyRegen = p.v("fxDlyRegen");
-    fx.dlyFreq = p.v("fxDlyFreq");
-    fx.dlyReso = p.v("fxDlyReso");
-    fx.dlyFlut = p.v("fxDlyFlut");
-    fx.dlyMix = p.v("fxDlyMix");
-    fx.dlySync = p.isOn("fxDlySync");
-    fx.dlyRate = p.vi("fxDlyRate");
-    fx.dlyTime = p.v("fxDlyTime");
-    fx.arpBpm = p.v("arpBpm");
-    fx.revOn = p.isOn("fxRevOn");
-    fx.revRepl = p.v("fxRevRepl");
-    fx.revBright = p.v("fxRevBright");
-    fx.revDet = p.v("fxRevDet");
-    fx.revBig = p.v("fxRevBig");
-    fx.revMix = p.v("fxRevMix");
-    return fx;
-}
-
 void ZTProcessor::runEffects(float* left, float* right, int numSamples)
 {
-    auto fx = readFxSettings(fxParams);
+    zt::FxSettings fx;
+    fx.eqOn = isOn("fxEqOn");
+    fx.eqBass = v("fxEqBass");
+    fx.eqTreb = v("fxEqTreb");
+    fx.eqLmG = v("fxEqLmG");
+    fx.eqLmF = v("fxEqLmF");
+    fx.eqHmG = v("fxEqHmG");
+    fx.eqHmF = v("fxEqHmF");
+    fx.cmpOn = isOn("fxCmpOn");
+    fx.cmpAmt = v("fxCmpAmt");
+    fx.cmpOut = v("fxCmpOut");
+    fx.cmpMix = v("fxCmpMix");
+    fx.dlyOn = isOn("fxDlyOn");
+    fx.dlyRegen = v("fxDlyRegen");
+    fx.dlyFreq = v("fxDlyFreq");
+    fx.dlyReso = v("fxDlyReso");
+    fx.dlyFlut = v("fxDlyFlut");
+    fx.dlyMix = v("fxDlyMix");
+    fx.dlySync = isOn("fxDlySync");
+    fx.dlyRate = vi("fxDlyRate");
+    fx.dlyTime = v("fxDlyTime");
+    fx.arpBpm = v("arpBpm");
     fx.hostBpm = host.hasTempo ? host.bpm : 0.0;
+    fx.revOn = isOn("fxRevOn");
+    fx.revRepl = v("fxRevRepl");
+    fx.revBright = v("fxRevBright");
+    fx.revDet = v("fxRevDet");
+    fx.revBig = v("fxRevBig");
+    fx.revMix = v("fxRevMix");
 
     effects->process(left, right, numSamples, fx);
     fxDelaySeconds.exchange((float) effects->delaySeconds());

@@ -9,8 +9,6 @@
 #include "mapping/ControllerTable.h"
 
 #include <atomic>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -135,39 +133,7 @@ private:
     // Arpeggiator stage: rewrites the block's note events into the arpeggio, on the block's host facts.
     void runArpeggiator(juce::MidiBuffer& midi, int numSamples);
 
-    using ParamsById = std::unordered_map<std::string, std::atomic<float>*>;
-    ParamsById rawParams;
-
-    // The parameters a block reads, found by identifier once and then taken by position: a
-    // hundred string lookups per block were a measurable share of an idle instance's cost. Each
-    // reading function runs once in the constructor with `resolving` set, which records the
-    // parameters in the order it reads them; every later run reads them back in that order.
-    struct BlockParams
-    {
-        const ParamsById* resolving = nullptr;
-        std::vector<std::atomic<float>*> slots;
-        std::vector<const char*> ids; // for the check that a later run reads the same sequence
-        size_t next = 0;
-
-        void resolve(const char* id);
-        float v(const char* id)
-        {
-            if (resolving != nullptr)
-                resolve(id);
-            if (next == slots.size())
-                next = 0; // every run reads the whole sequence: the next one starts over
-            jassert(ids[next] == id || std::strcmp(ids[next], id) == 0);
-            return slots[next++]->load(std::memory_order_relaxed);
-        }
-        int vi(const char* id) { return (int) std::lround(v(id)); }
-        bool isOn(const char* id) { return v(id) > 0.5f; }
-    };
-    BlockParams engineParams, arpParams, fxParams;
-    std::atomic<float>* holdSwitch = nullptr;
-
-    static void readEngineSettings(BlockParams& p, zt::EngineSettings& s);
-    static zt::ArpSettings readArpSettings(BlockParams& p);
-    static zt::FxSettings readFxSettings(BlockParams& p);
+    std::unordered_map<std::string, std::atomic<float>*> rawParams;
     // A fresh instance holds the neutral patch, so it reports "Init" (set in the constructor):
     // hosts pass a program choice on only when it differs from the current one, and reporting
     // the first program would make choosing it do nothing.
