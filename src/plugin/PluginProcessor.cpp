@@ -11,6 +11,7 @@
 ZTProcessor::ZTProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "ZO3100", createLayout()),
+      blockParams(apvts),
       effects(std::make_unique<zt::EffectChain>())
 {
     for (auto* param : getParameters())
@@ -36,12 +37,12 @@ ZTProcessor::~ZTProcessor()
 
 float ZTProcessor::v(const std::string& id) const
 {
-    return rawParams.at(id)->load(std::memory_order_relaxed);
+    return BlockParameters::value(rawParams.at(id));
 }
 
 int ZTProcessor::vi(const std::string& id) const
 {
-    return (int) std::lround(v(id));
+    return BlockParameters::rounded(rawParams.at(id));
 }
 
 int ZTProcessor::keyForNote(int midiNote) noexcept
@@ -55,69 +56,7 @@ int ZTProcessor::keyForNote(int midiNote) noexcept
 
 void ZTProcessor::pullParams()
 {
-    auto& s = engine.settings;
-
-    s.wave = vi("wave");
-    s.pw = v("pw");
-    s.octave = vi("oct") - 1;
-    s.tune = v("tune");
-    s.dividerOffset = 1 - vi("grain");
-    s.drift = v("drift");
-    s.fc = v("fc");
-    s.peak = v("peak");
-    s.egInt = v("egInt");
-    s.fbal = v("fbal");
-    s.kbal = v("kbal");
-    s.atk = v("atk");
-    s.dec = v("dec");
-    s.sus = v("sus");
-    s.rel = v("rel");
-    s.r1f = v("r1f");
-    s.r1l = v("r1l");
-    s.r2f = v("r2f");
-    s.r2l = v("r2l");
-    s.r3f = v("r3f");
-    s.r3l = v("r3l");
-    s.amD = v("amD");
-    s.amSrc = vi("amSrc");
-    s.ensOn = isOn("ensOn");
-    s.ensI = v("ensI");
-    s.ensS = v("ensS");
-    s.ensSt = isOn("ensSt");
-    s.vca1 = v("vca1");
-    s.vol = v("vol");
-    s.mg1f = v("mg1f");
-    s.mg2f = v("mg2f");
-    s.mg2d = v("mg2d");
-    s.shf = v("shf");
-    s.shSrc = vi("shSrc");
-    s.gegD = v("gegD");
-    s.gegA = v("gegA");
-    s.gegR = v("gegR");
-    s.gegAuto = isOn("gegAuto");
-    s.pm1s = vi("pm1s");
-    s.pm2s = vi("pm2s");
-    s.pwms = vi("pwms");
-    s.cm1s = vi("cm1s");
-    s.cm2s = vi("cm2s");
-    s.rm1s = vi("rm1s");
-    s.rm2s = vi("rm2s");
-    s.v1s = vi("v1s");
-    s.pm1a = v("pm1a");
-    s.pm2a = v("pm2a");
-    s.pwma = v("pwma");
-    s.cm1a = v("cm1a");
-    s.cm2a = v("cm2a");
-    s.rm1a = v("rm1a");
-    s.rm2a = v("rm2a");
-    s.v1a = v("v1a");
-    s.revMix = v("revMix");
-    s.revSize = v("revSize");
-    s.wheel = v("wheel");
-    s.warm = v("warm");
-    for (int pc = 0; pc < 12; ++pc)
-        s.temper[(size_t) pc] = v("t" + std::to_string(pc));
-
+    blockParams.readEngine(engine.settings);
     applyHold();
 }
 
@@ -126,7 +65,7 @@ void ZTProcessor::applyHold()
     // The panel's hold switch wins; otherwise the pedal holds, and letting go releases every
     // key that is no longer pressed.
     auto& s = engine.settings;
-    if (isOn("hold"))
+    if (blockParams.holdOn())
     {
         s.hold = true;
         return;
@@ -161,16 +100,7 @@ bool ZTProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void ZTProcessor::runArpeggiator(juce::MidiBuffer& midi, int numSamples)
 {
-    zt::ArpSettings settings;
-    settings.on = isOn("arpOn");
-    settings.latch = isOn("arpLatch");
-    settings.mode = vi("arpMode");
-    settings.rate = vi("arpRate");
-    settings.octaves = vi("arpOct");
-    settings.gate = v("arpGate");
-    settings.swing = v("arpSwing");
-    settings.bpm = v("arpBpm");
-
+    const zt::ArpSettings settings = blockParams.arpSettings();
     if (settings.on)
         arp.process(midi, numSamples, settings, host.hasTempo, host.isPlaying, host.bpm, host.hasBeat, host.beat);
     else
@@ -205,35 +135,8 @@ ZTProcessor::HostFacts ZTProcessor::readHostFacts() const
 
 void ZTProcessor::runEffects(float* left, float* right, int numSamples)
 {
-    zt::FxSettings fx;
-    fx.eqOn = isOn("fxEqOn");
-    fx.eqBass = v("fxEqBass");
-    fx.eqTreb = v("fxEqTreb");
-    fx.eqLmG = v("fxEqLmG");
-    fx.eqLmF = v("fxEqLmF");
-    fx.eqHmG = v("fxEqHmG");
-    fx.eqHmF = v("fxEqHmF");
-    fx.cmpOn = isOn("fxCmpOn");
-    fx.cmpAmt = v("fxCmpAmt");
-    fx.cmpOut = v("fxCmpOut");
-    fx.cmpMix = v("fxCmpMix");
-    fx.dlyOn = isOn("fxDlyOn");
-    fx.dlyRegen = v("fxDlyRegen");
-    fx.dlyFreq = v("fxDlyFreq");
-    fx.dlyReso = v("fxDlyReso");
-    fx.dlyFlut = v("fxDlyFlut");
-    fx.dlyMix = v("fxDlyMix");
-    fx.dlySync = isOn("fxDlySync");
-    fx.dlyRate = vi("fxDlyRate");
-    fx.dlyTime = v("fxDlyTime");
-    fx.arpBpm = v("arpBpm");
+    zt::FxSettings fx = blockParams.fxSettings();
     fx.hostBpm = host.hasTempo ? host.bpm : 0.0;
-    fx.revOn = isOn("fxRevOn");
-    fx.revRepl = v("fxRevRepl");
-    fx.revBright = v("fxRevBright");
-    fx.revDet = v("fxRevDet");
-    fx.revBig = v("fxRevBig");
-    fx.revMix = v("fxRevMix");
 
     effects->process(left, right, numSamples, fx);
     fxDelaySeconds.exchange((float) effects->delaySeconds());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockParameters.h"
 #include "HostRefresh.h"
 #include "JuceCompat.h"
 
@@ -30,7 +31,7 @@ public:
     // The raw value rounded to the nearest integer, halves away from zero.
     int vi(const std::string& id) const;
     // A switch as the engine reads it: on above one half.
-    bool isOn(const std::string& id) const { return v(id) > 0.5f; }
+    bool isOn(const std::string& id) const { return BlockParameters::isOn(rawParams.at(id)); }
 
     // The key (0 = C2 .. 47 = B5) a MIDI note plays: notes outside the keyboard fold by whole
     // octaves onto the nearest octave of the same pitch class, so no note is ever dropped.
@@ -70,6 +71,8 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
+    // What each block reads of the tree, resolved once here (see BlockParameters.h).
+    const BlockParameters blockParams;
     juce::MidiKeyboardState keyboardState;
     zt::Engine engine;
     zt::Arpeggiator arp;

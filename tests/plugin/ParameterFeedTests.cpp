@@ -1,9 +1,10 @@
-// The per-block parameter feed: every engine setting is taken from its own parameter, and an
-// ordinary block of MIDI, controllers and effects allocates nothing.
+// The per-block parameter feed: every engine, effect and arpeggiator setting is taken from its own
+// parameter, and an ordinary block of MIDI, controllers and effects allocates nothing.
 #include "ProcessorFixture.h"
 #include "arp/AllocationCounter.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -114,6 +115,84 @@ TEST_F(ParameterFeed, EachSwitchDrivesOnlyItsOwnSetting)
         proc.pullParams();
         for (const auto& sw : switches)
             EXPECT_EQ(proc.engine.settings.*(sw.field), (&sw == &flipped) != sw.byDefault) << sw.id;
+    }
+}
+
+// The effect chain's and the arpeggiator's settings, as a block reads them through the handles
+// resolved at construction: each equals, bit for bit, its own parameter looked up by identifier.
+// Every parameter is set to a value of its own first, so two crossed handles can never agree.
+TEST_F(ParameterFeed, EffectAndArpeggiatorSettingsComeFromTheirOwnParameters)
+{
+    using Fx = zt::FxSettings;
+    using Arp = zt::ArpSettings;
+    struct FxFloat
+    {
+        const char* id;
+        float Fx::*field;
+    };
+    const FxFloat fxFloats[] = {
+        { "fxEqBass", &Fx::eqBass },     { "fxEqTreb", &Fx::eqTreb },     { "fxEqLmG", &Fx::eqLmG },
+        { "fxEqLmF", &Fx::eqLmF },       { "fxEqHmG", &Fx::eqHmG },       { "fxEqHmF", &Fx::eqHmF },
+        { "fxCmpAmt", &Fx::cmpAmt },     { "fxCmpOut", &Fx::cmpOut },     { "fxCmpMix", &Fx::cmpMix },
+        { "fxDlyRegen", &Fx::dlyRegen }, { "fxDlyFreq", &Fx::dlyFreq },   { "fxDlyReso", &Fx::dlyReso },
+        { "fxDlyFlut", &Fx::dlyFlut },   { "fxDlyMix", &Fx::dlyMix },     { "fxDlyTime", &Fx::dlyTime },
+        { "arpBpm", &Fx::arpBpm },       { "fxRevRepl", &Fx::revRepl },   { "fxRevBright", &Fx::revBright },
+        { "fxRevDet", &Fx::revDet },     { "fxRevBig", &Fx::revBig },     { "fxRevMix", &Fx::revMix },
+    };
+    struct ArpFloat
+    {
+        const char* id;
+        float Arp::*field;
+    };
+    const ArpFloat arpFloats[] = { { "arpGate", &Arp::gate }, { "arpSwing", &Arp::swing }, { "arpBpm", &Arp::bpm } };
+
+    std::vector<const char*> floatIds;
+    for (const auto& f : fxFloats)
+        floatIds.push_back(f.id);
+    floatIds.push_back("arpGate");
+    floatIds.push_back("arpSwing");
+    for (size_t i = 0; i < floatIds.size(); ++i)
+    {
+        const auto range = proc.apvts.getParameter(floatIds[i])->getNormalisableRange();
+        const float fraction = 0.05f + 0.9f * (float) i / (float) floatIds.size();
+        set(floatIds[i], range.start + fraction * (range.end - range.start));
+    }
+    set("fxDlyRate", 9.0f);
+    set("arpMode", 4.0f);
+    set("arpRate", 2.0f);
+    set("arpOct", 3.0f);
+
+    const auto fx = proc.blockParams.fxSettings();
+    for (const auto& f : fxFloats)
+        EXPECT_EQ(fx.*f.field, proc.v(f.id)) << f.id;
+    EXPECT_EQ(fx.dlyRate, 9);
+    const auto arp = proc.blockParams.arpSettings();
+    for (const auto& f : arpFloats)
+        EXPECT_EQ(arp.*f.field, proc.v(f.id)) << f.id;
+    EXPECT_EQ(arp.mode, 4);
+    EXPECT_EQ(arp.rate, 2);
+    EXPECT_EQ(arp.octaves, 3);
+
+    // The switches, each turned on alone.
+    struct Switch
+    {
+        const char* id;
+        bool Fx::*fxField;
+        bool Arp::*arpField;
+    };
+    const Switch switches[] = { { "fxEqOn", &Fx::eqOn, nullptr },   { "fxCmpOn", &Fx::cmpOn, nullptr },
+                                { "fxDlyOn", &Fx::dlyOn, nullptr }, { "fxDlySync", &Fx::dlySync, nullptr },
+                                { "fxRevOn", &Fx::revOn, nullptr }, { "arpOn", nullptr, &Arp::on },
+                                { "arpLatch", nullptr, &Arp::latch } };
+    for (const auto& flipped : switches)
+    {
+        SCOPED_TRACE(flipped.id);
+        for (const auto& sw : switches)
+            set(sw.id, &sw == &flipped ? 1.0f : 0.0f);
+        const auto fxNow = proc.blockParams.fxSettings();
+        const auto arpNow = proc.blockParams.arpSettings();
+        for (const auto& sw : switches)
+            EXPECT_EQ(sw.fxField != nullptr ? fxNow.*sw.fxField : arpNow.*sw.arpField, &sw == &flipped) << sw.id;
     }
 }
 

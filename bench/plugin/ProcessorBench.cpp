@@ -1,0 +1,104 @@
+// The whole plug-in processor left idle, block by block as a host drives it: 512-sample blocks at
+// 48 kHz through processBlock, so the per-block work around the engine and the effect chain
+// (MIDI, parameters, arpeggiator, host facts, display values) is counted with them.
+//
+//   taskset -c N <build>/bench/zo_plugin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// "core%" is the share of one core the instance takes while the audio plays, as in
+// InstrumentBench.cpp.
+
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int chord[] = { 48, 52, 55, 60 };
+
+struct IdleProcessor
+{
+    ZTProcessor proc;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    void set(const char* id, float rawValue)
+    {
+        auto* parameter = proc.apvts.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(rawValue));
+    }
+
+    void block()
+    {
+        proc.processBlock(buffer, midi);
+        midi.clear();
+    }
+
+    void play(double seconds)
+    {
+        for (long done = 0; done < (long) (seconds * sampleRate); done += blockSize)
+            block();
+    }
+};
+
+// The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
+// played as a chord for a second and then left alone for `quietSeconds` before measuring.
+void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds)
+{
+    IdleProcessor idle;
+    if (hall)
+        idle.set("revMix", 0.3f);
+    if (effects)
+    {
+        for (const char* id : { "fxEqOn", "fxCmpOn", "fxDlyOn", "fxRevOn" })
+            idle.set(id, 1.0f);
+        idle.set("fxEqBass", 6.0f);
+        idle.set("fxCmpAmt", 0.6f);
+        idle.set("fxDlySync", 0.0f);
+    }
+    idle.proc.prepareToPlay(sampleRate, blockSize);
+    for (const int note : chord)
+        idle.midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
+    idle.play(1.0);
+    for (const int note : chord)
+        idle.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    idle.play(quietSeconds);
+
+    for (auto _ : state)
+    {
+        idle.block();
+        benchmark::DoNotOptimize(idle.buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["core%"] = benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate
+                                                                           | benchmark::Counter::kInvert);
+}
+
+void registerCases()
+{
+    for (double quiet : { 5.0, 30.0 })
+    {
+        const std::string after = "/after:" + std::to_string((int) quiet) + "s/rate:48000";
+        benchmark::RegisterBenchmark(("Processor/Idle/default" + after).c_str(), idle, false, false, quiet);
+        benchmark::RegisterBenchmark(("Processor/Idle/default+hall" + after).c_str(), idle, true, false, quiet);
+        benchmark::RegisterBenchmark(("Processor/Idle/allEffects" + after).c_str(), idle, true, true, quiet);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The parameter tree uses timers and async updaters: it needs the message manager.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    registerCases();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
