@@ -77,6 +77,7 @@ void CommonSection::prepare(double newSampleRate)
 
     warmLow.fill(0.0);
     warmBass.fill(0.0);
+    warmBassCoef = 1.0 - std::exp(-twoPi * 180.0 / sampleRate);
 
     hallPre.allocate((std::size_t) std::lround(hallPreDelaySeconds * sampleRate) + 1);
     for (std::size_t i = 0; i < hallAllpass.size(); ++i)
@@ -150,7 +151,7 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
 {
     block = &s;
 
-    const double speed = std::exp2(((double) s.ensS - 0.5) * 3.0);
+    const double speed = ensSpeedCache(s.ensS, sampleRate, [&] { return std::exp2(((double) s.ensS - 0.5) * 3.0); });
     ensLfoInc0 = 2.1 * speed / sampleRate;
     ensLfoInc1 = 1.75 * speed / sampleRate;
 
@@ -161,8 +162,8 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     warmDrive = 2.0 * W + 1.0;
     warmNorm = 1.0 / ((1.0 - warmBias * warmBias) * warmDrive);
     // The warmth low-pass falls from 18 kHz at 0 to about 3 kHz at full warmth.
-    warmLowCoef = 1.0 - std::exp(-twoPi * 18000.0 * std::exp2(-2.6 * W) / sampleRate);
-    warmBassCoef = 1.0 - std::exp(-twoPi * 180.0 / sampleRate);
+    warmLowCoef = warmLowCache(s.warm, sampleRate,
+                               [&] { return 1.0 - std::exp(-twoPi * 18000.0 * std::exp2(-2.6 * W) / sampleRate); });
 
     hallFeedback = 0.72 + 0.265 * (double) s.revSize;
     hallWet = 0.35 * (double) s.revMix;

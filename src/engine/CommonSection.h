@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedCoefficient.h"
 #include "EngineSettings.h"
 #include "Modulation.h"
 
@@ -54,6 +55,16 @@ public:
             advanceEnsembleLfos();
             ensWrite = (ensWrite + 1) & ensMask;
         }
+    }
+
+    // skipSilentSample() `samples` times over: the line position moves on by their number.
+    void skipSilentSamples(int samples) noexcept
+    {
+        if (!block->ensOn)
+            return;
+        for (int n = 0; n < samples; ++n)
+            advanceEnsembleLfos();
+        ensWrite = (ensWrite + samples) & ensMask;
     }
 
     // Inspection for tests and tools.
@@ -124,11 +135,13 @@ private:
     std::array<double, 2> ensLfo {}, ensIn {}, ensOut {};
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0; // per block
+    CachedCoefficient ensSpeedCache;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
     std::array<double, 2> warmLow {}, warmBass {};
     bool warmOn = false;
     double warmAmount = 0.0, warmBias = 0.0, warmDrive = 0.0, warmNorm = 0.0, warmLowCoef = 0.0, warmBassCoef = 0.0;
+    CachedCoefficient warmLowCache;
 
     // Hall.
     DelayLine hallPre;

@@ -90,13 +90,17 @@ void Engine::render(float* left, float* right, int count)
         std::fill(right + n, right + count, 0.0f);
     }
 
-    // The scope ring receives the left channel, of which only the last ring's worth survives.
+    // The scope ring receives the left channel, of which only the last ring's worth survives; in
+    // at most two runs, up to the ring's end and on from its start.
     const int overwritten = std::max(0, count - scopeSize);
     scopeWrite = (scopeWrite + overwritten) & (scopeSize - 1);
-    for (int i = overwritten; i < count; ++i)
+    for (int i = overwritten; i < count;)
     {
-        scopeRing[(std::size_t) scopeWrite].store(left[i], std::memory_order_relaxed);
-        scopeWrite = (scopeWrite + 1) & (scopeSize - 1);
+        const int run = std::min(count - i, scopeSize - scopeWrite);
+        for (int j = 0; j < run; ++j)
+            scopeRing[(std::size_t) (scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
+        scopeWrite = (scopeWrite + run) & (scopeSize - 1);
+        i += run;
     }
 
     for (int k = 0; k < numKeys; ++k)

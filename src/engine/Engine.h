@@ -92,12 +92,22 @@ public:
     // to compare with the full computation. Takes effect from the next prepare.
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
     void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
+    // An idle engine runs the samples between its sub-rate updates as one stretch, its running
+    // state in registers (same bits); tests switch it off to compare with the plain step.
+    void setIdleStretches(bool on) noexcept { idleStretches = on; }
 
 private:
     void beginModulationBlock() noexcept;
     void runModulation(bool fillAll) noexcept;
+    void stepGeg(int& stage, double& level, double& timer) const noexcept;
+    void publishSources(double pink, bool fillAll) noexcept;
     void runningStep(bool idle) noexcept;
     void stepRunningParts() noexcept;
+    bool steadyPitchFactor(double& factor) const noexcept;
+    template <typename L, bool gegRuns>
+    void idleStretch(int samples, double pitchFactor) noexcept;
+    template <typename L>
+    void runIdle(int samples) noexcept;
     void runSilence(int samples) noexcept;
     void runSilenceWide(int samples) noexcept;
     double sourceValue(int source) const noexcept;
@@ -119,6 +129,7 @@ private:
     DividerBank dividers;
 
     bool useWideLanes = cpuHasAvx2();
+    bool idleStretches = true;
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
     // starts and kept up to date while it runs, so silent keys cost nothing.
@@ -140,6 +151,7 @@ private:
     std::array<double, numKeys> coefOctaves {}, coefFeedback {};
     double atkCoef = 0.0, decCoef = 0.0, relCoef = 0.0;
     CachedCoefficient atkCache, decCache, relCache, gegAtkCache, gegRelCache;
+    CachedCoefficient mg1IncCache, mg2IncCache, shIncCache, gegDelayCache; // per block
     double feedbackGain = 0.0; // K of every key filter
     double keyMix = 0.0;
 

@@ -28,6 +28,9 @@ constexpr double busGain = 0.2;
 
 void Engine::updateKeyCoefficients() noexcept
 {
+    // Idle keys keep the coefficients they had; with none active there is nothing to compute.
+    if (activeKeys == 0)
+        return;
     const auto& s = settings;
     const auto& m = mod.values;
     // The cutoff knob spans 30 Hz to about 21.7 kHz; each cutoff slot moves it by up to ±4 octaves.

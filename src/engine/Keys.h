@@ -1,12 +1,12 @@
 #pragma once
 
+#include "CachedCoefficient.h"
 #include "Keyboard.h"
 #include "SoftClip.h"
 #include "MathConstants.h"
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace zt
 {
@@ -22,28 +22,6 @@ inline double onePoleCoefficient(double timeConstant, double sampleRate) noexcep
 {
     return 1.0 - std::exp(-1.0 / (timeConstant * sampleRate));
 }
-
-// A coefficient that is a pure function of one setting and the sample rate, computed again only
-// when either has changed since: the settings stay put for whole blocks, and the sub-rate update
-// would otherwise take the same exponentials every 16 samples.
-struct CachedCoefficient
-{
-    float setting = std::numeric_limits<float>::quiet_NaN();
-    double rate = 0.0;
-    double value = 0.0;
-
-    template <typename Compute>
-    double operator()(float x, double sampleRate, Compute compute) noexcept
-    {
-        if (!(x == setting) || sampleRate != rate)
-        {
-            setting = x;
-            rate = sampleRate;
-            value = compute();
-        }
-        return value;
-    }
-};
 
 // The attack aims at 1.25 and stops at 1: ln 5 time constants, so the whole attack time.
 constexpr double attackTimeConstants = 1.609;

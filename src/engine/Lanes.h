@@ -87,6 +87,38 @@ ZT_LANES_INLINE bool anyLane(M mask) noexcept
     return any != 0;
 }
 
+// One bit per lane of the mask, lane 0 the lowest.
+template <typename M>
+ZT_LANES_INLINE unsigned laneBits(M mask) noexcept
+{
+    unsigned bits = 0;
+    for (int i = 0; i < (int) (sizeof(M) / sizeof(std::int64_t)); ++i)
+        bits |= (unsigned) (mask[i] != 0) << i;
+    return bits;
+}
+
+#if defined(__SSE2__)
+// The masks of comparisons (every bit of a lane set or clear) as one bit per lane, lane 0 the
+// lowest: the lanes' sign bits gathered in one instruction instead of moving each lane out to
+// an integer register.
+using LaneMask2 = long __attribute__((vector_size(16)));
+using LaneMask4 = long __attribute__((vector_size(32)));
+ZT_LANES_INLINE unsigned laneBits(LaneMask2 mask) noexcept
+{
+    return (unsigned) __builtin_ia32_movmskpd((Lanes<2>::Value) mask);
+}
+ZT_LANES_INLINE bool anyLane(LaneMask2 mask) noexcept
+{
+    return laneBits(mask) != 0;
+}
+ZT_LANES_INLINE bool anyLane(LaneMask4 mask) noexcept
+{
+    const LaneMask2 low = __builtin_shufflevector(mask, mask, 0, 1);
+    const LaneMask2 high = __builtin_shufflevector(mask, mask, 2, 3);
+    return anyLane(low | high);
+}
+#endif
+
 // Whether this processor runs AVX2 (read once, when an engine is constructed).
 inline bool cpuHasAvx2() noexcept
 {

@@ -1,5 +1,8 @@
-#include "Engine.h"
 #include "Lanes.h"
+
+ZT_LANES_KERNELS
+
+#include "Engine.h"
 #include "MathConstants.h"
 
 #include <algorithm>
@@ -20,12 +23,14 @@ constexpr double gegFloor = 0.001;
 void Engine::beginModulationBlock() noexcept
 {
     const auto& s = settings;
-    mod.mg1Inc = modulationRateHz(s.mg1f) / sampleRate;
-    mod.mg2Inc = modulationRateHz(s.mg2f) / sampleRate;
-    mod.shInc = modulationRateHz(s.shf) / sampleRate;
+    const double sr = sampleRate;
+    const auto phaseStep = [sr](float rate) { return modulationRateHz(rate) / sr; };
+    mod.mg1Inc = mg1IncCache(s.mg1f, sr, [&] { return phaseStep(s.mg1f); });
+    mod.mg2Inc = mg2IncCache(s.mg2f, sr, [&] { return phaseStep(s.mg2f); });
+    mod.shInc = shIncCache(s.shf, sr, [&] { return phaseStep(s.shf); });
     // MG2 fades in over five times its delay knob, or at once at the knob's minimum.
     mod.mg2FadeStep = s.mg2d > 0.001f ? 1.0 / (5.0 * (double) s.mg2d * sampleRate) : 1.0;
-    mod.gegDelaySeconds = envelopeSeconds(s.gegD) - gegDelayOffsetSeconds;
+    mod.gegDelaySeconds = gegDelayCache(s.gegD, sr, [&] { return envelopeSeconds(s.gegD) - gegDelayOffsetSeconds; });
     // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
     pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
     pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
@@ -35,15 +40,15 @@ void Engine::beginModulationBlock() noexcept
 // excepted, which the step leaves in its slot).
 inline __attribute__((always_inline)) double Engine::currentSourceValue(int source) const noexcept
 {
-    const double phi1 = mod.mg1Phase;
+    const double phi1 = mod.running.mg1Phase;
     switch (source)
     {
         case srcMg1Tri:     return mg1Triangle(phi1);
         case srcMg1Saw:     return 2.0 * phi1 - 1.0;
         case srcMg1Ramp:    return 1.0 - 2.0 * phi1;
         case srcMg1Square:  return phi1 < 0.5 ? 1.0 : -1.0;
-        case srcMg2:        return mod.mg2Fade * std::sin(twoPi * mod.mg2Phase);
-        case srcSampleHold: return mod.shSmooth;
+        case srcMg2:        return mod.mg2Fade * std::sin(twoPi * mod.running.mg2Phase);
+        case srcSampleHold: return mod.running.shSmooth;
         case srcGeg:        return gegLevel;
         case srcNoise:      return mod.values[srcNoise];
         case srcWheel:      return std::clamp((double) settings.wheel + (double) settings.modWheel, -1.0, 1.0);
@@ -51,77 +56,110 @@ inline __attribute__((always_inline)) double Engine::currentSourceValue(int sour
     }
 }
 
-// Inlined into the two callers below, this file's only ones.
-inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) noexcept
+namespace
 {
-    const auto& s = settings;
-
-    mod.mg1Phase += mod.mg1Inc;
-    if (mod.mg1Phase >= 1.0)
-        mod.mg1Phase -= 1.0;
-    mod.mg2Phase += mod.mg2Inc;
-    if (mod.mg2Phase >= 1.0)
-        mod.mg2Phase -= 1.0;
+// One sample of the free-running generators: MG1, MG2 and its fade, the noise and the sample and
+// hold, on `g` (the engine's own state, or an idle stretch's copy of it in registers). Returns
+// this sample's pink noise; without `wantPink` the filter states run on but their sum, which
+// only a reader of the noise needs, is left out (and 0 returned).
+template <bool wantPink>
+inline __attribute__((always_inline)) double stepGenerators(ModulationGenerators::Running& g,
+                                                            const ModulationGenerators& rates, double& mg2Fade,
+                                                            Random& rng, int shSrc) noexcept
+{
+    g.mg1Phase += rates.mg1Inc;
+    if (g.mg1Phase >= 1.0)
+        g.mg1Phase -= 1.0;
+    g.mg2Phase += rates.mg2Inc;
+    if (g.mg2Phase >= 1.0)
+        g.mg2Phase -= 1.0;
 
     if (mg2Fade < 1.0)
-        mg2Fade = std::min(mg2Fade + mod.mg2FadeStep, 1.0);
+        mg2Fade = std::min(mg2Fade + rates.mg2FadeStep, 1.0);
 
-    // Pink noise from one white draw, by Paul Kellet's refined filter.
+    // Pink noise from one white draw, by Paul Kellet's refined filter:
+    //   b0 = 0.99886 b0 + 0.0555179 w     b1 = 0.99332 b1 + 0.0750759 w
+    //   b2 = 0.969 b2 + 0.153852 w        b3 = 0.8665 b3 + 0.3104856 w
+    //   b4 = 0.55 b4 + 0.5329522 w        b5 = -0.7616 b5 - 0.016898 w
+    //   pink = 0.11 (b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362 w), then b6 = 0.115926 w.
+    // b5's difference is the sum with the negated product, the same bits.
+    using V = Lanes<2>::Value;
+    constexpr V keep[3] = { { 0.99886, 0.99332 }, { 0.969, 0.8665 }, { 0.55, -0.7616 } };
+    constexpr V gain[3] = { { 0.0555179, 0.0750759 }, { 0.153852, 0.3104856 }, { 0.5329522, -0.016898 } };
     const double white = rng.bipolar();
-    auto& b = mod.pink;
-    b[0] = 0.99886 * b[0] + 0.0555179 * white;
-    b[1] = 0.99332 * b[1] + 0.0750759 * white;
-    b[2] = 0.969 * b[2] + 0.153852 * white;
-    b[3] = 0.8665 * b[3] + 0.3104856 * white;
-    b[4] = 0.55 * b[4] + 0.5329522 * white;
-    b[5] = -0.7616 * b[5] - 0.016898 * white;
-    const double pink = 0.11 * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * white);
-    b[6] = 0.115926 * white;
+    const V w = splatLanes<V>(white);
+    auto& b = g.pink;
+    for (int i = 0; i < 3; ++i)
+        b[i] = keep[i] * b[i] + gain[i] * w;
+    double pink = 0.0;
+    if constexpr (wantPink)
+        pink = 0.11 * (b[0][0] + b[0][1] + b[1][0] + b[1][1] + b[2][0] + b[2][1] + g.pink6 + 0.5362 * white);
+    g.pink6 = 0.115926 * white;
 
-    const double triangle = mg1Triangle(mod.mg1Phase);
-    mod.shPhase += mod.shInc;
-    if (mod.shPhase >= 1.0)
+    g.shPhase += rates.shInc;
+    if (g.shPhase >= 1.0)
     {
-        mod.shPhase -= 1.0;
-        mod.shHeld = s.shSrc == 1 ? triangle : white;
+        g.shPhase -= 1.0;
+        g.shHeld = shSrc == 1 ? mg1Triangle(g.mg1Phase) : white;
     }
-    mod.shSmooth += (mod.shHeld - mod.shSmooth) * sampleHoldSmoothing;
+    g.shSmooth += (g.shHeld - g.shSmooth) * sampleHoldSmoothing;
+    return pink;
+}
+} // namespace
 
-    switch (gegStage)
+// One sample of the GEG on `stage`, `level` and `timer` (the engine's own, or an idle stretch's
+// copies).
+inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& level, double& timer) const noexcept
+{
+    const auto& s = settings;
+    switch (stage)
     {
         case gegDelay:
-            gegTimer += 1.0 / sampleRate;
-            if (gegTimer >= mod.gegDelaySeconds)
-                gegStage = gegAttack;
+            timer += 1.0 / sampleRate;
+            if (timer >= mod.gegDelaySeconds)
+                stage = gegAttack;
             break;
         case gegAttack:
-            gegLevel += (1.25 - gegLevel) * mod.gegAtkCoef;
-            if (gegLevel >= 1.0)
+            level += (1.25 - level) * mod.gegAtkCoef;
+            if (level >= 1.0)
             {
-                gegLevel = 1.0;
-                gegStage = (!s.gegAuto && anyGate()) ? gegSustain : gegRelease;
+                level = 1.0;
+                stage = (!s.gegAuto && anyGate()) ? gegSustain : gegRelease;
             }
             break;
         case gegRelease:
-            gegLevel -= mod.gegRelCoef * gegLevel;
-            if (gegLevel < gegFloor)
+            level -= mod.gegRelCoef * level;
+            if (level < gegFloor)
             {
-                gegLevel = 0.0;
-                gegTimer = 0.0;
+                level = 0.0;
+                timer = 0.0;
                 // Auto-repeat: the cycle starts over by itself.
-                gegStage = s.gegAuto ? gegDelay : gegIdle;
+                stage = s.gegAuto ? gegDelay : gegIdle;
             }
             break;
         case gegSustain:
             if (!s.hold && !anyGate())
-                gegStage = gegRelease;
+                stage = gegRelease;
             break;
         default:
             break;
     }
+}
 
-    // An idle engine fills in only the sources that its running state reads (the pitch slots,
-    // and the resonator slots at the sub-rate update); the rest can be had from sourceValue().
+// Inlined into the callers below, this file's only ones.
+inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) noexcept
+{
+    const double pink = stepGenerators<true>(mod.running, mod, mg2Fade, rng, settings.shSrc);
+    stepGeg(gegStage, gegLevel, gegTimer);
+    publishSources(pink, fillAll);
+}
+
+// The source values after a sample's step. An idle engine fills in only the sources that its
+// running state reads (the pitch slots, and the resonator slots at the sub-rate update); the rest
+// can be had from sourceValue().
+inline __attribute__((always_inline)) void Engine::publishSources(double pink, bool fillAll) noexcept
+{
+    const auto& s = settings;
     auto& m = mod.values;
     m[srcNoise] = pink; // the one value that cannot be recomputed from the state afterwards
     mod.mg2Fade = mg2Fade; // a key-on may reset the engine's before the value is read
@@ -174,30 +212,121 @@ void Engine::stepRunningParts() noexcept
     runningStep(false);
 }
 
-// An idle engine: kept in this file, beside the generators, so the loop runs them inline; with
-// AVX2 where the processor has it, which the compiler then uses for the masters and the pink
-// noise filter (same bits: nothing is reordered or fused).
+// The pitch factor of every idle sample, when the pitch slots cannot move it: a slot of zero depth
+// gives a zero of one sign or the other, which neither the sum nor pitchModulationFactor tells
+// apart, and the off and wheel sources stay put for the block. False when a slot does move the
+// pitch; every sample then takes its own factor.
+bool Engine::steadyPitchFactor(double& factor) const noexcept
+{
+    const auto& s = settings;
+    const auto steady = [](double depth, int source) {
+        return depth == 0.0 || source == srcOff || source == srcWheel;
+    };
+    if (!steady(pm1Depth, s.pm1s) || !steady(pm2Depth, s.pm2s))
+        return false;
+    const auto offset = [this](double depth, int source) {
+        return depth == 0.0 ? 0.0 : depth * currentSourceValue(source);
+    };
+    factor = pitchModulationFactor(offset(pm1Depth, s.pm1s) + offset(pm2Depth, s.pm2s) + (double) s.pitchBend);
+    return true;
+}
+
+// Idle samples up to the next sub-rate update at a steady pitch factor: runningStep(true) for
+// each, with the generators' and the GEG's state held in locals and the masters' phases in
+// vector registers, stored back once at the end. A first sample that is the update's own steps
+// its generators in place (the update reads the resonator slots' values, and draws from the
+// generator after the noise); its masters step with the others, at the increments the update
+// leaves. The source values are left as the last sample's step leaves them.
+template <typename L, bool gegRuns>
+inline __attribute__((always_inline)) void Engine::idleStretch(int samples, double pitchFactor) noexcept
+{
+    int first = 0;
+    if (coefCounter == 0)
+    {
+        runModulation(false);
+        updateCoefficients();
+        first = 1;
+    }
+    if (samples > first)
+    {
+        const int shSrc = settings.shSrc;
+        auto running = mod.running;
+        double fade = mg2Fade;
+        Random random = rng;
+        int stage = gegStage;
+        double level = gegLevel, timer = gegTimer;
+        for (int n = first + 1; n < samples; ++n)
+        {
+            stepGenerators<false>(running, mod, fade, random, shSrc);
+            if constexpr (gegRuns)
+                stepGeg(stage, level, timer);
+        }
+        const double pink = stepGenerators<true>(running, mod, fade, random, shSrc);
+        if constexpr (gegRuns)
+            stepGeg(stage, level, timer);
+        mod.running = running;
+        mg2Fade = fade;
+        rng = random;
+        gegStage = stage;
+        gegLevel = level;
+        gegTimer = timer;
+        publishSources(pink, false);
+    }
+
+    masters.advanceSteadily<L>(pitchFactor, samples);
+    coefCounter = (coefCounter + samples) % coefficientInterval;
+}
+
+// An idle engine. While a pitch slot moves the pitch every sample takes the whole runningStep;
+// otherwise the samples go in stretches from one sub-rate update to the next. The ensemble's
+// LFOs run on by themselves, stretch by stretch, so that the processor overlaps the short loops.
+template <typename L>
+inline __attribute__((always_inline)) void Engine::runIdle(int samples) noexcept
+{
+    if (!idleStretches)
+    {
+        // The plain law, one sample at a time; tests compare the stretches with it.
+        for (int n = 0; n < samples; ++n)
+        {
+            runningStep(true);
+            common.skipSilentSample();
+        }
+        return;
+    }
+    double pitchFactor = 1.0;
+    const bool steady = steadyPitchFactor(pitchFactor);
+    for (int n = 0; n < samples;)
+    {
+        int stretch = 1;
+        if (!steady)
+            runningStep(true);
+        else
+        {
+            stretch = std::min(samples - n, coefficientInterval - coefCounter);
+            // An idle GEG stays idle until a key-on, which cannot come during a render call.
+            if (gegStage == gegIdle)
+                idleStretch<L, false>(stretch, pitchFactor);
+            else
+                idleStretch<L, true>(stretch, pitchFactor);
+        }
+        common.skipSilentSamples(stretch);
+        n += stretch;
+    }
+}
+
+// Kept in this file, beside the generators, so the loops run them inline; with AVX2 where the
+// processor has it (same bits: nothing is reordered or fused).
 void Engine::runSilence(int samples) noexcept
 {
     if (useWideLanes)
-    {
         runSilenceWide(samples);
-        return;
-    }
-    for (int n = 0; n < samples; ++n)
-    {
-        runningStep(true);
-        common.skipSilentSample();
-    }
+    else
+        runIdle<Lanes<2>>(samples);
 }
 
 ZT_LANES_AVX2 void Engine::runSilenceWide(int samples) noexcept
 {
-    for (int n = 0; n < samples; ++n)
-    {
-        runningStep(true);
-        common.skipSilentSample();
-    }
+    runIdle<Lanes<4>>(samples);
 }
 
 double Engine::vcaModulation() const noexcept

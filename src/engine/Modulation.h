@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 #include <array>
 #include <cmath>
 
@@ -32,9 +34,18 @@ inline double modulationRateHz(double x) noexcept
 // key events drive and which therefore sit with the key state in the engine.
 struct ModulationGenerators
 {
-    double mg1Phase = 0.0, mg2Phase = 0.0;
-    std::array<double, 7> pink {}; // refined pink filter states b0 .. b6
-    double shPhase = 0.0, shHeld = 0.0, shSmooth = 0.0;
+    // What the clocks and the noise carry from sample to sample, as one value that an idle
+    // stretch copies into registers and stores back when it ends.
+    struct Running
+    {
+        double mg1Phase = 0.0, mg2Phase = 0.0;
+        // The refined pink filter's states b0 .. b5 in pairs, the two lanes of one vector each
+        // (they step together), and b6.
+        std::array<Lanes<2>::Value, 3> pink {};
+        double pink6 = 0.0;
+        double shPhase = 0.0, shHeld = 0.0, shSmooth = 0.0;
+    };
+    Running running;
     double gegAtkCoef = 0.0, gegRelCoef = 0.0;
 
     // Per-block constants: phase steps of the three clocks, the MG2 fade step, the GEG delay.

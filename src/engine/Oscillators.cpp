@@ -7,6 +7,7 @@ ZT_LANES_KERNELS
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zt
 {
@@ -44,23 +45,47 @@ constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = [] {
 
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
+    // The draws first, in pitch-class order (a redraw takes a second draw at once); then the pitch
+    // of every master, two at a time; then the exponentials, of only the masters whose pitch
+    // moved, one call after the other with nothing else to keep across them.
     const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
-    for (int p = 0; p < count; ++p)
-    {
+    for (auto& target : driftTarget)
         if (rng.uniform() < redrawChance)
-            driftTarget[(size_t) p] = rng.bipolar();
-        driftSmooth[(size_t) p] += (driftTarget[(size_t) p] - driftSmooth[(size_t) p]) * driftSmoothing;
+            target = rng.bipolar();
 
-        const double cents = 6.0 * (double) s.drift * driftSmooth[(size_t) p] + 50.0 * (double) s.temper[(size_t) p]
-                             + 100.0 * (double) s.tune + 1200.0 * (double) s.octave;
-        // A master whose pitch has not moved keeps its increment (no drift, steady knobs).
-        if (cents == incCents[(size_t) p] && sampleRate == incRate)
-            continue;
-        incCents[(size_t) p] = cents;
-        // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
-        inc[(size_t) p] = 440.0 * std::exp2(cents / 1200.0 + semitonesFromA4[(size_t) p]) / sampleRate;
+    // At a new rate no master keeps its increment.
+    if (sampleRate != incRate)
+    {
+        incCents.fill(std::numeric_limits<double>::quiet_NaN());
+        incRate = sampleRate;
     }
-    incRate = sampleRate;
+
+    using V = Lanes<2>::Value;
+    const double driftCents = 6.0 * (double) s.drift;
+    const double tuneCents = 100.0 * (double) s.tune;
+    const double octaveCents = 1200.0 * (double) s.octave;
+    std::array<double, count> exponent;
+    unsigned moved = 0;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        V smooth = loadLanes<V>(&driftSmooth[p]);
+        smooth = smooth + (loadLanes<V>(&driftTarget[p]) - smooth) * driftSmoothing;
+        storeLanes(&driftSmooth[p], smooth);
+        const V temper { (double) s.temper[p], (double) s.temper[p + 1] };
+        const V cents = driftCents * smooth + 50.0 * temper + tuneCents + octaveCents;
+        // A master whose pitch has not moved keeps its increment (no drift, steady knobs).
+        const V last = loadLanes<V>(&incCents[p]);
+        const auto keeps = cents == last;
+        storeLanes(&incCents[p], selectLanes(keeps, last, cents));
+        // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
+        storeLanes(&exponent[p], cents / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
+        moved |= (~laneBits(keeps) & 3u) << p;
+    }
+    for (; moved != 0; moved &= moved - 1)
+    {
+        const auto p = (size_t) __builtin_ctz(moved);
+        inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+    }
 }
 
 

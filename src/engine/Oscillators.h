@@ -2,6 +2,7 @@
 
 #include "EngineSettings.h"
 #include "Keyboard.h"
+#include "Lanes.h"
 #include "Random.h"
 
 #include <array>
@@ -48,14 +49,40 @@ struct MasterOscillators
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.
-    void advance(double pitchFactor) noexcept
+    void advance(double pitchFactor) noexcept { advanceSteadily<Lanes<2>>(pitchFactor, 1); }
+
+    // `samples` samples at one pitch factor (the increments do not change between sub-rate
+    // updates), the phases held in `L::count`-wide registers throughout. The wrap is a select,
+    // taken only in a sample where some lane needs it: the bits of the plain `if (p >= 1) p -= 1`
+    // without a branch per master.
+    template <typename L>
+    ZT_LANES_INLINE void advanceSteadily(double pitchFactor, int samples) noexcept
     {
-        for (std::size_t p = 0; p < (std::size_t) count; ++p)
+        using V = typename L::Value;
+        constexpr std::size_t width = (std::size_t) L::count, vectors = (std::size_t) count / width;
+        static_assert(count % L::count == 0, "the masters fill whole vectors");
+        V p[vectors], step[vectors];
+        for (std::size_t v = 0; v < vectors; ++v)
         {
-            incEff[p] = inc[p] * pitchFactor;
-            phase[p] += incEff[p];
-            if (phase[p] >= 1.0)
-                phase[p] -= 1.0;
+            step[v] = loadLanes<V>(&inc[v * width]) * pitchFactor;
+            p[v] = loadLanes<V>(&phase[v * width]);
+        }
+        for (int n = 0; n < samples; ++n)
+        {
+            for (std::size_t v = 0; v < vectors; ++v)
+                p[v] = p[v] + step[v];
+            auto wrapped = p[0] >= 1.0;
+            for (std::size_t v = 1; v < vectors; ++v)
+                wrapped |= p[v] >= 1.0;
+            // Rarely taken, so the phases' dependency chain is the addition alone.
+            if (anyLane(wrapped))
+                for (std::size_t v = 0; v < vectors; ++v)
+                    p[v] = selectLanes(p[v] >= 1.0, p[v] - 1.0, p[v]);
+        }
+        for (std::size_t v = 0; v < vectors; ++v)
+        {
+            storeLanes(&incEff[v * width], step[v]);
+            storeLanes(&phase[v * width], p[v]);
         }
     }
 };

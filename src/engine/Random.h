@@ -13,14 +13,18 @@ struct Random
     std::uint32_t state = 22222;
 
     // Uniform in [0, 1): the top 24 bits of the next state.
-    double uniform() noexcept
+    double uniform() noexcept { return (double) next24() * (1.0 / 16777216.0); }
+
+    // Uniform in [-1, 1): 2 uniform() - 1, with the doubling folded into the scale (the same
+    // bits: both are exact powers of two applied to an integer below 2^24).
+    double bipolar() noexcept { return (double) next24() * (1.0 / 8388608.0) - 1.0; }
+
+private:
+    std::uint32_t next24() noexcept
     {
         state = state * 1664525u + 1013904223u;
-        return (double) (state >> 8) * (1.0 / 16777216.0);
+        return state >> 8;
     }
-
-    // Uniform in [-1, 1).
-    double bipolar() noexcept { return 2.0 * uniform() - 1.0; }
 };
 
 } // namespace zt
