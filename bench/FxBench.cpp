@@ -6,6 +6,9 @@
 #include "fx/EffectChain.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,29 @@ namespace
 constexpr int blockSize = 512;
 
 // Stage mask bits follow the chain order; 15 = all four stages.
+void switchStages (zt::FxSettings& settings, long mask)
+{
+    for (size_t i = 0; i < zt::fxStages.size(); ++i)
+        settings.*zt::fxStages[i].onSwitch = (mask >> i) & 1;
+}
+
+// One block of loud, full-range noise, the right channel the left one inverted.
+void fillNoise (std::uint32_t& seed, std::vector<float>& left, std::vector<float>& right)
+{
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = zt::xorshift32 (seed);
+        left[i] = (float) seed * 2.3e-10f - 0.5f;
+        right[i] = -left[i];
+    }
+}
+
+void countRealtime (benchmark::State& state, double sampleRate)
+{
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                      benchmark::Counter::kIsRate);
+}
+
 void runChain (benchmark::State& state, bool jumps)
 {
     const double sampleRate = (double) state.range (0);
@@ -29,23 +55,14 @@ void runChain (benchmark::State& state, bool jumps)
     settings.cmpOut = 2.0f;
     settings.cmpMix = 0.8f;
     settings.dlySync = false;
-    for (size_t i = 0; i < zt::fxStages.size(); ++i)
-        settings.*zt::fxStages[i].onSwitch = (mask >> i) & 1;
+    switchStages (settings, mask);
 
     auto chain = std::make_unique<zt::EffectChain>();
     chain->prepare (sampleRate);
 
     std::vector<float> left (blockSize), right (blockSize);
     std::uint32_t seed = 1;
-    auto refill = [&]
-    {
-        for (int i = 0; i < blockSize; ++i)
-        {
-            seed = zt::xorshift32 (seed);
-            left[(size_t) i] = (float) seed * 2.3e-10f - 0.5f;
-            right[(size_t) i] = -left[(size_t) i];
-        }
-    };
+    auto refill = [&] { fillNoise (seed, left, right); };
 
     // Past the fade-in, so the stages run at full strength as they mostly do.
     for (int warm = 0; warm < (int) (sampleRate * 0.05) / blockSize + 1; ++warm)
@@ -69,8 +86,7 @@ void runChain (benchmark::State& state, bool jumps)
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
     }
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    countRealtime (state, sampleRate);
 }
 
 void effectChain (benchmark::State& state) { runChain (state, false); }
@@ -86,6 +102,48 @@ void stageCases (benchmark::internal::Benchmark* b)
 
 BENCHMARK (effectChain)->Apply (stageCases);
 BENCHMARK (effectChainJumping)->ArgNames ({ "rate", "stages" })->Args ({ 48000, 1 })->Args ({ 48000, 4 })->Args ({ 48000, 15 });
+
+// The chain left alone: all four stages on, a second of noise, then `quiet` seconds of silence
+// before the measurement (by then every stage but the compressor, whose gain controls settle for
+// minutes, is skipped). Stages 13 leaves the compressor out: the chain with nothing but skips.
+void effectChainIdle (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    const auto mask = state.range (1);
+    zt::FxSettings settings;
+    settings.eqBass = 6.0f;
+    settings.cmpAmt = 0.6f;
+    settings.dlySync = false;
+    switchStages (settings, mask);
+
+    auto chain = std::make_unique<zt::EffectChain>();
+    chain->prepare (sampleRate);
+    std::vector<float> left (blockSize), right (blockSize);
+    std::uint32_t seed = 1;
+    const long loud = (long) sampleRate, quiet = (long) (state.range (2) * sampleRate);
+    for (long done = 0; done < loud + quiet; done += blockSize)
+    {
+        fillNoise (seed, left, right);
+        if (done >= loud)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+        }
+        chain->process (left.data(), right.data(), blockSize, settings);
+    }
+
+    for (auto _ : state)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        chain->process (left.data(), right.data(), blockSize, settings);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    countRealtime (state, sampleRate);
+}
+BENCHMARK (effectChainIdle)->ArgNames ({ "rate", "stages", "quiet" })->Args ({ 48000, 15, 30 })->Args ({ 48000, 13, 30 })
+    ->Args ({ 96000, 15, 30 })->Args ({ 96000, 13, 30 });
 
 // The chain's footprint: it is allocated once, whole, by the processor.
 void effectChainSize (benchmark::State& state)

@@ -77,7 +77,7 @@ double Compressor::residueNoise (std::int32_t& counter) noexcept
     return nextResidue (counter);
 }
 
-void Compressor::process (double* leftSamples, double* rightSamples, int count) noexcept
+void Compressor::process (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept
 {
     // The two channels never meet, so they run side by side, one lane each. The state lives in
     // locals for the loop: the sample buffers cannot alias it.
@@ -131,6 +131,8 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count) 
         lastOutput = y;
         leftSamples[i] = y[0];
         rightSamples[i] = y[1];
+        if (alongside != nullptr)
+            alongside->nextSample (y[0], y[1]);
     };
 
     // Set A runs when flip is true; the sets alternate sample by sample.

@@ -18,7 +18,12 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     void beginBlock (const FxSettings& settings) noexcept;
-    void process (double* left, double* right, int count) noexcept;
+    void process (double* leftSamples, double* rightSamples, int count) noexcept
+    {
+        process (leftSamples, rightSamples, count, nullptr);
+    }
+    // The same, with `alongside` called after each sample (see AlongsideWork).
+    void process (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
 
     // Silence (the stage contract in FxShared.h).
     int memorySamples() const noexcept;

@@ -1,6 +1,9 @@
 #include "fx/EffectChain.h"
 
+#include "fx/StereoLanes.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace zt
 {
@@ -47,35 +50,98 @@ void EffectChain::process (float* left, float* right, int numSamples, const FxSe
 
 void EffectChain::processChunk (float* left, float* right, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-    {
-        workLeft[(size_t) i] = left[i];
-        workRight[(size_t) i] = right[i];
-    }
+    signal = Signal::input;
+    inputLeft = left;
+    inputRight = right;
 
     runStage (eq, FxStage::equaliser, switchedOn[0], count);
     runStage (comp, FxStage::compressor, switchedOn[1], count);
     runStage (delay, FxStage::tapeDelay, switchedOn[2], count);
     runStage (verb, FxStage::reverb, switchedOn[3], count);
 
-    for (int i = 0; i < count; ++i)
+    // A chunk that still holds the input is left as it is: every float the engine computes comes
+    // back unchanged from the double it converts to (only a signalling NaN, which no arithmetic
+    // produces, would have come back quietened).
+    if (signal == Signal::zero)
     {
-        left[i] = (float) workLeft[(size_t) i];
-        right[i] = (float) workRight[(size_t) i];
+        std::fill_n (left, count, 0.0f);
+        std::fill_n (right, count, 0.0f);
     }
+    else if (signal == Signal::work)
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] = (float) workLeft[(size_t) i];
+            right[i] = (float) workRight[(size_t) i];
+        }
 }
 
 namespace
 {
-// Whether every sample of both channels lies below `floor` (stops at the first that does not).
-bool allBelow (const double* left, const double* right, int count, double floor) noexcept
+// Two consecutive samples as doubles, side by side in one register.
+inline StereoLanes pairAt (const double* p) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        if (! (std::fabs (left[i]) < floor && std::fabs (right[i]) < floor))
+    StereoLanes v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+inline StereoLanes pairAt (const float* p) noexcept
+{
+    using TwoFloats = float __attribute__ ((vector_size (8)));
+    TwoFloats v;
+    std::memcpy (&v, p, sizeof v);
+    return __builtin_convertvector (v, StereoLanes);
+}
+
+// Whether every sample of both channels lies below `floor` (a NaN does not). Taken sixteen
+// samples at a time, two to a register and without a branch; it stops after the first sixteen
+// that are not all below.
+template <typename Sample>
+bool allBelow (const Sample* left, const Sample* right, int count, double floor) noexcept
+{
+    const StereoLanes limit = bothLanes (floor);
+    constexpr int group = 16;
+    int i = 0;
+    for (; i + group <= count; i += group)
+    {
+        StereoLaneBits all = ~StereoLaneBits {};
+        for (int k = i; k < i + group; k += 2)
+            all &= (lanesAbs (pairAt (left + k)) < limit) & (lanesAbs (pairAt (right + k)) < limit);
+        if ((all[0] & all[1]) == 0)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (! (std::fabs ((double) left[i]) < floor && std::fabs ((double) right[i]) < floor))
             return false;
     return true;
 }
 } // namespace
+
+bool EffectChain::signalBelow (double floor, int count) const noexcept
+{
+    switch (signal)
+    {
+        case Signal::input: return allBelow (inputLeft, inputRight, count, floor);
+        case Signal::zero: return true;
+        default: return allBelow (workLeft.data(), workRight.data(), count, floor);
+    }
+}
+
+// The signal into the work buffers, for a stage that processes it.
+void EffectChain::loadWork (int count) noexcept
+{
+    if (signal == Signal::input)
+        for (int i = 0; i < count; ++i)
+        {
+            workLeft[(size_t) i] = inputLeft[i];
+            workRight[(size_t) i] = inputRight[i];
+        }
+    else if (signal == Signal::zero)
+    {
+        std::fill_n (workLeft.begin(), count, 0.0);
+        std::fill_n (workRight.begin(), count, 0.0);
+    }
+    signal = Signal::work;
+}
 
 template <typename Stage>
 void EffectChain::watchSilence (Stage& stage, FxStage which, bool inputSilent, int count) noexcept
@@ -92,6 +158,56 @@ void EffectChain::watchSilence (Stage& stage, FxStage which, bool inputSilent, i
         stage.silence();
         quiet[w] = true;
     }
+}
+
+template <typename Stage>
+void EffectChain::processInFull (Stage& stage, int count) noexcept
+{
+    stage.process (workLeft.data(), workRight.data(), count);
+}
+
+// The equaliser's and the compressor's loops wait on their recursions for most of each sample;
+// they carry the later stages' sine passes along (see AlongsideWork): the reverb's vibrato, which
+// needs nothing but its own state, in the equaliser's loop, and the tape delay's flutter, which
+// follows the tape's input, in the compressor's, whose output at full strength that input is. The
+// compressor takes the vibrato too when the equaliser did not. A stage that then does not run,
+// or runs from another state, ignores what was taken ahead and computes it itself.
+template <>
+void EffectChain::processInFull (Equaliser& stage, int count) noexcept
+{
+    sinesAhead.flutter = nullptr;
+    sinesAhead.vibrato = runsAfter (FxStage::reverb) ? &verb.vibratoAhead() : nullptr;
+    if (sinesAhead.vibrato != nullptr)
+        sinesAhead.vibrato->begin (verb, count);
+    stage.process (workLeft.data(), workRight.data(), count, sinesAhead.any() ? &sinesAhead : nullptr);
+}
+
+template <>
+void EffectChain::processInFull (Compressor& stage, int count) noexcept
+{
+    sinesAhead.flutter = runsAfter (FxStage::tapeDelay) ? &delay.flutterAhead() : nullptr;
+    if (sinesAhead.flutter != nullptr)
+        sinesAhead.flutter->begin (delay, count);
+    const bool vibratoTaken = verb.vibratoAhead().beganFor (verb, count);
+    sinesAhead.vibrato = runsAfter (FxStage::reverb) && ! vibratoTaken ? &verb.vibratoAhead() : nullptr;
+    if (sinesAhead.vibrato != nullptr)
+        sinesAhead.vibrato->begin (verb, count);
+    stage.process (workLeft.data(), workRight.data(), count, sinesAhead.any() ? &sinesAhead : nullptr);
+}
+
+// Whether a later stage will process this chunk: switched on or fading, and not set to rest.
+bool EffectChain::runsAfter (FxStage which) const noexcept
+{
+    const auto w = index (which);
+    return (switchedOn[w] || fade[w] > 0.0) && ! quiet[w];
+}
+
+void EffectChain::SinesAhead::nextSample (double left, double right) noexcept
+{
+    if (flutter != nullptr)
+        flutter->next (left, right);
+    if (vibrato != nullptr)
+        vibrato->next();
 }
 
 template <typename Stage>
@@ -118,22 +234,22 @@ void EffectChain::runStage (Stage& stage, FxStage which, bool on, int count) noe
     if (on && level >= 1.0)
     {
         bool& skipped = quiet[index (which)];
-        const bool inputSilent = (skipSilence || skipped) && allBelow (workLeft.data(), workRight.data(), count, fxSilenceFloor);
+        const bool inputSilent = (skipSilence || skipped) && signalBelow (fxSilenceFloor, count);
         if (skipped)
         {
             if (inputSilent)
             {
                 // Silence in, exact zero out.
                 stage.skip (count);
-                std::fill_n (workLeft.begin(), count, 0.0);
-                std::fill_n (workRight.begin(), count, 0.0);
+                signal = Signal::zero;
                 return;
             }
             skipped = false; // input again: the stage starts from rest
             quietRun[index (which)] = 0;
         }
         // Fully faded in: the crossfade would be an identity, so skip the dry copy.
-        stage.process (workLeft.data(), workRight.data(), count);
+        loadWork (count);
+        processInFull (stage, count);
         if (skipSilence)
             watchSilence (stage, which, inputSilent, count);
         return;
@@ -143,6 +259,7 @@ void EffectChain::runStage (Stage& stage, FxStage which, bool on, int count) noe
     quiet[index (which)] = false;
     quietRun[index (which)] = 0;
 
+    loadWork (count);
     std::copy_n (workLeft.begin(), count, dryLeft.begin());
     std::copy_n (workRight.begin(), count, dryRight.begin());
     stage.process (workLeft.data(), workRight.data(), count);

@@ -81,7 +81,11 @@ private:
     void runStage (Stage& stage, FxStage which, bool on, int count) noexcept;
     template <typename Stage>
     void watchSilence (Stage& stage, FxStage which, bool inputSilent, int count) noexcept;
+    template <typename Stage>
+    void processInFull (Stage& stage, int count) noexcept;
     void processChunk (float* left, float* right, int count) noexcept;
+    bool signalBelow (double floor, int count) const noexcept;
+    void loadWork (int count) noexcept;
 
     double rate = 48000.0;
     double fadeStep = 0.001;                       // level change per sample while fading
@@ -94,8 +98,25 @@ private:
     std::array<bool, fxStageCount> quiet {};      // set to rest, skipped while the input is zero
     std::array<long, fxStageCount> quietRun {};   // samples of silence in and out, so far
 
+    // Where the chunk's signal stands between stages. Until a stage processes it, it need not be
+    // copied into the work buffers: it is still the input, or exact zero after a skipped stage.
+    enum class Signal { input, zero, work };
+    Signal signal = Signal::input;
+    const float* inputLeft = nullptr;
+    const float* inputRight = nullptr;
     std::array<double, maxChunk> workLeft {}, workRight {};
     std::array<double, maxChunk> dryLeft {}, dryRight {};
+
+    // The later stages' sine passes, carried along in the earlier stages' loops (EffectChain.cpp).
+    struct SinesAhead final : AlongsideWork
+    {
+        TapeDelay::FlutterPass* flutter = nullptr;   // fed with the loop's output
+        Reverb::VibratoPass* vibrato = nullptr;
+        bool any() const noexcept { return flutter != nullptr || vibrato != nullptr; }
+        void nextSample (double left, double right) noexcept override;
+    };
+    SinesAhead sinesAhead;
+    bool runsAfter (FxStage which) const noexcept;
 
     Equaliser eq;
     Compressor comp;

@@ -111,18 +111,18 @@ void Equaliser::design() noexcept
     lowMid.design (settingsNow.lowMidFrequency.value(), settingsNow.lowMidPosition.value());
 }
 
-void Equaliser::process (double* left, double* right, int count) noexcept
+void Equaliser::process (double* left, double* right, int count, AlongsideWork* alongside) noexcept
 {
     fresh = false;
     if (! gliding())
     {
-        processSpan (left, right, count);
+        processSpan (left, right, count, alongside);
         return;
     }
 
     // A setting on its way: the coefficients follow it every few samples.
     processInGlideSpans (left, right, count, [this] (int samples) noexcept { followGlides (samples); },
-                         [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+                         [this, alongside] (double* l, double* r, int n) noexcept { processSpan (l, r, n, alongside); });
 }
 
 void Equaliser::followGlides (int samples) noexcept
@@ -138,10 +138,10 @@ bool Equaliser::gliding() noexcept
     return std::any_of (glides.begin(), glides.end(), [] (const Glide* g) { return g->gliding(); });
 }
 
-void Equaliser::processSpan (double* left, double* right, int count) noexcept
+void Equaliser::processSpan (double* left, double* right, int count, AlongsideWork* alongside) noexcept
 {
     processToneControl (left, right, count);
-    processMidBands (left, right, count);
+    processMidBands (left, right, count, alongside);
 }
 
 void Equaliser::processToneControl (double* left, double* right, int count) noexcept
@@ -239,68 +239,107 @@ void Equaliser::MidBand::design (double normalisedFrequency, double gainPosition
     }
 }
 
-inline StereoLanes Equaliser::MidBand::run (StereoLanes x) noexcept
+inline StereoLanes Equaliser::MidBand::runStage (size_t stage, StereoLanes v) noexcept
 {
-    const StereoLanes one = bothLanes (1.0), p = bothLanes (position);
-    StereoLanes v = bothLanes (inputScale) * x;
-    for (size_t stage = 0; stage < 3; ++stage)
-    {
-        // The louder the signal on the boosted side, the wider the band opens, up to unity.
-        const StereoLanes c = lanesMin (one, lanesAbs (bothLanes (a0[stage]) * (one + v * p)));
-        const StereoLanes y = c * v + s1[stage];
-        s1[stage] = s2[stage] - bothLanes (b1[stage]) * y;
-        s2[stage] = -c * v - bothLanes (b2[stage]) * y;
-        v = y;
-    }
-    return bothLanes (outputScale) * v;
+    const StereoLanes one = bothLanes (1.0);
+    // The louder the signal on the boosted side, the wider the band opens, up to unity.
+    const StereoLanes c = lanesMin (one, lanesAbs (bothLanes (a0[stage]) * (one + v * bothLanes (position))));
+    const StereoLanes y = c * v + s1[stage];
+    s1[stage] = s2[stage] - bothLanes (b1[stage]) * y;
+    s2[stage] = -c * v - bothLanes (b2[stage]) * y;
+    return y;
 }
 
 // One band over the chunk, its output added into the running sum (high mid first, starting
 // from 0); the last band active adds the sum to the input. A pass per band keeps each band's state
-// and coefficients in registers, and its three stage recursions overlap from one sample to the next.
+// and coefficients in registers.
+// Within one sample the three stages wait on each other, each for the whole of the one before;
+// across samples each stage waits only on its own memories. So the stages run skewed: each
+// iteration takes stage 0 of one sample, stage 1 of the sample before and stage 2 of the one
+// before that, three independent computations side by side. Every stage still sees its samples
+// in order, so every value is the same.
 template <bool firstBand, bool lastBand>
-void Equaliser::addMidBand (MidBand& band, double* left, double* right, int count) noexcept
+void Equaliser::addMidBand (MidBand& band, double* left, double* right, int count, AlongsideWork* alongside) noexcept
 {
     MidBand local = band;
-    for (size_t i = 0; i < (size_t) count; ++i)
+    NoisePair noise = midNoise;
+    const StereoLanes inputScale = bothLanes (local.inputScale), outputScale = bothLanes (local.outputScale);
+    // The first band's pass reads the input through the denormal guard and leaves it guarded,
+    // for the other band and the sum.
+    auto input = [&] (size_t i) noexcept
     {
-        const StereoLanes x = lanes (left[i], right[i]);
+        if (alongside != nullptr)
+            alongside->nextSample (0.0, 0.0);
+        if constexpr (firstBand)
+        {
+            left[i] = noise.guardLeft (left[i]);
+            right[i] = noise.guardRight (right[i]);
+            noise.advance();
+        }
+        return inputScale * lanes (left[i], right[i]);
+    };
+    auto finish = [&] (size_t i, StereoLanes y) noexcept
+    {
         StereoLanes sum = firstBand ? bothLanes (0.0) : bandSum[i];
-        sum += local.run (x);
+        sum += outputScale * y;
         if constexpr (lastBand)
         {
-            const StereoLanes out = x + 1.0 * sum;
+            const StereoLanes out = lanes (left[i], right[i]) + 1.0 * sum;
             left[i] = out[0];
             right[i] = out[1];
         }
         else
             bandSum[i] = sum;
+    };
+
+    const size_t n = (size_t) count;
+    if (n == 0)
+        return;
+    StereoLanes first = local.runStage (0, input (0));    // stage 0's output, for stage 1
+    StereoLanes second = local.runStage (1, first);        // stage 1's output, for stage 2
+    if (n > 1)
+        first = local.runStage (0, input (1));
+    for (size_t i = 2; i < n; ++i)
+    {
+        finish (i - 2, local.runStage (2, second));
+        second = local.runStage (1, first);
+        first = local.runStage (0, input (i));
     }
+    if (n > 1)
+    {
+        finish (n - 2, local.runStage (2, second));
+        second = local.runStage (1, first);
+    }
+    finish (n - 1, local.runStage (2, second));
     band = local;
+    midNoise = noise;
 }
 
-void Equaliser::processMidBands (double* left, double* right, int count) noexcept
+void Equaliser::processMidBands (double* left, double* right, int count, AlongsideWork* alongside) noexcept
 {
-    NoisePair noise = midNoise;
-    for (int i = 0; i < count; ++i)
-    {
-        left[i] = noise.guardLeft (left[i]);
-        right[i] = noise.guardRight (right[i]);
-        noise.advance();
-    }
-    midNoise = noise;
-
-    // A band whose gain is exactly 0 is skipped; with both skipped the guarded input passes.
+    // A band whose gain is exactly 0 is skipped; with both skipped the guarded input passes. The
+    // first band's pass guards the input as it reads it.
     const bool highOn = highMid.gain != 0.0, lowOn = lowMid.gain != 0.0;
     if (highOn && lowOn)
     {
-        addMidBand<true, false> (highMid, left, right, count);
-        addMidBand<false, true> (lowMid, left, right, count);
+        addMidBand<true, false> (highMid, left, right, count, alongside);
+        addMidBand<false, true> (lowMid, left, right, count, nullptr);
     }
     else if (highOn)
-        addMidBand<true, true> (highMid, left, right, count);
+        addMidBand<true, true> (highMid, left, right, count, alongside);
     else if (lowOn)
-        addMidBand<true, true> (lowMid, left, right, count);
+        addMidBand<true, true> (lowMid, left, right, count, alongside);
+    else
+    {
+        NoisePair noise = midNoise;
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] = noise.guardLeft (left[i]);
+            right[i] = noise.guardRight (right[i]);
+            noise.advance();
+        }
+        midNoise = noise;
+    }
 }
 
 // Silence: the filters ring out well within a fifth of a second, and the output shows it.

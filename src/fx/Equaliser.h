@@ -17,7 +17,9 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     void beginBlock (const FxSettings& settings) noexcept;
-    void process (double* left, double* right, int count) noexcept;
+    void process (double* left, double* right, int count) noexcept { process (left, right, count, nullptr); }
+    // The same, with `alongside` called once per sample (see AlongsideWork).
+    void process (double* left, double* right, int count, AlongsideWork* alongside) noexcept;
 
     // Silence (the stage contract in FxShared.h).
     int memorySamples() const noexcept;
@@ -51,8 +53,10 @@ public:
 
         void design (double normalisedFrequency, double gainPosition) noexcept;
 
-        // The band's output for one sample of both channels.
-        StereoLanes run (StereoLanes x) noexcept;
+        // One band-pass stage for one sample of both channels: the band's input scaled by
+        // inputScale goes through stages 0, 1 and 2, and the last one's output, weighted by
+        // outputScale, is the band's.
+        StereoLanes runStage (size_t stage, StereoLanes v) noexcept;
     };
 
 private:
@@ -60,11 +64,11 @@ private:
     void design() noexcept;
     bool gliding() noexcept;
     void followGlides (int samples) noexcept;
-    void processSpan (double* left, double* right, int count) noexcept;
+    void processSpan (double* left, double* right, int count, AlongsideWork* alongside) noexcept;
     void processToneControl (double* left, double* right, int count) noexcept;
-    void processMidBands (double* left, double* right, int count) noexcept;
+    void processMidBands (double* left, double* right, int count, AlongsideWork* alongside) noexcept;
     template <bool firstBand, bool lastBand>
-    void addMidBand (MidBand& band, double* left, double* right, int count) noexcept;
+    void addMidBand (MidBand& band, double* left, double* right, int count, AlongsideWork* alongside) noexcept;
 
     double sampleRate = 48000.0;
 

@@ -1,5 +1,7 @@
 #include "fx/Reverb.h"
 
+#include <limits>
+
 namespace zt
 {
 
@@ -72,28 +74,55 @@ inline Reverb::FourPairs Reverb::householder (const FourPairs& v) noexcept
     return { { { l[0], r[0] }, { l[1], r[1] }, { l[2], r[2] }, { l[3], r[3] } } };
 }
 
-// Writes a line at its counter, moves the counter on and reads the line where it now points:
-// the value written `length` network steps earlier. A layer is four lines side by side.
 template <int line>
-inline Reverb::StereoPair Reverb::runLine (StereoPair input) noexcept
+inline Reverb::StereoPair Reverb::CountedLines::run (StereoPair input) noexcept
 {
-    StereoPair* const start = lines.data() + lineStart[line];
-    std::int32_t& position = lineCounter[line];
+    StereoPair* const start = reverb.lines.data() + lineStart[line];
+    std::int32_t& position = reverb.lineCounter[line];
 
     start[position] = input;
     // A line shortened since the last block starts over instead of running past its end.
-    position = position >= lineLength[line] ? 0 : position + 1;
+    position = position >= reverb.lineLength[line] ? 0 : position + 1;
     return start[position];
 }
 
-template <int firstLine>
-inline Reverb::FourPairs Reverb::runLayer (const FourPairs& input) noexcept
+template <int line>
+inline Reverb::StereoPair Reverb::PlainRun::run (StereoPair input) noexcept
 {
-    return { runLine<firstLine> (input[0]), runLine<firstLine + 1> (input[1]),
-             runLine<firstLine + 2> (input[2]), runLine<firstLine + 3> (input[3]) };
+    StereoPair* const at = from[line] + offset;
+    at[0] = input;
+    return at[1];
 }
 
-inline Reverb::StereoPair Reverb::runNetwork (double inLeft, double inRight) noexcept
+// A plain run lasts as long as every line's position stays below its length.
+Reverb::PlainRun Reverb::beginPlainRun() noexcept
+{
+    PlainRun run {};
+    run.length = std::numeric_limits<std::int32_t>::max();
+    for (size_t i = 0; i < (size_t) lineCount; ++i)
+    {
+        run.from[i] = lines.data() + lineStart[i] + lineCounter[i];
+        run.length = std::min (run.length, std::max (0, lineLength[i] - lineCounter[i]));
+    }
+    return run;
+}
+
+void Reverb::endPlainRun (const PlainRun& run) noexcept
+{
+    for (auto& position : lineCounter)
+        position += run.offset;
+}
+
+// A layer is four lines side by side.
+template <typename Lines, int firstLine>
+inline Reverb::FourPairs Reverb::runLayer (Lines& lines, const FourPairs& input) noexcept
+{
+    return { lines.template run<firstLine> (input[0]), lines.template run<firstLine + 1> (input[1]),
+             lines.template run<firstLine + 2> (input[2]), lines.template run<firstLine + 3> (input[3]) };
+}
+
+template <typename Lines>
+[[gnu::always_inline]] inline Reverb::StereoPair Reverb::runNetwork (Lines& lines, double inLeft, double inRight) noexcept
 {
     const double regen = block.regen;
     FourPairs first;
@@ -104,7 +133,7 @@ inline Reverb::StereoPair Reverb::runNetwork (double inLeft, double inRight) noe
         first[k].right = inRight + feedback[k].left * regen;
     }
 
-    const FourPairs third = runLayer<8> (householder (runLayer<4> (householder (runLayer<0> (first)))));
+    const FourPairs third = runLayer<Lines, 8> (lines, householder (runLayer<Lines, 4> (lines, householder (runLayer<Lines, 0> (lines, first)))));
     feedback = householder (third);
 
     auto sum = [&third] (double StereoPair::*lane)
@@ -115,16 +144,66 @@ inline Reverb::StereoPair Reverb::runNetwork (double inLeft, double inRight) noe
 }
 
 // Linear interpolation inside the vibrato ring, 0..254 positions past the write position.
-inline double Reverb::readVibrato (const Channel& ch, int writePosition, double offset) noexcept
+inline StereoLanes Reverb::readVibrato (int writePosition, StereoLanes offset) const noexcept
 {
     constexpr int ring = vibratoLength + 1;
-    auto wrap = [] (int p) { return p >= ring ? p - ring : p; };
+    auto wrap = [] (int p) { return (size_t) (p >= ring ? p - ring : p); };
 
     // The offset is never negative, so truncation is its floor.
-    const int whole = (int) offset;
-    const int p = writePosition + whole;
-    const double frac = offset - (double) whole;
-    return ch.vibrato[(size_t) wrap (p)] * (1.0 - frac) + ch.vibrato[(size_t) wrap (p + 1)] * frac;
+    const int wholeLeft = (int) offset[0], wholeRight = (int) offset[1];
+    const int pl = writePosition + wholeLeft, pr = writePosition + wholeRight;
+    const StereoLanes frac = offset - lanes ((double) wholeLeft, (double) wholeRight);
+    const StereoLanes before = lanes (left.vibrato[wrap (pl)], right.vibrato[wrap (pr)]);
+    const StereoLanes after = lanes (left.vibrato[wrap (pl + 1)], right.vibrato[wrap (pr + 1)]);
+    return before * (1.0 - frac) + after * frac;
+}
+
+Reverb::VibratoPass::State Reverb::vibratoState() const noexcept
+{
+    return { vibratoPhase, vibratoSpeed, sinePhase, sineLeft, sineRight, noise.left };
+}
+
+void Reverb::VibratoPass::begin (const Reverb& reverb, int count) noexcept
+{
+    from = now = reverb.vibratoState();
+    drift = reverb.block.drift;
+    generator = reverb.noise;
+    total = count;
+    done = 0;
+}
+
+inline void Reverb::VibratoPass::take() noexcept
+{
+    State& s = now;
+    s.phase += s.speed * drift;
+    if (s.phase > twoPi)
+    {
+        // Every vibrato cycle gets its own speed, between about 0.4295 and 0.6949.
+        s.phase = 0.0;
+        s.speed = (double) generator.left * 6.18e-11 + 0.4294967295;
+    }
+    // The two channels read a quarter cycle apart.
+    if (s.phase != s.sinesAt)   // with detune at 0 the phase stands still
+    {
+        s.sinesAt = s.phase;
+        s.sinLeft = std::sin (s.phase);
+        s.sinRight = std::sin (s.phase + pi / 2.0);
+    }
+    sinesLeft[(size_t) done] = s.sinLeft;
+    sinesRight[(size_t) done] = s.sinRight;
+    ++done;
+    generator.advance();
+}
+
+void Reverb::VibratoPass::next() noexcept
+{
+    take();
+}
+
+void Reverb::VibratoPass::run() noexcept
+{
+    while (done < total)
+        take();
 }
 
 void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
@@ -132,96 +211,89 @@ void Reverb::process (double* leftIo, double* rightIo, int count) noexcept
     const int cycles = block.cycles;
     lineLength = block.lengths;
 
-    const double attenuate = block.attenuate, lowPass = block.lowPass, drift = block.drift;
+    const double attenuate = block.attenuate, lowPass = block.lowPass;
     const double keep = 1.0 - lowPass, wet = block.wet, dry = block.dry;
 
-    // The vibrato's path depends on nothing but its own state and the noise generator, so its
-    // sines for the whole chunk are taken first, in a pass of their own: the calls then do not
-    // force the audio loop's running values out of registers around every sample.
-    std::array<double, maxChunk> sinesLeft, sinesRight;
-    double phase = vibratoPhase, speed = vibratoSpeed;
-    double sinesAt = sinePhase, sinLeft = sineLeft, sinRight = sineRight;
+    // The vibrato's sines, unless they were taken ahead for this very chunk: in a pass of their
+    // own, so that the calls do not force the audio loop's running values out of registers.
+    VibratoPass& pass = ahead;
+    if (! pass.beganFor (*this, count))
     {
-        NoisePair generator = noise;
-        for (size_t n = 0; n < (size_t) count; ++n)
-        {
-            phase += speed * drift;
-            if (phase > twoPi)
-            {
-                // Every vibrato cycle gets its own speed, between about 0.4295 and 0.6949.
-                phase = 0.0;
-                speed = (double) generator.left * 6.18e-11 + 0.4294967295;
-            }
-            // The two channels read a quarter cycle apart.
-            if (phase != sinesAt)   // with detune at 0 the phase stands still
-            {
-                sinesAt = phase;
-                sinLeft = std::sin (phase);
-                sinRight = std::sin (phase + pi / 2.0);
-            }
-            sinesLeft[n] = sinLeft;
-            sinesRight[n] = sinRight;
-            generator.advance();
-        }
+        pass.begin (*this, count);
+        pass.run();
     }
+    pass.total = 0;   // taken
+    const double* const sinesLeft = pass.sinesLeft.data();
+    const double* const sinesRight = pass.sinesRight.data();
 
-    // The running state in locals for the loop: the output buffers could otherwise alias it and
-    // force every value back through memory after each store.
-    double inLeft = left.inputLowPass, inRight = right.inputLowPass;
-    double outLeft = left.outputLowPass, outRight = right.outputLowPass;
+    // The running state in locals for the loop, both channels side by side, one lane each: the
+    // output buffers could otherwise alias it and force every value back through memory after
+    // each store.
+    const StereoLanes attenuateLanes = bothLanes (attenuate), lowPassLanes = bothLanes (lowPass);
+    const StereoLanes keepLanes = bothLanes (keep), wetLanes = bothLanes (wet), dryLanes = bothLanes (dry);
+    StereoLanes in = lanes (left.inputLowPass, right.inputLowPass);
+    StereoLanes out = lanes (left.outputLowPass, right.outputLowPass);
+    BasicHeldSamples<StereoLanes> held;
+    for (size_t k = 0; k < held.at.size(); ++k)
+        held.at[k] = lanes (left.held.at[k], right.held.at[k]);
     int writePosition = vibratoCounter;
     int step = clampCycleCounter (counter, cycles);
     NoisePair generator = noise;
+    PlainRun plain = beginPlainRun();
 
     for (int n = 0; n < count; ++n)
     {
-        const double xl = generator.guardLeft (leftIo[n]);
-        const double xr = generator.guardRight (rightIo[n]);
+        const StereoLanes x = lanes (generator.guardLeft (leftIo[n]), generator.guardRight (rightIo[n]));
 
-        left.vibrato[(size_t) writePosition] = xl * attenuate;
-        right.vibrato[(size_t) writePosition] = xr * attenuate;
+        const StereoLanes written = x * attenuateLanes;
+        left.vibrato[(size_t) writePosition] = written[0];
+        right.vibrato[(size_t) writePosition] = written[1];
         writePosition = writePosition + 1 > vibratoLength ? 0 : writePosition + 1;
 
-        const double vl = readVibrato (left, writePosition, (sinesLeft[(size_t) n] + 1.0) * 127.0);
-        const double vr = readVibrato (right, writePosition, (sinesRight[(size_t) n] + 1.0) * 127.0);
-
-        inLeft = inLeft * keep + vl * lowPass;
-        inRight = inRight * keep + vr * lowPass;
+        const StereoLanes sines = lanes (sinesLeft[(size_t) n], sinesRight[(size_t) n]);
+        const StereoLanes v = readVibrato (writePosition, (sines + 1.0) * 127.0);
+        in = in * keepLanes + v * lowPassLanes;
 
         if (++step == cycles)
         {
-            const StereoPair y = runNetwork (inLeft, inRight);
-            left.held.push (y.left, cycles);
-            right.held.push (y.right, cycles);
+            StereoPair y;
+            if (plain.offset < plain.length)
+            {
+                y = runNetwork (plain, in[0], in[1]);
+                ++plain.offset;
+            }
+            else
+            {
+                // A line starts over: this one step counts every position on its own.
+                endPlainRun (plain);
+                CountedLines counted { *this };
+                y = runNetwork (counted, in[0], in[1]);
+                plain = beginPlainRun();
+            }
+            held.push (lanes (y.left, y.right), cycles);
             step = 0;
         }
 
-        outLeft = outLeft * keep + left.held.at[(size_t) step] * lowPass;
-        outRight = outRight * keep + right.held.at[(size_t) step] * lowPass;
-
-        if (wet < 1.0)
-        {
-            leftIo[n] = outLeft * wet + xl * dry;
-            rightIo[n] = outRight * wet + xr * dry;
-        }
-        else
-        {
-            leftIo[n] = outLeft;
-            rightIo[n] = outRight;
-        }
+        out = out * keepLanes + held.at[(size_t) step] * lowPassLanes;
+        const StereoLanes mixed = wet < 1.0 ? out * wetLanes + x * dryLanes : out;
+        leftIo[n] = mixed[0];
+        rightIo[n] = mixed[1];
 
         generator.advance();
     }
 
-    vibratoPhase = phase;
-    vibratoSpeed = speed;
-    sinePhase = sinesAt;
-    sineLeft = sinLeft;
-    sineRight = sinRight;
-    left.inputLowPass = inLeft;
-    right.inputLowPass = inRight;
-    left.outputLowPass = outLeft;
-    right.outputLowPass = outRight;
+    endPlainRun (plain);
+    vibratoPhase = pass.now.phase;
+    vibratoSpeed = pass.now.speed;
+    sinePhase = pass.now.sinesAt;
+    sineLeft = pass.now.sinLeft;
+    sineRight = pass.now.sinRight;
+    left.inputLowPass = in[0];
+    right.inputLowPass = in[1];
+    left.outputLowPass = out[0];
+    right.outputLowPass = out[1];
+    for (size_t k = 0; k < held.at.size(); ++k)
+        left.held.at[k] = held.at[k][0], right.held.at[k] = held.at[k][1];
     vibratoCounter = writePosition;
     counter = step;
     noise = generator;
@@ -264,26 +336,37 @@ std::int32_t advancePosition (std::int32_t position, std::int32_t last, long ste
         position = 0;
         --steps;
     }
-    return (std::int32_t) ((position + steps) % ((long) last + 1));
+    // A chunk mostly moves a position less than once round its line: no division then.
+    const long moved = position + steps, period = (long) last + 1;
+    return (std::int32_t) (moved < period ? moved : (moved < 2 * period ? moved - period : moved % period));
 }
 } // namespace
 
 // The vibrato runs on, with its speed redrawn from the noise generator at every cycle, and every
-// write position moves as if the samples had been processed.
+// write position moves as if the samples had been processed. Only a new cycle reads the noise, so
+// the phase runs on alone and the generator jumps to each new cycle's sample, then to the end.
 void Reverb::skip (int count) noexcept
 {
     lineLength = block.lengths;
     const double drift = block.drift;
+    double phase = vibratoPhase, speed = vibratoSpeed;
+    double increment = speed * drift;
+    int noiseAt = 0;   // samples of this skip the generator has moved
     for (int n = 0; n < count; ++n)
     {
-        vibratoPhase += vibratoSpeed * drift;
-        if (vibratoPhase > twoPi)
-        {
-            vibratoPhase = 0.0;
-            vibratoSpeed = (double) noise.left * 6.18e-11 + 0.4294967295;
-        }
-        noise.advance();
+        n += addWhileAtMost (phase, increment, twoPi, count - n);
+        if (n == count)
+            break;
+        // This sample's sum passes the cycle's end: a new cycle at a new speed.
+        phase = 0.0;
+        noise.advance (n - noiseAt);
+        noiseAt = n;
+        speed = (double) noise.left * 6.18e-11 + 0.4294967295;
+        increment = speed * drift;
     }
+    noise.advance (count - noiseAt);
+    vibratoPhase = phase;
+    vibratoSpeed = speed;
     vibratoCounter = advancePosition (vibratoCounter, vibratoLength, count);
 
     const int cycles = block.cycles;

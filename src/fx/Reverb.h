@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
+#include "fx/StereoLanes.h"
 
 namespace zt
 {
@@ -31,6 +32,49 @@ public:
 
     Reverb() noexcept { reset(); }
 
+    // The vibrato's sines of one chunk. They depend on nothing but the vibrato's own state and
+    // the noise generator, never on the audio, so they may be taken ahead of process(), sample
+    // by sample inside another stage's loop: that loop's recursion leaves the processor idle
+    // most of each sample, and the sine calls fill the gap (see EffectChain). process() takes
+    // them only if they were begun from its state and cover its count; otherwise it runs the
+    // pass itself.
+    class VibratoPass
+    {
+    public:
+        void begin (const Reverb& reverb, int count) noexcept;
+        // The next sample's pair of sines.
+        void next() noexcept;
+        // The whole chunk in one pass.
+        void run() noexcept;
+        // Whether the whole of a chunk of `count` samples was taken, from the stage's state as
+        // it stands.
+        bool beganFor (const Reverb& reverb, int count) const noexcept
+        {
+            return total == count && done == count && from.sameAs (reverb.vibratoState()) && sameBits (drift, reverb.block.drift);
+        }
+
+    private:
+        friend class Reverb;
+        void take() noexcept;   // next(), inline in run()
+
+        struct State
+        {
+            double phase, speed, sinesAt, sinLeft, sinRight;
+            std::uint32_t noise;
+            bool sameAs (const State& o) const noexcept
+            {
+                return sameBits (phase, o.phase) && sameBits (speed, o.speed) && sameBits (sinesAt, o.sinesAt)
+                       && sameBits (sinLeft, o.sinLeft) && sameBits (sinRight, o.sinRight) && noise == o.noise;
+            }
+        };
+        State from {}, now {};
+        double drift = 0.0;
+        NoisePair generator {};
+        int total = 0, done = 0;
+        std::array<double, maxChunk> sinesLeft {}, sinesRight {};
+    };
+    VibratoPass& vibratoAhead() noexcept { return ahead; }
+
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     void beginBlock (const FxSettings& settings) noexcept;
@@ -60,6 +104,13 @@ public:
     const BlockConstants& blockConstants() const noexcept { return block; }
     int cycleCounter() const noexcept { return counter; }
 
+    // What runs on while the stage is silent, exposed so that a skip can be checked against
+    // processing silence: the vibrato's phase and speed, and the write positions.
+    double vibratoPhaseNow() const noexcept { return vibratoPhase; }
+    double vibratoSpeedNow() const noexcept { return vibratoSpeed; }
+    int vibratoWritePosition() const noexcept { return vibratoCounter; }
+    int lineWritePosition (int line) const noexcept { return lineCounter[(size_t) line]; }
+
 private:
     // Where each line starts in the pool, and the pool's size.
     static constexpr std::array<int, lineCount + 1> lineStart = [] {
@@ -85,11 +136,30 @@ private:
         HeldSamples held;
     };
 
+    // How a network step reaches its lines. Each line is written at its position, which then
+    // moves on (starting over past the line's length), and read where it now points: the value
+    // written `length` steps earlier. CountedLines keeps the twelve positions. While no line is
+    // due to start over, all twelve simply move on together: a plain run needs only one offset
+    // past the positions where it began, and no test per line and step.
+    struct CountedLines
+    {
+        Reverb& reverb;
+        template <int line> StereoPair run (StereoPair input) noexcept;
+    };
+    struct PlainRun
+    {
+        std::array<StereoPair*, lineCount> from;   // each line at its position when the run began
+        std::int32_t offset, length;
+        template <int line> StereoPair run (StereoPair input) noexcept;
+    };
+    PlainRun beginPlainRun() noexcept;
+    void endPlainRun (const PlainRun& run) noexcept;
+
     static FourPairs householder (const FourPairs& v) noexcept;
-    StereoPair runNetwork (double inLeft, double inRight) noexcept;
-    template <int line> StereoPair runLine (StereoPair input) noexcept;
-    template <int firstLine> FourPairs runLayer (const FourPairs& input) noexcept;
-    static double readVibrato (const Channel& ch, int writePosition, double offset) noexcept;
+    template <typename Lines> StereoPair runNetwork (Lines& lines, double inLeft, double inRight) noexcept;
+    template <typename Lines, int firstLine> static FourPairs runLayer (Lines& lines, const FourPairs& input) noexcept;
+    StereoLanes readVibrato (int writePosition, StereoLanes offset) const noexcept;
+    VibratoPass::State vibratoState() const noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
@@ -97,6 +167,7 @@ private:
     Channel left {}, right {};
     std::array<StereoPair, linePoolSize> lines {};   // the twelve lines back to back
     FourPairs feedback {};                           // last layer, mixed, fed to the other channel
+    VibratoPass ahead;
     double vibratoPhase = 0.0, vibratoSpeed = 0.0;
     double sinePhase = 0.0, sineLeft = 0.0, sineRight = 0.0;   // the vibrato's sines, as last computed
     // Write positions; the left and right lines of one letter share one.

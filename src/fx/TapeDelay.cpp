@@ -135,13 +135,16 @@ inline double TapeDelay::flutterSine (Transport& ch) noexcept
 inline double TapeDelay::flutterSpeed (Transport& ch, double x) const noexcept
 {
     // Without flutter the sine would be multiplied by zero: skip it.
-    const double speed = block.flutterDepth == 0.0 ? block.baseSpeed
-                                                   : block.baseSpeed + block.flutterDepth * (1.0 + flutterSine (ch));
-    // Louder signals flutter faster.
-    ch.flutterPhase += 0.05 * (x * x);
-    if (ch.flutterPhase > twoPi)
-        ch.flutterPhase -= twoPi;
+    const double speed = block.flutterDepth == 0.0 ? block.baseSpeed : speedAtSine (flutterSine (ch));
+    ch.flutterPhase = nextFlutterPhase (ch.flutterPhase, x);
     return speed;
+}
+
+// Louder signals flutter faster.
+inline double TapeDelay::nextFlutterPhase (double phase, double x) noexcept
+{
+    phase += flutterIncrement (x);
+    return phase > twoPi ? phase - twoPi : phase;
 }
 
 // Writes the ramps of both channels from their old head positions down to (not including) the
@@ -182,18 +185,99 @@ inline void TapeDelay::writeRamps (const Ramp& l, const Ramp& r) noexcept
     }
 }
 
+TapeDelay::FlutterPass::State TapeDelay::FlutterPass::stateOf (const TapeDelay& tape) noexcept
+{
+    const Transport& l = tape.left;
+    const Transport& r = tape.right;
+    return { { l.flutterPhase, l.sinePhase, l.sine, r.flutterPhase, r.sinePhase, r.sine },
+             tape.block.baseSpeed, tape.block.flutterDepth, tape.noise.left, tape.noise.right,
+             clampCycleCounter (tape.counter, tape.block.cycles), tape.block.cycles };
+}
+
+bool TapeDelay::FlutterPass::State::sameAs (const State& o) const noexcept
+{
+    for (size_t i = 0; i < flutter.size(); ++i)
+        if (! sameBits (flutter[i], o.flutter[i]))
+            return false;
+    return sameBits (baseSpeed, o.baseSpeed) && sameBits (flutterDepth, o.flutterDepth) && noiseLeft == o.noiseLeft
+           && noiseRight == o.noiseRight && step == o.step && cycles == o.cycles;
+}
+
+void TapeDelay::FlutterPass::begin (const TapeDelay& owner, int count) noexcept
+{
+    tape = &owner;
+    from = stateOf (owner);
+    left = owner.left;
+    right = owner.right;
+    generator = owner.noise;
+    step = from.step;
+    total = count;
+    done = 0;
+    steps = 0;
+}
+
+inline void TapeDelay::FlutterPass::take (double inLeft, double inRight) noexcept
+{
+    if (++step == from.cycles)
+    {
+        speedsLeft[steps] = tape->flutterSpeed (left, generator.guardLeft (inLeft));
+        speedsRight[steps] = tape->flutterSpeed (right, generator.guardRight (inRight));
+        ++steps;
+        step = 0;
+    }
+    generator.advance();
+    ++done;
+}
+
+void TapeDelay::FlutterPass::next (double inLeft, double inRight) noexcept
+{
+    take (inLeft, inRight);
+}
+
+void TapeDelay::FlutterPass::run (const double* inLeft, const double* inRight, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+        take (inLeft[n], inRight[n]);
+}
+
 void TapeDelay::process (double* leftIo, double* rightIo, int count) noexcept
 {
     fresh = false;
+
+    // The flutter depends on the input and its own phase only, never on the tape, so the head
+    // speeds of the chunk's core steps are taken first, in a pass of their own (unless they were
+    // taken ahead for this very input): its sine calls then do not force the tape loop's running
+    // values out of registers at every step.
+    FlutterPass& pass = ahead;
+    if (! pass.beganFor (*this, count))
+    {
+        pass.begin (*this, count);
+        pass.run (leftIo, rightIo, count);
+    }
+    pass.total = 0;   // taken
+    for (auto [ch, ran] : { std::pair { &left, &pass.left }, std::pair { &right, &pass.right } })
+    {
+        ch->flutterPhase = ran->flutterPhase;
+        ch->sinePhase = ran->sinePhase;
+        ch->sine = ran->sine;
+    }
+    const double* speedsLeft = pass.speedsLeft.data();
+    const double* speedsRight = pass.speedsRight.data();
+
     if (! filterFrequency.gliding() && ! filterResonance.gliding())
     {
-        processSpan (leftIo, rightIo, count);
+        processSpan (leftIo, rightIo, count, speedsLeft, speedsRight);
         return;
     }
 
     // A filter setting on its way: the band-passes follow it every few samples.
     processInGlideSpans (leftIo, rightIo, count, [this] (int samples) noexcept { followGlides (samples); },
-                         [this] (double* l, double* r, int n) noexcept { processSpan (l, r, n); });
+                         [&] (double* l, double* r, int n) noexcept
+                         {
+                             const size_t steps = processSpan (l, r, n, speedsLeft, speedsRight);
+                             speedsLeft += steps;
+                             speedsRight += steps;
+                         });
 }
 
 void TapeDelay::followGlides (int samples) noexcept
@@ -203,32 +287,11 @@ void TapeDelay::followGlides (int samples) noexcept
     designFilters();
 }
 
-void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcept
+size_t TapeDelay::processSpan (double* leftIo, double* rightIo, int count, const double* speedsLeft, const double* speedsRight) noexcept
 {
     const int cycles = block.cycles;
     counter = clampCycleCounter (counter, cycles);
     const double dry = block.dry, wet = block.wet;
-
-    // The flutter depends on the input and its own phase only, never on the tape, so the head
-    // speeds of the chunk's core steps are taken first, in a pass of their own: its sine calls
-    // then do not force the tape loop's running values out of registers at every step.
-    std::array<double, maxChunk> speedsLeft, speedsRight;
-    {
-        NoisePair generator = noise;
-        int step = counter;
-        size_t steps = 0;
-        for (int n = 0; n < count; ++n)
-        {
-            if (++step == cycles)
-            {
-                speedsLeft[steps] = flutterSpeed (left, generator.guardLeft (leftIo[n]));
-                speedsRight[steps] = flutterSpeed (right, generator.guardRight (rightIo[n]));
-                ++steps;
-                step = 0;
-            }
-            generator.advance();
-        }
-    }
 
     // The tape machine of both channels side by side, one lane each, in locals: the stores into
     // the tapes cannot alias them. Only the tape positions are handled one channel at a time.
@@ -275,6 +338,8 @@ void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcep
 
     double* const tapeLeft = left.tape.data();
     double* const tapeRight = right.tape.data();
+    // The positions under the heads, kept from one step to the next: the head only moves in a step.
+    int underHeadLeft = tapePosition (head[0]), underHeadRight = tapePosition (head[1]);
     NoisePair generator = noise;
     int step = counter;
     size_t steps = 0;
@@ -289,7 +354,7 @@ void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcep
             // tape holds a continuous signal whatever the speed.
             const StereoLanes speed = lanes (speedsLeft[steps], speedsRight[steps]);
             ++steps;
-            const int fromLeft = tapePosition (head[0]), fromRight = tapePosition (head[1]);
+            const int fromLeft = underHeadLeft, fromRight = underHeadRight;
             const StereoLanes in = lanes (tapeLeft[fromLeft], tapeRight[fromRight]) * feedbackGain + x;
             const StereoLanes written = fbA0 * in + fbS1;
             fbS1 = fbA1 * in - fbB1 * written + fbS2;
@@ -299,6 +364,8 @@ void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcep
             const StereoLanes moved = head - speed;
             head = moved[0] < 0.0 || moved[1] < 0.0 ? lanes (moveHead (head[0], speed[0]), moveHead (head[1], speed[1])) : moved;
             const int targetLeft = tapePosition (head[0]), targetRight = tapePosition (head[1]);
+            underHeadLeft = targetLeft;
+            underHeadRight = targetRight;
 
             const StereoLanes increment = (written - lastWritten) / speed;
             tapeLeft[fromLeft] = lastWritten[0];
@@ -335,6 +402,7 @@ void TapeDelay::processSpan (double* leftIo, double* rightIo, int count) noexcep
         left.smoothing[k] = smoothing[k][0], right.smoothing[k] = smoothing[k][1];
     counter = step;
     noise = generator;
+    return steps;
 }
 
 // Silence: whatever is on the tape comes past the head within one loop, and what it feeds back
@@ -370,18 +438,101 @@ void TapeDelay::skip (int count) noexcept
     if (filterFrequency.gliding() || filterResonance.gliding())
         followInGlideSpans (count, [this] (int samples) noexcept { followGlides (samples); });
     const int cycles = block.cycles;
-    int step = clampCycleCounter (counter, cycles);
-    for (int n = 0; n < count; ++n)
+    const int step = clampCycleCounter (counter, cycles);
+    // The channels never meet: each runs on its own, its first core step on sample cycles - 1 - step.
+    skipTransport (left, noise.left, cycles - 1 - step, count);
+    skipTransport (right, noise.right, cycles - 1 - step, count);
+    counter = (step + count) % cycles;
+}
+
+// In silence the flutter phase moves by at most the increment of the guard's largest value. Once
+// even that rounds away, the phase stands still for good; and once its sine has been taken there
+// (or the flutter is off), so does the head speed.
+inline bool TapeDelay::flutterStandsStill (const Transport& ch) const noexcept
+{
+    const double largest = flutterIncrement (NoisePair::guard (0.0, 0xffffffffu));
+    return ch.flutterPhase + largest == ch.flutterPhase && ! (ch.flutterPhase > twoPi)
+           && (block.flutterDepth == 0.0 || ch.sinePhase == ch.flutterPhase);
+}
+
+// One channel's transport over the skip's core steps, the first at sample `first`, then every
+// cycle. Only the core steps read the noise, so its generator jumps from one to the next.
+void TapeDelay::skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) const noexcept
+{
+    const int cycles = block.cycles;
+    const bool flutters = block.flutterDepth != 0.0;
+    Transport t = ch;
+    std::uint32_t generator = noiseState;
+    int noiseAt = 0;   // samples of this skip the generator has moved
+    auto move = [] (double head, double speed) noexcept
     {
-        if (++step == cycles)
+        // Wrapping past the loop start is rare: the plain step stays inline, without a call.
+        const double moved = head - speed;
+        return moved < 0.0 ? moveHead (head, speed) : moved;
+    };
+    // `steps` moves at one speed, in bulk: the head falls by the very roundings by which its
+    // negative rises (addWhileAtMost).
+    auto moveSteadily = [&t] (double speed, int steps) noexcept
+    {
+        while (steps > 0)
         {
-            left.head = moveHead (left.head, flutterSpeed (left, noise.guardLeft (0.0)));
-            right.head = moveHead (right.head, flutterSpeed (right, noise.guardRight (0.0)));
-            step = 0;
+            double rising = -t.head;
+            steps -= addWhileAtMost (rising, speed, 0.0, steps);
+            t.head = 0.0 - rising;
+            if (steps > 0)
+            {
+                t.head = moveHead (t.head, speed);   // the step past the loop start
+                --steps;
+            }
         }
-        noise.advance();
+    };
+
+    int n = first;
+    while (n < count && ! flutterStandsStill (t))
+    {
+        // The flutter phase hangs on the noise alone. The phases of up to a chunk of core steps are
+        // taken first; then the sines of those the phase moved to, in a pass of their own with no
+        // branch around the calls (whether the phase moves is as random as the noise); then the
+        // head. sines[runs[j]] is the sine step j sees: the last one taken at or before it.
+        std::array<double, maxChunk> movedTo;
+        std::array<double, maxChunk + 1> sines;
+        std::array<int, maxChunk> runs;
+        int steps = 0, taken = 0;
+        double phase = t.flutterPhase, sinePhase = t.sinePhase;
+        for (; n < count && steps < maxChunk; n += cycles, ++steps)
+        {
+            generator = xorshift32Ahead (generator, n - noiseAt);
+            noiseAt = n;
+            movedTo[(size_t) taken] = phase;
+            taken += phase != sinePhase ? 1 : 0;
+            sinePhase = phase;
+            runs[(size_t) steps] = taken;
+            phase = nextFlutterPhase (phase, NoisePair::guard (0.0, generator));
+        }
+        t.flutterPhase = phase;
+
+        if (flutters)
+        {
+            sines[0] = t.sine;
+            for (int r = 0; r < taken; ++r)
+                sines[(size_t) r + 1] = std::sin (movedTo[(size_t) r]);
+            for (int j = 0; j < steps; ++j)
+                t.head = move (t.head, speedAtSine (sines[(size_t) runs[(size_t) j]]));
+            if (taken > 0)
+            {
+                t.sinePhase = movedTo[(size_t) taken - 1];
+                t.sine = sines[(size_t) taken];
+            }
+        }
+        else
+            moveSteadily (block.baseSpeed, steps);   // without flutter the speed never changes
     }
-    counter = step;
+
+    // The speed stands still: the remaining steps go in bulk.
+    if (n < count)
+        moveSteadily (flutters ? speedAtSine (t.sine) : block.baseSpeed, (count - 1 - n) / cycles + 1);
+    noiseState = xorshift32Ahead (generator, count - noiseAt);
+    ch = t;
 }
 
 } // namespace zt

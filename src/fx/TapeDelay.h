@@ -33,6 +33,61 @@ public:
     void silence() noexcept;
     void skip (int count) noexcept;
 
+    // One channel's running values besides its tape.
+    struct Transport
+    {
+        double lastWritten, head, flutterPhase;
+        // sin (flutterPhase) as last computed: in quiet passages the phase stands still.
+        double sinePhase, sine;
+        Biquad feedbackFilter, outputFilter;   // band-passes: write path, read signal
+        HeldSamples held;
+        std::array<double, 3> smoothing;   // first, second, third two-tap average
+    };
+
+    // The head speeds of one chunk's core steps, from the flutter. The flutter follows the input
+    // and its own phase only, never the tape, so the speeds, and their sine calls, may be taken
+    // ahead of process(), sample by sample inside the loop of the stage before, as its output
+    // appears (see EffectChain). process() takes them only if they were begun from its state
+    // and taken from its whole input; otherwise it runs the pass itself.
+    class FlutterPass
+    {
+    public:
+        void begin (const TapeDelay& tape, int count) noexcept;
+        // One input sample of both channels, as the stage will get it.
+        void next (double inLeft, double inRight) noexcept;
+        // The whole chunk in one pass.
+        void run (const double* inLeft, const double* inRight, int count) noexcept;
+        // Whether the whole of a chunk of `count` samples was taken, from the stage's state as
+        // it stands. Whoever takes it ahead answers for the input being the stage's.
+        bool beganFor (const TapeDelay& owner, int count) const noexcept
+        {
+            return total == count && done == count && tape == &owner && from.sameAs (stateOf (owner));
+        }
+
+    private:
+        friend class TapeDelay;
+        void take (double inLeft, double inRight) noexcept;   // next(), inline in run()
+
+        struct State
+        {
+            std::array<double, 6> flutter;   // phase, sine phase and sine of each channel
+            double baseSpeed, flutterDepth;
+            std::uint32_t noiseLeft, noiseRight;
+            int step, cycles;
+            bool sameAs (const State& o) const noexcept;
+        };
+        static State stateOf (const TapeDelay& tape) noexcept;
+
+        const TapeDelay* tape = nullptr;
+        State from {};
+        Transport left {}, right {};   // only their flutter runs here
+        NoisePair generator {};
+        int step = 0, total = 0, done = 0;
+        size_t steps = 0;
+        std::array<double, maxChunk> speedsLeft {}, speedsRight {};
+    };
+    FlutterPass& flutterAhead() noexcept { return ahead; }
+
     // Changes the rate and keeps the tape and every memory, as happens when a host switches
     // rate between blocks without preparing again.
     void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }
@@ -53,17 +108,14 @@ public:
     const BlockConstants& blockConstants() const noexcept { return block; }
     int cycleCounter() const noexcept { return counter; }
 
+    // What runs on while the stage is silent, exposed so that a skip can be checked against
+    // processing silence: a channel's (0 = left) write head, flutter phase, and the phase its
+    // sine was last taken at.
+    double headPosition (int channel) const noexcept { return (channel == 0 ? left : right).head; }
+    double flutterPhase (int channel) const noexcept { return (channel == 0 ? left : right).flutterPhase; }
+    double flutterSinePhase (int channel) const noexcept { return (channel == 0 ? left : right).sinePhase; }
+
 private:
-    // One channel's running values besides its tape.
-    struct Transport
-    {
-        double lastWritten, head, flutterPhase;
-        // sin (flutterPhase) as last computed: in quiet passages the phase stands still.
-        double sinePhase, sine;
-        Biquad feedbackFilter, outputFilter;   // band-passes: write path, read signal
-        HeldSamples held;
-        std::array<double, 3> smoothing;   // first, second, third two-tap average
-    };
     struct Channel : Transport
     {
         std::array<double, tapeCapacity> tape;
@@ -77,8 +129,14 @@ private:
     };
     void designFilters() noexcept;
     void followGlides (int samples) noexcept;
-    void processSpan (double* left, double* right, int count) noexcept;
+    // Returns the number of core steps it took from the speeds.
+    size_t processSpan (double* left, double* right, int count, const double* speedsLeft, const double* speedsRight) noexcept;
     double flutterSpeed (Transport& ch, double x) const noexcept;
+    double speedAtSine (double sine) const noexcept { return block.baseSpeed + block.flutterDepth * (1.0 + sine); }
+    static double flutterIncrement (double x) noexcept { return 0.05 * (x * x); }
+    static double nextFlutterPhase (double phase, double x) noexcept;
+    bool flutterStandsStill (const Transport& ch) const noexcept;
+    void skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
     static double flutterSine (Transport& ch) noexcept;
 
@@ -90,6 +148,7 @@ private:
     Glide filterFrequency { Glide::Law::geometric }, filterResonance { Glide::Law::geometric };
     bool fresh = true;   // reset and not run since: a new setting is taken at once
     Biquad feedbackDesign {}, outputDesign {};
+    FlutterPass ahead;
     Channel left {}, right {};
     std::int32_t counter = 0;
     NoisePair noise { 1557133u, 4400089u };

@@ -163,4 +163,36 @@ TEST (EffectChain, FrameMatchesThePlainModelBitForBit)
     }
 }
 
+// The later stages' sine passes are carried along in the earlier stages' loops; with every stage
+// on and the filter settings jumping every block (so the equaliser and the tape delay glide all
+// the time, in spans), the chain still gives what the stages give run one after the other.
+TEST (EffectChain, SinesTakenAheadMatchThePlainModelWhileGliding)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        const int blockLength = 333, blockCount = 12;
+        auto left = fxtest::noise (blockLength * blockCount, 0.8f, 41u), right = fxtest::noise (blockLength * blockCount, 0.8f, 42u);
+        auto modelLeft = left, modelRight = right;
+        auto chain = std::make_unique<zt::EffectChain>();
+        chain->prepare (rate);
+        auto model = std::make_unique<PlainFrame> (rate);
+        for (int b = 0; b < blockCount; ++b)
+        {
+            auto s = switched (0b1111);
+            s.eqLmF = s.eqHmF = (b % 2 == 0) ? 0.1f : 0.9f;
+            s.dlyFreq = (b % 3 == 0) ? 0.2f : 0.8f;
+            s.dlyFlut = 0.9f;
+            s.revDet = 1.0f;
+            const int at = b * blockLength;
+            chain->process (left.data() + at, right.data() + at, blockLength, s);
+            model->block (modelLeft.data() + at, modelRight.data() + at, blockLength, s);
+            for (int i = at; i < at + blockLength; ++i)
+            {
+                ASSERT_EQ (left[(size_t) i], modelLeft[(size_t) i]) << rate << " Hz, left sample " << i;
+                ASSERT_EQ (right[(size_t) i], modelRight[(size_t) i]) << rate << " Hz, right sample " << i;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -48,6 +50,131 @@ TEST (FxShared, NoisePairReplacesOnlyNearSilence)
     noise.advance();
     EXPECT_EQ (noise.left, zt::xorshift32 (2502281u));
     EXPECT_EQ (noise.right, zt::xorshift32 (7012871u));
+}
+
+// Jumping ahead must land exactly where stepping does: every count up to a few chunks from many
+// states, then long jumps against stepping, and jumps far beyond stepping against each other.
+TEST (FxShared, NoiseJumpsAheadExactlyAsItSteps)
+{
+    std::vector<std::uint32_t> states { 1u, 0x80000000u, 0xffffffffu, 1557133u, 4400089u };
+    std::uint32_t seed = 0x9e3779b9u;
+    for (int i = 0; i < 40; ++i)
+        states.push_back (seed = seed * 1664525u + 1013904223u);
+
+    for (const std::uint32_t start : states)
+    {
+        std::uint32_t stepped = start;
+        for (long count = 0; count <= 1100; ++count)
+        {
+            ASSERT_EQ (zt::xorshift32Ahead (start, count), stepped) << start << " by " << count;
+            stepped = zt::xorshift32 (stepped);
+        }
+    }
+
+    std::uint32_t pick = 12345u;
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        pick = zt::xorshift32 (pick);
+        const long count = 1100 + (long) (pick % 400000u);
+        std::uint32_t stepped = states[(size_t) trial];
+        for (long n = 0; n < count; ++n)
+            stepped = zt::xorshift32 (stepped);
+        EXPECT_EQ (zt::xorshift32Ahead (states[(size_t) trial], count), stepped) << count;
+    }
+
+    // The generator's full period brings every non-zero state back; zero stays zero.
+    const long period = 4294967295L;
+    for (const std::uint32_t start : states)
+        EXPECT_EQ (zt::xorshift32Ahead (start, period), start);
+    EXPECT_EQ (zt::xorshift32Ahead (0u, 1000), 0u);
+    const long far = 1L << 45, further = (1L << 52) + 977;
+    EXPECT_EQ (zt::xorshift32Ahead (zt::xorshift32Ahead (states[5], far), further), zt::xorshift32Ahead (states[5], far + further));
+
+    // No step for a count of zero or below; the pair moves both channels by the same count.
+    EXPECT_EQ (zt::xorshift32Ahead (states[6], -5), states[6]);
+    zt::NoisePair pair { states[7], states[8] };
+    pair.advance (777L);
+    EXPECT_EQ (pair.left, zt::xorshift32Ahead (states[7], 777));
+    EXPECT_EQ (pair.right, zt::xorshift32Ahead (states[8], 777));
+}
+
+// The bulk sums must round exactly as the plain loop does: values of both signs, at and around
+// the edges of binades and zero, steps from far below a spacing to far above, steps exactly
+// halfway between two multiples, limits above, inside and below the range.
+TEST (FxShared, RepeatedAdditionInBulkMatchesThePlainLoop)
+{
+    auto plain = [] (double& value, double step, double limit, int count)
+    {
+        int done = 0;
+        for (; done < count; ++done)
+        {
+            const double next = value + step;
+            if (next > limit)
+                break;
+            value = next;
+        }
+        return done;
+    };
+
+    std::uint32_t seed = 2024u;
+    auto uniform = [&seed]
+    {
+        seed = zt::xorshift32 (seed);
+        return (double) seed / 4294967296.0;
+    };
+
+    int bulkWasFaster = 0;
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        // A value: random, or exactly at, just above or just below a power of two, of either sign.
+        const int exponent = (int) (uniform() * 40.0) - 20;
+        double value = std::ldexp (1.0 + uniform(), exponent);
+        const int shape = trial % 5;
+        if (shape == 1)
+            value = std::ldexp (1.0, exponent);
+        if (shape == 2)
+            value = std::nextafter (std::ldexp (1.0, exponent), 0.0);
+        if (trial % 3 == 0)
+            value = -value;
+
+        // A step relative to the value's spacing: far below it, near it, far above it, or a tie.
+        const double spacing = std::ldexp (1.0, std::ilogb (value) - 52);
+        double step = spacing * std::ldexp (uniform(), (int) (uniform() * 70.0) - 10);
+        if (trial % 7 == 0)
+            step = spacing * (std::floor (uniform() * 1000.0) + 0.5);
+        if (trial % 11 == 0)
+            step = spacing * 0.5;
+        if (trial % 13 == 0)
+            step = 0.0;
+        if (trial % 17 == 0)
+            step = -step;   // taken plainly, but taken as the plain loop takes it
+
+        const int count = (int) (uniform() * 3000.0);
+        double limit = std::numeric_limits<double>::infinity();
+        if (trial % 4 == 1)
+            limit = value + step * (double) count * uniform();
+        if (trial % 4 == 2)
+            limit = 0.0;
+        if (trial % 4 == 3)
+            limit = value - std::fabs (value) * 0.25;   // below the start: not a single sum
+
+        double expected = value, bulk = value;
+        const int expectedDone = plain (expected, step, limit, count);
+        const int done = zt::addWhileAtMost (bulk, step, limit, count);
+        ASSERT_EQ (done, expectedDone) << value << " + " << step << " up to " << limit << ", " << count << " times";
+        ASSERT_EQ (bulk, expected) << value << " + " << step << " up to " << limit << ", " << count << " times";
+        ASSERT_EQ (std::signbit (bulk), std::signbit (expected));
+        bulkWasFaster += done > 100 ? 1 : 0;
+    }
+    EXPECT_GT (bulkWasFaster, 1000);   // the table reaches long runs, not only short ones
+
+    // Zero and the smallest magnitudes are left to the plain loop.
+    for (const double start : { 0.0, -0.0, 4.9e-324, -1e-310 })
+    {
+        double expected = start, bulk = start;
+        EXPECT_EQ (zt::addWhileAtMost (bulk, 1e-300, 1.0, 500), plain (expected, 1e-300, 1.0, 500));
+        EXPECT_EQ (bulk, expected);
+    }
 }
 
 // A core producing 1, 2, 3 ... once per cycle: what each host sample reads between core steps.

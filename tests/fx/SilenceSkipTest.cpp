@@ -93,4 +93,42 @@ TEST (SilenceSkip, EveryStageGoesQuietAndComesBackAsItWouldHave)
         }
 }
 
+// One sample at or above the floor, anywhere in a block and on either channel, brings a skipped
+// stage back; below it, or exactly zero, the stage stays skipped.
+TEST (SilenceSkip, ASingleSampleAboveTheFloorAnywhereWakesTheStage)
+{
+    auto chain = std::make_unique<zt::EffectChain>();
+    chain->prepare (48000.0);
+    zt::FxSettings settings;
+    settings.eqOn = true;
+    constexpr int block = 250;   // not a multiple of the scan's groups
+    std::vector<float> left (block), right (block);
+    auto quieten = [&]
+    {
+        for (int n = 0; n < 60; ++n)   // past the fade-in and the stage's memory
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            chain->process (left.data(), right.data(), block, settings);
+        }
+        return chain->stageSkipped (zt::FxStage::equaliser);
+    };
+
+    struct Case { float value; bool wakes; };
+    const Case cases[] = { { 2e-8f, true }, { -2e-8f, true }, { std::nanf (""), true }, { 5e-9f, false } };
+    for (const auto& c : cases)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int at : { 0, 1, 15, 16, 17, 127, 239, 240, 241, 248, 249 })
+            {
+                chain->reset();   // a NaN stays in the filters
+                ASSERT_TRUE (quieten());
+                std::fill (left.begin(), left.end(), 0.0f);
+                std::fill (right.begin(), right.end(), 0.0f);
+                (channel == 0 ? left : right)[(size_t) at] = c.value;
+                chain->process (left.data(), right.data(), block, settings);
+                EXPECT_EQ (! chain->stageSkipped (zt::FxStage::equaliser), c.wakes)
+                    << c.value << " on channel " << channel << " at " << at;
+            }
+}
+
 } // namespace
