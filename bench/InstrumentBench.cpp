@@ -130,12 +130,16 @@ void registerCases()
         for (double quiet : { 5.0, 30.0 })
         {
             const std::string after = "/after:" + std::to_string((int) quiet) + "s" + suffix;
+            // An idle instance's state moves on as it is measured (the compressor's gain controls
+            // reach rest minutes after the last note), so every run measures the same ten seconds
+            // of audio instead of however many blocks the library picks.
+            const auto tenSeconds = (benchmark::IterationCount) (10 * rate / blockSize);
             benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false,
-                                         (double) rate, quiet);
+                                         (double) rate, quiet)->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/default+hall" + after).c_str(), idle, true, false,
-                                         (double) rate, quiet);
+                                         (double) rate, quiet)->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/allEffects" + after).c_str(), idle, true, true,
-                                         (double) rate, quiet);
+                                         (double) rate, quiet)->Iterations(tenSeconds);
         }
         benchmark::RegisterBenchmark(("Instrument/FullLoad" + suffix).c_str(), fullLoad, (double) rate);
     }

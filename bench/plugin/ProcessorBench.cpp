@@ -84,9 +84,15 @@ void registerCases()
     for (double quiet : { 5.0, 30.0 })
     {
         const std::string after = "/after:" + std::to_string((int) quiet) + "s/rate:48000";
-        benchmark::RegisterBenchmark(("Processor/Idle/default" + after).c_str(), idle, false, false, quiet);
-        benchmark::RegisterBenchmark(("Processor/Idle/default+hall" + after).c_str(), idle, true, false, quiet);
-        benchmark::RegisterBenchmark(("Processor/Idle/allEffects" + after).c_str(), idle, true, true, quiet);
+        // The same ten seconds of audio in every run: an idle instance's state moves on as it is
+        // measured (the compressor reaches rest minutes after the last note).
+        const auto tenSeconds = (benchmark::IterationCount) (10 * sampleRate / blockSize);
+        benchmark::RegisterBenchmark(("Processor/Idle/default" + after).c_str(), idle, false, false, quiet)
+            ->Iterations(tenSeconds);
+        benchmark::RegisterBenchmark(("Processor/Idle/default+hall" + after).c_str(), idle, true, false, quiet)
+            ->Iterations(tenSeconds);
+        benchmark::RegisterBenchmark(("Processor/Idle/allEffects" + after).c_str(), idle, true, true, quiet)
+            ->Iterations(tenSeconds);
     }
 }
 
