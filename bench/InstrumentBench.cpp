@@ -24,6 +24,9 @@ namespace
 {
 
 constexpr int blockSize = 512;
+// An idle instance moves on while it is measured (its compressor settles for minutes, then is
+// skipped), so each idle run covers the same fixed stretch of audio.
+constexpr int idleBlocks = 2000;
 
 // Flush-to-zero and denormals-are-zero, what the processor's block runs under.
 void flushDenormals()
@@ -131,11 +134,11 @@ void registerCases()
         {
             const std::string after = "/after:" + std::to_string((int) quiet) + "s" + suffix;
             benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false,
-                                         (double) rate, quiet);
+                                         (double) rate, quiet)->Iterations(idleBlocks);
             benchmark::RegisterBenchmark(("Instrument/Idle/default+hall" + after).c_str(), idle, true, false,
-                                         (double) rate, quiet);
+                                         (double) rate, quiet)->Iterations(idleBlocks);
             benchmark::RegisterBenchmark(("Instrument/Idle/allEffects" + after).c_str(), idle, true, true,
-                                         (double) rate, quiet);
+                                         (double) rate, quiet)->Iterations(idleBlocks);
         }
         benchmark::RegisterBenchmark(("Instrument/FullLoad" + suffix).c_str(), fullLoad, (double) rate);
     }
