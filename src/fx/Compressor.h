@@ -51,11 +51,34 @@ public:
     // Tiny deterministic residue added to the input so that silence never settles to exact zero.
     static double residueNoise (std::int32_t& counter) noexcept;
 
+    // How the samples were computed since construction, in spans of up to quietSpan samples:
+    // by the quiet path, by the plain loop, or by the plain loop after the quiet path gave up.
+    struct SpanCounts
+    {
+        std::int64_t quiet = 0, plain = 0, retried = 0;
+    };
+    const SpanCounts& spanCounts() const noexcept { return counts; }
+
+    static constexpr int quietSpan = 64;
+    // Output steps above 1 the quiet path covers: fl(1 + |output|) = 1 + j * 2^-52, j < quietSteps.
+    static constexpr int quietSteps = 64;
+
 private:
+    void processPlain (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
+    bool processQuiet (double* leftSamples, double* rightSamples, int count) noexcept;
+    template <bool applyOutputGain, bool applyMix>
+    bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
+    void tabulateQuietSteps() noexcept;
+
     double sampleRate = 48000.0;
     BlockConstants block {};
     Channel left {}, right {};
     bool flip = false;
+
+    // The settling step k for each j, for the compression and rate it was computed from.
+    std::array<double, quietSteps> quietStepFactor {};
+    double quietStepsCompression = -1.0, quietStepsRate = -1.0;
+    SpanCounts counts {};
 };
 
 } // namespace zt

@@ -9,6 +9,7 @@
 #include "ReverbAndTapeDelayPlainModel.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -44,7 +45,6 @@ public:
         }
     }
 
-private:
     struct Channel
     {
         double controls[4] { 1.0, 1.0, 1.0, 1.0 };   // positive A, negative A, positive B, negative B
@@ -52,6 +52,9 @@ private:
         double lastOutput = 0.0;
         std::int32_t n = 0;
     };
+    const Channel& state (int index) const { return channel[index]; }
+
+private:
 
     double sample (Channel& ch, double input, bool useA, double rateFactor)
     {
@@ -126,6 +129,107 @@ TEST (Compressor, MatchesThePlainModelBitForBit)
                                         blockLength, settingsOf,
                                         (std::to_string (rate) + " Hz, blocks of " + std::to_string (blockLength)).c_str());
         }
+}
+
+// The stage's state, field by field, against the model's.
+void expectSameState (const zt::Compressor& stage, const PlainCompressor& model, const std::string& what)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& a = stage.channel (c);
+        const auto& b = model.state (c);
+        const std::string where = what + ", channel " + std::to_string (c);
+        EXPECT_EQ (a.positiveControl[0], b.controls[0]) << where;
+        EXPECT_EQ (a.negativeControl[0], b.controls[1]) << where;
+        EXPECT_EQ (a.positiveControl[1], b.controls[2]) << where;
+        EXPECT_EQ (a.negativeControl[1], b.controls[3]) << where;
+        EXPECT_EQ (a.positiveTarget, b.targets[0]) << where;
+        EXPECT_EQ (a.negativeTarget, b.targets[1]) << where;
+        EXPECT_EQ (std::memcmp (&a.lastOutput, &b.lastOutput, sizeof (double)), 0) << where;
+        EXPECT_EQ (a.residueCounter, b.n) << where;
+    }
+}
+
+// After loud input the compressor's output is tiny for minutes, and runs a faster path that must
+// agree with the plain model bit for bit: through silence, through tiny inputs whose output lands
+// near the roundings the faster path has to guess (so that it guesses wrong and hands spans back),
+// through tiny inputs grown beyond what it covers, and back to loud; with and without the output
+// gain and the mix, in chunks of odd lengths.
+TEST (Compressor, QuietOutputMatchesThePlainModelBitForBit)
+{
+    struct Setting { float amount, outputDb, mix; };
+    const Setting settings[] = { { 0.6f, 0.0f, 1.0f }, { 1.0f, 12.0f, 1.0f }, { 0.3f, 0.0f, 0.45f },
+                                 { 0.85f, -6.0f, 0.7f } };
+    const int chunkLengths[] = { 64, 1, 63, 65, 129, 37, 256, 2, 191 };
+
+    struct Phase { const char* name; int length; double amplitude; };
+    const Phase phases[] = {
+        { "loud", 9000, 0.9 },
+        { "tiny after loud", 30000, 2e-16 },   // the controls still move fast: guesses miss
+        { "silence", 40000, 0.0 },
+        { "tiny", 20000, 4e-16 },
+        { "beyond the table", 5000, 2e-14 },
+        { "silence again", 5000, 0.0 },
+        { "loud again", 3000, 0.5 },
+        { "silence at last", 6000, 0.0 },
+    };
+
+    for (const auto& setting : settings)
+    {
+        zt::FxSettings s;
+        s.cmpOn = true;
+        s.cmpAmt = setting.amount;
+        s.cmpOut = setting.outputDb;
+        s.cmpMix = setting.mix;
+        const std::string what = "amount " + std::to_string (setting.amount) + ", output "
+                                 + std::to_string (setting.outputDb) + " dB, mix " + std::to_string (setting.mix);
+
+        zt::Compressor stage;
+        stage.prepare (48000.0);
+        PlainCompressor model (48000.0);
+        stage.beginBlock (s);
+        model.block (s);
+
+        std::uint32_t seed = 99u;
+        size_t chunk = 0;
+        for (const auto& phase : phases)
+        {
+            // Tiny inputs of both signs and many sizes, so that outputs spread over many roundings.
+            std::vector<double> left ((size_t) phase.length), right ((size_t) phase.length);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                seed = zt::xorshift32 (seed);
+                left[i] = phase.amplitude * ((double) (seed >> 8) / 8388608.0 - 1.0);
+                right[i] = -0.5 * left[i] + (i % 5 == 0 ? 0.0 : phase.amplitude * 0.25);
+            }
+            auto modelLeft = left, modelRight = right;
+            const auto before = stage.spanCounts();
+            for (int done = 0; done < phase.length;)
+            {
+                const int count = std::min (chunkLengths[chunk++ % std::size (chunkLengths)], phase.length - done);
+                stage.process (left.data() + done, right.data() + done, count);
+                model.chunk (modelLeft.data() + done, modelRight.data() + done, count);
+                done += count;
+            }
+            const std::string where = what + ", " + phase.name;
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_EQ (std::memcmp (&left[i], &modelLeft[i], sizeof (double)), 0) << where << ", left sample " << i;
+                ASSERT_EQ (std::memcmp (&right[i], &modelRight[i], sizeof (double)), 0) << where << ", right sample " << i;
+            }
+            expectSameState (stage, model, where);
+
+            // Each phase takes the path it was written for.
+            const auto after = stage.spanCounts();
+            const auto quiet = after.quiet - before.quiet, retried = after.retried - before.retried;
+            if (phase.amplitude < 1e-15)
+                EXPECT_GT (quiet, 0) << where;
+            if (phase.amplitude == 2e-16 || phase.amplitude == 2e-14)
+                EXPECT_GT (retried, 0) << where;
+            if (phase.amplitude > 0.1)
+                EXPECT_GT (after.plain - before.plain, 0) << where;
+        }
+    }
 }
 
 } // namespace
