@@ -13,7 +13,7 @@ namespace zt
 class Compressor
 {
 public:
-    Compressor() noexcept { reset(); }
+    Compressor() noexcept : useWideLanes (wideLanesAvailable()) { reset(); }
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -59,6 +59,11 @@ public:
     };
     const SpanCounts& spanCounts() const noexcept { return counts; }
 
+    // The quiet path runs in AVX2's encoding where the processor has it (same bits); tests
+    // switch between the two to prove it.
+    bool wideLanes() const noexcept { return useWideLanes; }
+    void setWideLanes (bool wide) noexcept { useWideLanes = wide && wideLanesAvailable(); }
+
     static constexpr int quietSpan = 64;
     // Output steps above 1 the quiet path covers: fl(1 + |output|) = 1 + j * 2^-52, j < quietSteps.
     static constexpr int quietSteps = 64;
@@ -66,9 +71,14 @@ public:
 private:
     void processPlain (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
     bool processQuiet (double* leftSamples, double* rightSamples, int count) noexcept;
+    bool processQuietNarrow (double* leftSamples, double* rightSamples, int count) noexcept;
+    bool processQuietWide (double* leftSamples, double* rightSamples, int count) noexcept;
+    // Inlined into each of the two entry points above (and used nowhere else).
+    inline __attribute__ ((always_inline)) bool processQuietForm (double* leftSamples, double* rightSamples, int count) noexcept;
     template <bool applyOutputGain, bool applyMix>
-    bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
+    inline __attribute__ ((always_inline)) bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
     void tabulateQuietSteps() noexcept;
+    static bool wideLanesAvailable() noexcept;
 
     double sampleRate = 48000.0;
     BlockConstants block {};
@@ -79,6 +89,7 @@ private:
     std::array<double, quietSteps> quietStepFactor {};
     double quietStepsCompression = -1.0, quietStepsRate = -1.0;
     SpanCounts counts {};
+    bool useWideLanes;
 };
 
 } // namespace zt

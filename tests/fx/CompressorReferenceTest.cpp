@@ -154,9 +154,15 @@ void expectSameState (const zt::Compressor& stage, const PlainCompressor& model,
 // agree with the plain model bit for bit: through silence, through tiny inputs whose output lands
 // near the roundings the faster path has to guess (so that it guesses wrong and hands spans back),
 // through tiny inputs grown beyond what it covers, and back to loud; with and without the output
-// gain and the mix, in chunks of odd lengths.
-TEST (Compressor, QuietOutputMatchesThePlainModelBitForBit)
+// gain and the mix, in chunks of odd lengths; in both of its encodings (SSE2, and AVX2 where the
+// processor has it).
+class CompressorQuiet : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
+{
+    const bool wide = GetParam();
     struct Setting { float amount, outputDb, mix; };
     const Setting settings[] = { { 0.6f, 0.0f, 1.0f }, { 1.0f, 12.0f, 1.0f }, { 0.3f, 0.0f, 0.45f },
                                  { 0.85f, -6.0f, 0.7f } };
@@ -185,6 +191,9 @@ TEST (Compressor, QuietOutputMatchesThePlainModelBitForBit)
                                  + std::to_string (setting.outputDb) + " dB, mix " + std::to_string (setting.mix);
 
         zt::Compressor stage;
+        stage.setWideLanes (wide);
+        if (stage.wideLanes() != wide)
+            GTEST_SKIP() << "no AVX2 on this processor";
         stage.prepare (48000.0);
         PlainCompressor model (48000.0);
         stage.beginBlock (s);
@@ -223,13 +232,22 @@ TEST (Compressor, QuietOutputMatchesThePlainModelBitForBit)
             const auto after = stage.spanCounts();
             const auto quiet = after.quiet - before.quiet, retried = after.retried - before.retried;
             if (phase.amplitude < 1e-15)
+            {
                 EXPECT_GT (quiet, 0) << where;
+            }
             if (phase.amplitude == 2e-16 || phase.amplitude == 2e-14)
+            {
                 EXPECT_GT (retried, 0) << where;
+            }
             if (phase.amplitude > 0.1)
+            {
                 EXPECT_GT (after.plain - before.plain, 0) << where;
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Fx, CompressorQuiet, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
 
 } // namespace
