@@ -64,7 +64,7 @@ public:
     bool wideLanes() const noexcept { return useWideLanes; }
     void setWideLanes (bool wide) noexcept { useWideLanes = wide && wideLanesAvailable(); }
 
-    static constexpr int quietSpan = 64;
+    static constexpr int quietSpan = 128;
     // Output steps above 1 the quiet path covers: fl(1 + |output|) = 1 + j * 2^-52, j < quietSteps.
     static constexpr int quietSteps = 64;
 

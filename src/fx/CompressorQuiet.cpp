@@ -128,6 +128,7 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
     StereoLanes input[quietSpan];
     StereoLaneBits wrong {};
     StereoLanes k = compression / (one + lanesAbs (lastOutput)) / rate;
+    StereoLanes dividedTarget = one, dividedInverse = one;
 
     auto sample = [&] (StereoLanes& positiveControl, StereoLanes& negativeControl, StereoLanes guessAs, int i)
                       noexcept __attribute__ ((always_inline))
@@ -157,7 +158,16 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
         negativeTarget = k * (neg * neg) + (one - k) * negativeTarget;
 
         const auto up = s > zero;
-        const StereoLanes inverse = one / (up ? positiveTarget : negativeTarget);
+        // The targets stand still for long stretches of near-silence (their steps round away), and
+        // the same bits divide to the same bits: the last division is reused until they move.
+        const StereoLanes target = up ? positiveTarget : negativeTarget;
+        const StereoLaneBits moves = (StereoLaneBits) target ^ (StereoLaneBits) dividedTarget;
+        if ((moves[0] | moves[1]) != 0)
+        {
+            dividedTarget = target;
+            dividedInverse = one / target;
+        }
+        const StereoLanes inverse = dividedInverse;
         const StereoLanes control = up ? positiveControl : negativeControl;
         const StereoLanes moved = (one - k) * control + k * (inverse * inverse);
         positiveControl = up ? moved : positiveControl;
