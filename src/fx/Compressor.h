@@ -51,8 +51,9 @@ public:
     // Tiny deterministic residue added to the input so that silence never settles to exact zero.
     static double residueNoise (std::int32_t& counter) noexcept;
 
-    // How the samples were computed since construction, in spans of up to quietSpan samples:
-    // by the quiet path, by the plain loop, or by the plain loop after the quiet path gave up.
+    // How the samples were computed since construction: spans of up to quietSpan samples done by
+    // the quiet path (CompressorQuiet.cpp) or handed back by it to the plain loop (retried), and
+    // runs of the plain loop over loud input (plain: the rest of a chunk each).
     struct SpanCounts
     {
         std::int64_t quiet = 0, plain = 0, retried = 0;

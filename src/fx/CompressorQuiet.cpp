@@ -12,18 +12,18 @@ using compressorResidue::firstResidueModulus;
 using compressorResidue::residueLevel;
 using compressorResidue::residueTail;
 
-// The quiet path. The plain loop (Compressor.cpp) is one long dependent recursion: each sample's settling step k
-// waits for the previous output through two divisions, and everything after waits for k. But
-// the output reaches k only through fl(1 + |output|), and while the output is tiny that is 1 plus
-// a small whole number j of ulps, so k takes one of a few values, tabulated with the very same
-// operations. A span is then run speculatively: first every sample's j is guessed from an output
-// computed with the controls as they stood at the span's start (a guess, off the recursion, so
-// the processor overlaps it with everything else); then the exact recursion runs with k read from
-// the table at the guessed j, the output is computed exactly as above, and each sample's true j
-// is checked against the guess the next sample used. Any mismatch, or a j beyond the table, and
-// the span is given back to the plain loop from its starting state: the result is always the
-// plain loop's, bit for bit. What remains on the recursion are the targets' and the controls'
-// multiply-adds; the divisions no longer wait on each other.
+// The quiet path. The plain loop (Compressor.cpp) is one long dependent recursion: each
+// sample's settling step k waits for the previous output through two divisions, and everything
+// after waits for k. But the output reaches k only through fl(1 + |output|), and while the output
+// is tiny that is 1 plus a small whole number j of ulps, so k takes one of a few values, tabulated
+// with the very same operations. A span then runs speculatively: each sample's j is guessed from
+// an output computed with the controls as they stood at the span's start (the guess needs only
+// the input, so it is off the recursion and the processor overlaps it with everything else); the
+// next sample's exact step takes k from the table at that guess; the output is computed exactly
+// as in the plain loop, and its true j is checked against the guess. Any mismatch, or a j beyond
+// the table, and the span is given back to the plain loop from its starting state: the result is
+// always the plain loop's, bit for bit. What remains on the recursion are the targets' and the
+// controls' multiply-adds; the divisions no longer wait on each other.
 namespace
 {
 constexpr std::int64_t oneBits = 0x3FF0000000000000;

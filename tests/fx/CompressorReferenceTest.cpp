@@ -150,11 +150,22 @@ void expectSameState (const zt::Compressor& stage, const PlainCompressor& model,
     }
 }
 
+// Work carried along in the compressor's loop sees each output sample once, in order.
+struct AlongsideRecorder final : zt::AlongsideWork
+{
+    std::vector<double> seen;
+    void nextSample (double left, double right) noexcept override
+    {
+        seen.push_back (left);
+        seen.push_back (right);
+    }
+};
+
 // After loud input the compressor's output is tiny for minutes, and runs a faster path that must
 // agree with the plain model bit for bit: through silence, through tiny inputs whose output lands
 // near the roundings the faster path has to guess (so that it guesses wrong and hands spans back),
 // through tiny inputs grown beyond what it covers, and back to loud; with and without the output
-// gain and the mix, in chunks of odd lengths; in both of its encodings (SSE2, and AVX2 where the
+// gain and the mix, in chunks of odd lengths, with and without work carried along; in both of its encodings (SSE2, and AVX2 where the
 // processor has it).
 class CompressorQuiet : public ::testing::TestWithParam<bool>
 {
@@ -180,8 +191,11 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
         { "silence at last", 6000, 0.0 },
     };
 
-    for (const auto& setting : settings)
+    for (size_t settingIndex = 0; settingIndex < std::size (settings); ++settingIndex)
     {
+        const auto& setting = settings[settingIndex];
+        AlongsideRecorder recorder;
+        AlongsideRecorder* const alongside = settingIndex % 2 == 0 ? &recorder : nullptr;
         zt::FxSettings s;
         s.cmpOn = true;
         s.cmpAmt = setting.amount;
@@ -216,11 +230,21 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
             for (int done = 0; done < phase.length;)
             {
                 const int count = std::min (chunkLengths[chunk++ % std::size (chunkLengths)], phase.length - done);
-                stage.process (left.data() + done, right.data() + done, count);
+                stage.process (left.data() + done, right.data() + done, count, alongside);
                 model.chunk (modelLeft.data() + done, modelRight.data() + done, count);
                 done += count;
             }
             const std::string where = what + ", " + phase.name;
+            if (alongside != nullptr)
+            {
+                ASSERT_EQ (recorder.seen.size(), 2 * left.size()) << where;
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    ASSERT_EQ (std::memcmp (&recorder.seen[2 * i], &left[i], sizeof (double)), 0) << where << ", carried " << i;
+                    ASSERT_EQ (std::memcmp (&recorder.seen[2 * i + 1], &right[i], sizeof (double)), 0) << where << ", carried " << i;
+                }
+                recorder.seen.clear();
+            }
             for (size_t i = 0; i < left.size(); ++i)
             {
                 ASSERT_EQ (std::memcmp (&left[i], &modelLeft[i], sizeof (double)), 0) << where << ", left sample " << i;
