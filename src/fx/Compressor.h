@@ -76,9 +76,10 @@ private:
     bool processQuietWide (double* leftSamples, double* rightSamples, int count) noexcept;
     // Inlined into each of the two entry points above (and used nowhere else).
     inline __attribute__ ((always_inline)) bool processQuietForm (double* leftSamples, double* rightSamples, int count) noexcept;
-    template <bool applyOutputGain, bool applyMix>
+    template <bool applyOutputGain, bool applyMix, bool silentInput>
     inline __attribute__ ((always_inline)) bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
     void tabulateQuietSteps() noexcept;
+    void tabulateQuietInputs() noexcept;
     static bool wideLanesAvailable() noexcept;
 
     double sampleRate = 48000.0;
@@ -89,6 +90,13 @@ private:
     // The settling step k for each j, for the compression and rate it was computed from.
     std::array<double, quietSteps> quietStepFactor {};
     double quietStepsCompression = -1.0, quietStepsRate = -1.0;
+    // What the step takes from x on silent input, for each tail of the residue, at one input gain.
+    struct QuietInput
+    {
+        double s, positiveSquare, negativeSquare, outPos, outNeg;
+    };
+    std::array<QuietInput, 17> quietInputs {};
+    double quietInputsGain = -1.0;
     SpanCounts counts {};
     bool useWideLanes;
 };

@@ -48,6 +48,26 @@ void Compressor::tabulateQuietSteps() noexcept
     quietStepsRate = block.rateFactor;
 }
 
+// Silent input leaves x the residue itself (0 + level; the select then subtracts 0 or +0), so
+// everything the step takes from x alone is a function of the residue's tail.
+void Compressor::tabulateQuietInputs() noexcept
+{
+    const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), half = bothLanes (0.5);
+    for (size_t tail = 0; tail < residueLevel.size(); ++tail)
+    {
+        const StereoLanes s = bothLanes (residueLevel[tail]) * bothLanes (block.inputGain);
+        const StereoLanes pos = lanesMax (zero, one + s);
+        const StereoLanes neg = lanesMax (zero, one - s);
+        auto& row = quietInputs[tail];
+        row.s = s[0];
+        row.positiveSquare = (pos * pos)[0];
+        row.negativeSquare = (neg * neg)[0];
+        row.outPos = lanesMin (one, pos * half)[0];
+        row.outNeg = lanesMin (one, neg * half)[0];
+    }
+    quietInputsGain = block.inputGain;
+}
+
 bool Compressor::processQuiet (double* leftSamples, double* rightSamples, int count) noexcept
 {
     // Within the span the residue counters must not wrap: they then simply count up.
@@ -57,6 +77,8 @@ bool Compressor::processQuiet (double* leftSamples, double* rightSamples, int co
             return false;
     if (block.compressionFactor != quietStepsCompression || block.rateFactor != quietStepsRate)
         tabulateQuietSteps();
+    if (block.inputGain != quietInputsGain)
+        tabulateQuietInputs();
 
     return useWideLanes ? processQuietWide (leftSamples, rightSamples, count)
                         : processQuietNarrow (leftSamples, rightSamples, count);
@@ -82,15 +104,28 @@ ZT_LANES_AVX2 bool Compressor::processQuietWide (double* leftSamples, double* ri
 
 ZT_LANES_INLINE bool Compressor::processQuietForm (double* leftSamples, double* rightSamples, int count) noexcept
 {
+    // Silent input (+0 or -0 throughout) takes what it needs of x from the table.
+    StereoLaneBits any {};
+    for (int i = 0; i < count; ++i)
+        any |= (StereoLaneBits) lanes (leftSamples[i], rightSamples[i]);
+    const bool silent = ((any[0] | any[1]) & INT64_MAX) == 0;
     const bool applyOutputGain = block.outputGain != 1.0, applyMix = block.wet != 1.0;
+    if (silent)
+    {
+        if (applyOutputGain)
+            return applyMix ? processQuietAs<true, true, true> (leftSamples, rightSamples, count)
+                            : processQuietAs<true, false, true> (leftSamples, rightSamples, count);
+        return applyMix ? processQuietAs<false, true, true> (leftSamples, rightSamples, count)
+                        : processQuietAs<false, false, true> (leftSamples, rightSamples, count);
+    }
     if (applyOutputGain)
-        return applyMix ? processQuietAs<true, true> (leftSamples, rightSamples, count)
-                        : processQuietAs<true, false> (leftSamples, rightSamples, count);
-    return applyMix ? processQuietAs<false, true> (leftSamples, rightSamples, count)
-                    : processQuietAs<false, false> (leftSamples, rightSamples, count);
+        return applyMix ? processQuietAs<true, true, false> (leftSamples, rightSamples, count)
+                        : processQuietAs<true, false, false> (leftSamples, rightSamples, count);
+    return applyMix ? processQuietAs<false, true, false> (leftSamples, rightSamples, count)
+                    : processQuietAs<false, false, false> (leftSamples, rightSamples, count);
 }
 
-template <bool applyOutputGain, bool applyMix>
+template <bool applyOutputGain, bool applyMix, bool silentInput>
 ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept
 {
     const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), half = bothLanes (0.5);
@@ -133,19 +168,37 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
     auto sample = [&] (StereoLanes& positiveControl, StereoLanes& negativeControl, StereoLanes guessAs, int i)
                       noexcept __attribute__ ((always_inline))
     {
-        input[i] = lanes (leftSamples[i], rightSamples[i]);
         const std::uint32_t counterLeft = residueLeft + (std::uint32_t) i + 1, counterRight = residueRight + (std::uint32_t) i + 1;
-        const StereoLanes noise = lanes (residueLevel[residueTail[counterLeft * counterLeft % firstResidueModulus]],
-                                         residueLevel[residueTail[counterRight * counterRight % firstResidueModulus]]);
-        StereoLanes x = input[i] + noise;
-        // The plain loop's select, as a subtraction of the noise or of +0 (which leaves x as it is).
-        x = x - (StereoLanes) ((StereoLaneBits) noise & (StereoLaneBits) (lanesAbs (x) < bothLanes (1.2e-38)));
+        const std::uint8_t tailLeft = residueTail[counterLeft * counterLeft % firstResidueModulus];
+        const std::uint8_t tailRight = residueTail[counterRight * counterRight % firstResidueModulus];
+        const StereoLanes noise = lanes (residueLevel[tailLeft], residueLevel[tailRight]);
+        StereoLanes x, s, positiveSquare, negativeSquare, outPos, outNeg;
+        if constexpr (silentInput)
+        {
+            const auto& rowLeft = quietInputs[tailLeft];
+            const auto& rowRight = quietInputs[tailRight];
+            x = noise;
+            s = lanes (rowLeft.s, rowRight.s);
+            positiveSquare = lanes (rowLeft.positiveSquare, rowRight.positiveSquare);
+            negativeSquare = lanes (rowLeft.negativeSquare, rowRight.negativeSquare);
+            outPos = lanes (rowLeft.outPos, rowRight.outPos);
+            outNeg = lanes (rowLeft.outNeg, rowRight.outNeg);
+        }
+        else
+        {
+            input[i] = lanes (leftSamples[i], rightSamples[i]);
+            x = input[i] + noise;
+            // The plain loop's select, as a subtraction of the noise or of +0 (which leaves x as it is).
+            x = x - (StereoLanes) ((StereoLaneBits) noise & (StereoLaneBits) (lanesAbs (x) < bothLanes (1.2e-38)));
 
-        const StereoLanes s = x * inputGain;
-        const StereoLanes pos = lanesMax (zero, one + s);
-        const StereoLanes neg = lanesMax (zero, one - s);
-        const StereoLanes outPos = lanesMin (one, pos * half);
-        const StereoLanes outNeg = lanesMin (one, neg * half);
+            s = x * inputGain;
+            const StereoLanes pos = lanesMax (zero, one + s);
+            const StereoLanes neg = lanesMax (zero, one - s);
+            positiveSquare = pos * pos;
+            negativeSquare = neg * neg;
+            outPos = lanesMin (one, pos * half);
+            outNeg = lanesMin (one, neg * half);
+        }
 
         // The next sample's k, from this sample's guessed j.
         const StereoLaneBits guessed = stepsAboveOne (x * guessAs);
@@ -154,8 +207,8 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
                                          quietStepFactor[(size_t) (guessed[1] & tableMask)]);
 
         // The exact step, operation for operation the plain loop's.
-        positiveTarget = k * (pos * pos) + (one - k) * positiveTarget;
-        negativeTarget = k * (neg * neg) + (one - k) * negativeTarget;
+        positiveTarget = k * positiveSquare + (one - k) * positiveTarget;
+        negativeTarget = k * negativeSquare + (one - k) * negativeTarget;
 
         const auto up = s > zero;
         // The targets stand still for long stretches of near-silence (their steps round away), and
@@ -201,8 +254,9 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
     {
         for (int n = 0; n < count; ++n)
         {
-            leftSamples[n] = input[n][0];
-            rightSamples[n] = input[n][1];
+            // Silent input comes back as +0, which gives the plain loop the same x as -0.
+            leftSamples[n] = silentInput ? 0.0 : input[n][0];
+            rightSamples[n] = silentInput ? 0.0 : input[n][1];
         }
         return false;
     }

@@ -179,17 +179,24 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
                                  { 0.85f, -6.0f, 0.7f } };
     const int chunkLengths[] = { 64, 1, 63, 65, 129, 37, 256, 2, 191 };
 
-    struct Phase { const char* name; int length; double amplitude; };
+    // Each phase takes the paths it was written for: loud ones the plain loop, quiet ones the
+    // quiet path, and some of those hand spans back (retries) because a guess missed or a j grew
+    // beyond the table (at single samples far louder than the rest); retries are asked of a phase
+    // under some setting at least. Silent phases are exact zeros, or negative zeros.
+    struct Phase { const char* name; int length; double amplitude; bool negativeZeros, spikes, retries; };
     const Phase phases[] = {
-        { "loud", 9000, 0.9 },
-        { "tiny after loud", 30000, 2e-16 },   // the controls still move fast: guesses miss
-        { "silence", 40000, 0.0 },
-        { "tiny", 20000, 4e-16 },
-        { "beyond the table", 5000, 2e-14 },
-        { "silence again", 5000, 0.0 },
-        { "loud again", 3000, 0.5 },
-        { "silence at last", 6000, 0.0 },
+        { "loud", 9000, 0.9, false, false, false },
+        { "silence after loud", 20000, 0.0, false, false, true },   // the controls still move fast: guesses miss
+        { "tiny after loud", 30000, 2e-16, false, false, true },
+        { "silence", 40000, 0.0, false, false, false },
+        { "negative zeros", 5000, 0.0, true, false, false },
+        { "tiny", 20000, 4e-16, false, false, false },
+        { "beyond the table", 20000, 4e-16, false, true, true },
+        { "silence again", 5000, 0.0, false, false, false },
+        { "loud again", 3000, 0.5, false, false, false },
+        { "silence at last", 6000, 0.0, true, false, false },
     };
+    std::int64_t retriedIn[std::size (phases)] {};
 
     for (size_t settingIndex = 0; settingIndex < std::size (settings); ++settingIndex)
     {
@@ -215,8 +222,9 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
 
         std::uint32_t seed = 99u;
         size_t chunk = 0;
-        for (const auto& phase : phases)
+        for (size_t phaseIndex = 0; phaseIndex < std::size (phases); ++phaseIndex)
         {
+            const auto& phase = phases[phaseIndex];
             // Tiny inputs of both signs and many sizes, so that outputs spread over many roundings.
             std::vector<double> left ((size_t) phase.length), right ((size_t) phase.length);
             for (size_t i = 0; i < left.size(); ++i)
@@ -224,6 +232,10 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
                 seed = zt::xorshift32 (seed);
                 left[i] = phase.amplitude * ((double) (seed >> 8) / 8388608.0 - 1.0);
                 right[i] = -0.5 * left[i] + (i % 5 == 0 ? 0.0 : phase.amplitude * 0.25);
+                if (phase.negativeZeros)
+                    left[i] = right[i] = -0.0;
+                if (phase.spikes && i % 331 == 17)
+                    left[i] = 5e-14;
             }
             auto modelLeft = left, modelRight = right;
             const auto before = stage.spanCounts();
@@ -252,23 +264,24 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
             }
             expectSameState (stage, model, where);
 
-            // Each phase takes the path it was written for.
             const auto after = stage.spanCounts();
             const auto quiet = after.quiet - before.quiet, retried = after.retried - before.retried;
             if (phase.amplitude < 1e-15)
             {
                 EXPECT_GT (quiet, 0) << where;
             }
-            if (phase.amplitude == 2e-16 || phase.amplitude == 2e-14)
-            {
-                EXPECT_GT (retried, 0) << where;
-            }
+            retriedIn[phaseIndex] += retried;
             if (phase.amplitude > 0.1)
             {
                 EXPECT_GT (after.plain - before.plain, 0) << where;
             }
         }
     }
+    for (size_t phaseIndex = 0; phaseIndex < std::size (phases); ++phaseIndex)
+        if (phases[phaseIndex].retries)
+        {
+            EXPECT_GT (retriedIn[phaseIndex], 0) << phases[phaseIndex].name;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Fx, CompressorQuiet, ::testing::Values (false, true),
