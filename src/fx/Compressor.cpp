@@ -210,7 +210,7 @@ void Compressor::silence() noexcept
 // The residue counters run on (each step is counter mod 1700021 plus one) and the sets alternate.
 void Compressor::skip (int count) noexcept
 {
-    constexpr std::int32_t period = 1700021;
+    constexpr std::int32_t period = compressorResidue::residuePeriod;
     for (auto* ch : { &left, &right })
         if (count > 0)
             ch->residueCounter = (ch->residueCounter % period + count - 1) % period + 1;

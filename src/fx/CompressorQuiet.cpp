@@ -9,6 +9,7 @@ namespace zt
 {
 
 using compressorResidue::firstResidueModulus;
+using compressorResidue::residuePeriod;
 using compressorResidue::residueLevel;
 using compressorResidue::residueTail;
 
@@ -71,7 +72,6 @@ void Compressor::tabulateQuietInputs() noexcept
 bool Compressor::processQuiet (double* leftSamples, double* rightSamples, int count) noexcept
 {
     // Within the span the residue counters must not wrap: they then simply count up.
-    constexpr std::int32_t residuePeriod = 1700021;
     for (const auto* ch : { &left, &right })
         if (! (ch->residueCounter >= 0 && ch->residueCounter <= residuePeriod - count))
             return false;

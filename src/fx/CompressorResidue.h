@@ -40,11 +40,14 @@ constexpr std::array<double, 17> makeResidueLevels() noexcept
 }
 inline constexpr auto residueLevel = makeResidueLevels();
 
+// The counter runs from 1 to residuePeriod and starts again at 1.
+inline constexpr std::int32_t residuePeriod = 1700021;
+
 // One step: the counter moves on and gives its level. Kept inline in the sample loops, where a
 // call would cost more than the residue itself.
 inline double nextResidue (std::int32_t& counter) noexcept
 {
-    counter = (counter % 1700021) + 1;
+    counter = (counter % residuePeriod) + 1;
     // The square wraps as an unsigned 32-bit product.
     const std::uint32_t first = (std::uint32_t) counter * (std::uint32_t) counter % firstResidueModulus;
     return (double) residueTail[first] * 1e-8 * 1e-8;
