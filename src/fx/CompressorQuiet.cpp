@@ -17,7 +17,7 @@ using compressorResidue::residueTail;
 // sample's settling step k waits for the previous output through two divisions, and everything
 // after waits for k. But the output reaches k only through fl(1 + |output|), and while the output
 // is tiny that is 1 plus a small whole number j of ulps, so k takes one of a few values, tabulated
-// with the very same operations. A span then runs speculatively: each sample's j is guessed from
+// with the very same operations. A span then runs on a guess: each sample's j is guessed from
 // an output computed with the controls as they stood at the span's start (the guess needs only
 // the input, so it is off the recursion and the processor overlaps it with everything else); the
 // next sample's exact step takes k from the table at that guess; the output is computed exactly
