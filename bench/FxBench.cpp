@@ -16,6 +16,7 @@ namespace
 {
 
 constexpr int blockSize = 512;
+constexpr int idleBlocks = 2000;   // about 21 s of audio at 48 kHz
 
 // Stage mask bits follow the chain order; 15 = all four stages.
 void switchStages (zt::FxSettings& settings, long mask)
@@ -106,6 +107,8 @@ BENCHMARK (effectChainJumping)->ArgNames ({ "rate", "stages" })->Args ({ 48000, 
 // The chain left alone: all four stages on, a second of noise, then `quiet` seconds of silence
 // before the measurement (by then every stage but the compressor, whose gain controls settle for
 // minutes, is skipped). Stages 13 leaves the compressor out: the chain with nothing but skips.
+// The idle state moves on while the benchmark runs (after about two and a half minutes of audio
+// the compressor too comes to rest and is skipped), so every run covers the same fixed stretch.
 void effectChainIdle (benchmark::State& state)
 {
     const double sampleRate = (double) state.range (0);
@@ -143,7 +146,7 @@ void effectChainIdle (benchmark::State& state)
     countRealtime (state, sampleRate);
 }
 BENCHMARK (effectChainIdle)->ArgNames ({ "rate", "stages", "quiet" })->Args ({ 48000, 15, 30 })->Args ({ 48000, 13, 30 })
-    ->Args ({ 96000, 15, 30 })->Args ({ 96000, 13, 30 });
+    ->Args ({ 96000, 15, 30 })->Args ({ 96000, 13, 30 })->Iterations (idleBlocks);
 
 // The chain's footprint: it is allocated once, whole, by the processor.
 void effectChainSize (benchmark::State& state)

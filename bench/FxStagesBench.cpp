@@ -1,8 +1,10 @@
 // Cost of the tape delay and the reverb on their own, without the chain's frame, 512-sample
 // blocks at the common sample rates. "realtime" is seconds of audio processed per second of one
 // core. The tape delay is measured at its default time and at its shortest, where the write head
-// ramps over the most tape positions per step.
+// ramps over the most tape positions per step. The compressor is measured on its own while its
+// output is tiny after loud input (compressorQuiet).
 
+#include "fx/Compressor.h"
 #include "fx/Reverb.h"
 #include "fx/TapeDelay.h"
 
@@ -73,5 +75,49 @@ void ratesAndTimes (benchmark::internal::Benchmark* b)
 
 BENCHMARK (tapeDelay)->Apply (ratesAndTimes);
 BENCHMARK (reverb)->Apply (rates);
+
+// The compressor left alone: a second of noise, then `quiet` seconds of silence before the
+// measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the
+// processor has it. Its state settles on while it runs (at rest after a few minutes), so every
+// run covers the same fixed number of blocks.
+void compressorQuiet (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (0);
+    zt::FxSettings settings;
+    settings.cmpOn = true;
+    settings.cmpAmt = 0.6f;
+    auto stage = std::make_unique<zt::Compressor>();
+    stage->setWideLanes (state.range (2) != 0);
+    stage->prepare (sampleRate);
+    stage->beginBlock (settings);
+
+    std::vector<double> left (blockSize), right (blockSize);
+    std::uint32_t seed = 1;
+    auto block = [&] (bool loud)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            seed = zt::xorshift32 (seed);
+            left[(size_t) i] = loud ? (double) seed * 2.3e-10 - 0.5 : 0.0;
+            right[(size_t) i] = -left[(size_t) i];
+        }
+        for (int done = 0; done < blockSize; done += zt::maxChunk)
+            stage->process (left.data() + done, right.data() + done, zt::maxChunk);
+    };
+    const long loud = (long) sampleRate, quiet = (long) (state.range (1) * sampleRate);
+    for (long done = 0; done < loud + quiet; done += blockSize)
+        block (done < loud);
+
+    for (auto _ : state)
+    {
+        block (false);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK (compressorQuiet)->ArgNames ({ "rate", "quiet", "wide" })->Args ({ 48000, 30, 0 })->Args ({ 48000, 30, 1 })
+    ->Args ({ 96000, 30, 0 })->Args ({ 96000, 30, 1 })->Iterations (2000);
 
 } // namespace

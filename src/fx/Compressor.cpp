@@ -1,31 +1,19 @@
 #include "fx/Compressor.h"
 
+#include "fx/CompressorResidue.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace zt
 {
 
+using compressorResidue::nextResidue;
+
 namespace
 {
-// The residue's squaring chain after its first remainder depends only on that remainder, so it
-// is tabulated once, at compile time: r -> ((((r^2 mod 17011)^2 mod 1709)^2 mod 173)^2 mod 17),
-// every square wrapping as an unsigned 32-bit product.
-constexpr std::uint32_t firstResidueModulus = 170003u;
-
-constexpr std::array<std::uint8_t, firstResidueModulus> makeResidueTail() noexcept
-{
-    std::array<std::uint8_t, firstResidueModulus> table {};
-    for (std::uint32_t first = 0; first < firstResidueModulus; ++first)
-    {
-        std::uint32_t r = first * first % 17011u;
-        r = r * r % 1709u;
-        r = r * r % 173u;
-        r = r * r % 17u;
-        table[first] = (std::uint8_t) r;
-    }
-    return table;
-}
-constexpr auto residueTail = makeResidueTail();
+// Where the quiet path is worth trying: well inside its table (quietSteps ulps of 1 is 1.4e-14).
+constexpr double quietOutputLimit = 1e-14;
 
 Compressor::Channel freshChannel (std::int32_t residueSeed) noexcept
 {
@@ -60,24 +48,53 @@ void Compressor::beginBlock (const FxSettings& settings) noexcept
     block.rateFactor = zt::rateFactor (sampleRate);
 }
 
-namespace
-{
-// Kept inline in the sample loop, where a call would cost more than the residue itself.
-inline double nextResidue (std::int32_t& counter) noexcept
-{
-    counter = (counter % 1700021) + 1;
-    // The square wraps as an unsigned 32-bit product.
-    const std::uint32_t first = (std::uint32_t) counter * (std::uint32_t) counter % firstResidueModulus;
-    return (double) residueTail[first] * 1e-8 * 1e-8;
-}
-} // namespace
-
 double Compressor::residueNoise (std::int32_t& counter) noexcept
 {
     return nextResidue (counter);
 }
 
 void Compressor::process (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept
+{
+    // The quiet path is tried only where it can hold: the output and the first input of a span
+    // well inside the tabulated steps. Loud input goes straight to the plain loop.
+    const auto quietAt = [this] (double input) {
+        return std::fabs (left.lastOutput) < quietOutputLimit && std::fabs (right.lastOutput) < quietOutputLimit
+               && std::fabs (input) < quietOutputLimit;
+    };
+    for (int done = 0; done < count;)
+    {
+        const int span = std::min (quietSpan, count - done);
+        double* const spanLeft = leftSamples + done;
+        double* const spanRight = rightSamples + done;
+        if (quietAt (std::max (std::fabs (spanLeft[0]), std::fabs (spanRight[0]))))
+        {
+            if (processQuiet (spanLeft, spanRight, span))
+            {
+                ++counts.quiet;
+                if (alongside != nullptr)
+                    for (int i = 0; i < span; ++i)
+                        alongside->nextSample (spanLeft[i], spanRight[i]);
+            }
+            else
+            {
+                ++counts.retried;
+                processPlain (spanLeft, spanRight, span, alongside);
+            }
+            done += span;
+        }
+        else
+        {
+            // Loud: the rest of the chunk in one plain run.
+            ++counts.plain;
+            processPlain (spanLeft, spanRight, count - done, alongside);
+            done = count;
+        }
+    }
+}
+
+// The law itself, one sample after another; the quiet path (CompressorQuiet.cpp) must agree with
+// it bit for bit.
+void Compressor::processPlain (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept
 {
     // The two channels never meet, so they run side by side, one lane each. The state lives in
     // locals for the loop: the sample buffers cannot alias it.
@@ -193,7 +210,7 @@ void Compressor::silence() noexcept
 // The residue counters run on (each step is counter mod 1700021 plus one) and the sets alternate.
 void Compressor::skip (int count) noexcept
 {
-    constexpr std::int32_t period = 1700021;
+    constexpr std::int32_t period = compressorResidue::residuePeriod;
     for (auto* ch : { &left, &right })
         if (count > 0)
             ch->residueCounter = (ch->residueCounter % period + count - 1) % period + 1;

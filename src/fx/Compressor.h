@@ -13,7 +13,7 @@ namespace zt
 class Compressor
 {
 public:
-    Compressor() noexcept { reset(); }
+    Compressor() noexcept : useWideLanes (wideLanesAvailable()) { reset(); }
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -51,11 +51,54 @@ public:
     // Tiny deterministic residue added to the input so that silence never settles to exact zero.
     static double residueNoise (std::int32_t& counter) noexcept;
 
+    // How the samples were computed since construction: spans of up to quietSpan samples done by
+    // the quiet path (CompressorQuiet.cpp) or handed back by it to the plain loop (retried), and
+    // runs of the plain loop over loud input (plain: the rest of a chunk each).
+    struct SpanCounts
+    {
+        std::int64_t quiet = 0, plain = 0, retried = 0;
+    };
+    const SpanCounts& spanCounts() const noexcept { return counts; }
+
+    // The quiet path runs in AVX2's encoding where the processor has it (same bits); tests
+    // switch between the two to prove it.
+    bool wideLanes() const noexcept { return useWideLanes; }
+    void setWideLanes (bool wide) noexcept { useWideLanes = wide && wideLanesAvailable(); }
+
+    static constexpr int quietSpan = 128;
+    // Output steps above 1 the quiet path covers: fl(1 + |output|) = 1 + j * 2^-52, j < quietSteps.
+    static constexpr int quietSteps = 64;
+
 private:
+    void processPlain (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
+    bool processQuiet (double* leftSamples, double* rightSamples, int count) noexcept;
+    bool processQuietNarrow (double* leftSamples, double* rightSamples, int count) noexcept;
+    bool processQuietWide (double* leftSamples, double* rightSamples, int count) noexcept;
+    // Inlined into each of the two entry points above (and used nowhere else).
+    inline __attribute__ ((always_inline)) bool processQuietForm (double* leftSamples, double* rightSamples, int count) noexcept;
+    template <bool applyOutputGain, bool applyMix, bool silentInput>
+    inline __attribute__ ((always_inline)) bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
+    void tabulateQuietSteps() noexcept;
+    void tabulateQuietInputs() noexcept;
+    static bool wideLanesAvailable() noexcept;
+
     double sampleRate = 48000.0;
     BlockConstants block {};
     Channel left {}, right {};
     bool flip = false;
+
+    // The settling step k for each j, for the compression and rate it was computed from.
+    std::array<double, quietSteps> quietStepFactor {};
+    double quietStepsCompression = -1.0, quietStepsRate = -1.0;
+    // What the step takes from x on silent input, for each tail of the residue, at one input gain.
+    struct QuietInput
+    {
+        double s, positiveSquare, negativeSquare, outPos, outNeg;
+    };
+    std::array<QuietInput, 17> quietInputs {};
+    double quietInputsGain = -1.0;
+    SpanCounts counts {};
+    bool useWideLanes;
 };
 
 } // namespace zt
