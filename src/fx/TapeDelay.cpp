@@ -430,6 +430,15 @@ void TapeDelay::silence() noexcept
     }
 }
 
+void TapeDelay::placeFlutter (double phase) noexcept
+{
+    for (auto* ch : { &left, &right })
+    {
+        ch->flutterPhase = ch->sinePhase = phase;
+        ch->sine = std::sin (phase);
+    }
+}
+
 // The transport runs on: the flutter follows the guard's noise, as it would on a silent input, and
 // the heads travel at the speeds it gives; the filter glides move on.
 void TapeDelay::skip (int count) noexcept
@@ -455,9 +464,24 @@ inline bool TapeDelay::flutterStandsStill (const Transport& ch) const noexcept
            && (block.flutterDepth == 0.0 || ch.sinePhase == ch.flutterPhase);
 }
 
+// Whether every sine of the phases from `lowest` to `highest` gives the head the speed of the held
+// sine: `speed`. sin is 1-Lipschitz, and the library's sine lies within an ulp of it, here and
+// at the held phase; so all lie within the phases' distance from the held one, plus a margin far
+// above those errors and the roundings of this bound. The speed is monotone in the sine (the
+// depth is positive and each rounding monotone): equal bits at both ends hold for all between.
+inline bool TapeDelay::steadySpeed (const Transport& t, double lowest, double highest, double& speed) const noexcept
+{
+    constexpr double margin = 0x1p-48;
+    const double reach = std::max (highest - t.sinePhase, t.sinePhase - lowest) + margin;
+    if (! (block.flutterDepth > 0.0 && lowest <= highest && reach < 1.0 && std::fabs (t.sine) <= 1.0))
+        return false;
+    speed = speedAtSine (t.sine);
+    return sameBits (speedAtSine (t.sine - reach), speed) && sameBits (speedAtSine (t.sine + reach), speed);
+}
+
 // One channel's transport over the skip's core steps, the first at sample `first`, then every
 // cycle. Only the core steps read the noise, so its generator jumps from one to the next.
-void TapeDelay::skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) const noexcept
+void TapeDelay::skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) noexcept
 {
     const int cycles = block.cycles;
     const bool flutters = block.flutterDepth != 0.0;
@@ -490,6 +514,46 @@ void TapeDelay::skipTransport (Transport& ch, std::uint32_t& noiseState, int fir
     int n = first;
     while (n < count && ! flutterStandsStill (t))
     {
+        if (flutters && steadySkips)
+        {
+            // In silence the phase creeps by an ulp or so per step, and each move costs a sine for
+            // a speed that mostly rounds to the same bits. Walk the chunk's phases first (exactly,
+            // step by step); if the sine cannot leave a range whose speeds share their bits, the
+            // head moves in bulk and one sine is taken for the last phase, as the plain steps leave it.
+            const int chunkStart = n, noiseStart = noiseAt;
+            const std::uint32_t generatorStart = generator;
+            int steps = 0;
+            bool wrapped = false;
+            const double lowest = t.flutterPhase;
+            double phase = lowest, seen = phase;   // seen: the phase of the chunk's last step
+            for (; n < count && steps < maxChunk; n += cycles, ++steps)
+            {
+                generator = xorshift32Ahead (generator, n - noiseAt);
+                noiseAt = n;
+                seen = phase;
+                const double next = nextFlutterPhase (phase, NoisePair::guard (0.0, generator));
+                wrapped |= next < phase;
+                phase = next;
+            }
+            // Without a wrap the phases rise from `lowest` to `seen`.
+            double speed = 0.0;
+            if (! wrapped && steadySpeed (t, lowest, seen, speed))
+            {
+                moveSteadily (speed, steps);
+                t.flutterPhase = phase;
+                if (t.sinePhase != lowest || lowest != seen)
+                {
+                    t.sinePhase = seen;
+                    t.sine = std::sin (seen);
+                }
+                ++steadyChunks;
+                continue;
+            }
+            n = chunkStart;   // the plain steps below take the chunk again
+            noiseAt = noiseStart;
+            generator = generatorStart;
+        }
+        ++plainChunks;
         // The flutter phase hangs on the noise alone. The phases of up to a chunk of core steps are
         // taken first; then the sines of those the phase moved to, in a pass of their own with no
         // branch around the calls (whether the phase moves is as random as the noise); then the

@@ -114,6 +114,16 @@ public:
     double headPosition (int channel) const noexcept { return (channel == 0 ? left : right).head; }
     double flutterPhase (int channel) const noexcept { return (channel == 0 ? left : right).flutterPhase; }
     double flutterSinePhase (int channel) const noexcept { return (channel == 0 ? left : right).sinePhase; }
+    double heldSine (int channel) const noexcept { return (channel == 0 ? left : right).sine; }
+    std::uint32_t guardNoise (int channel) const noexcept { return channel == 0 ? noise.left : noise.right; }
+
+    // A skip takes the chunks where the flutter's sine cannot change the head speed in bulk (same
+    // bits); tests switch that off to compare with the plain steps, place the flutter phase (its
+    // sine taken there) in any binade, and count the chunks each way.
+    void setSteadySkips (bool on) noexcept { steadySkips = on; }
+    void placeFlutter (double phase) noexcept;
+    long steadySkipChunks() const noexcept { return steadyChunks; }
+    long plainSkipChunks() const noexcept { return plainChunks; }
 
 private:
     struct Channel : Transport
@@ -136,7 +146,8 @@ private:
     static double flutterIncrement (double x) noexcept { return 0.05 * (x * x); }
     static double nextFlutterPhase (double phase, double x) noexcept;
     bool flutterStandsStill (const Transport& ch) const noexcept;
-    void skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) const noexcept;
+    void skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) noexcept;
+    bool steadySpeed (const Transport& t, double lowest, double highest, double& speed) const noexcept;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
     static double flutterSine (Transport& ch) noexcept;
 
@@ -151,6 +162,8 @@ private:
     FlutterPass ahead;
     Channel left {}, right {};
     std::int32_t counter = 0;
+    bool steadySkips = true;
+    long steadyChunks = 0, plainChunks = 0;
     NoisePair noise { 1557133u, 4400089u };
 };
 
