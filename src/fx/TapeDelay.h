@@ -124,6 +124,13 @@ public:
     void placeFlutter (double phase) noexcept;
     long steadySkipChunks() const noexcept { return steadyChunks; }
     long plainSkipChunks() const noexcept { return plainChunks; }
+    // The least guard noise state by which a silent step moves a flutter phase in the binade of
+    // `phase` by one ulp (every state below leaves it); 0 where the skip walks the phase plainly.
+    static std::uint32_t creepingNoise (double phase) noexcept
+    {
+        const CreepBinade* b = creepBinadeFor (phase, 0);
+        return b != nullptr ? b->moving : 0u;
+    }
 
 private:
     struct Channel : Transport
@@ -148,6 +155,17 @@ private:
     bool flutterStandsStill (const Transport& ch) const noexcept;
     void skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) noexcept;
     bool steadySpeed (const Transport& t, double lowest, double highest, double& speed) const noexcept;
+    // A binade where a silent step moves the flutter phase by one ulp exactly when its noise
+    // state is at least `moving` (see findCreepBinade).
+    struct CreepBinade
+    {
+        double bottom, top, ulp;
+        std::uint32_t moving;
+        bool usable;
+    };
+    static CreepBinade findCreepBinade (int exponent) noexcept;
+    static const CreepBinade* creepBinadeFor (double phase, int steps) noexcept;
+    static const std::array<CreepBinade, 2> creepBinades;
     void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
     static double flutterSine (Transport& ch) noexcept;
 

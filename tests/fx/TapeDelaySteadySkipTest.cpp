@@ -50,6 +50,32 @@ Transport transportOf (const zt::TapeDelay& d, int channel)
     return ::testing::AssertionSuccess();
 }
 
+// Where the skip counts the steps that move the phase, the least moving noise state must be the
+// one the plain step moves by, for phases of either last bit.
+TEST (TapeDelaySteadySkip, CreepingNoiseIsWhereThePlainStepStartsToMove)
+{
+    auto phaseAfter = [] (double phase, std::uint32_t state)
+    {
+        const double x = (double) state * 1.18e-17;
+        return phase + 0.05 * (x * x);
+    };
+    for (double bottom : { 0.5, 1.0 })
+    {
+        const double ulp = std::nextafter (bottom, 4.0) - bottom;
+        for (double phase : { bottom, bottom + ulp, bottom * 1.37, bottom * 1.37 + ulp, 2.0 * bottom - 2.0 * ulp, 2.0 * bottom - 3.0 * ulp })
+        {
+            const std::uint32_t least = zt::TapeDelay::creepingNoise (phase);
+            ASSERT_NE (least, 0u) << phase;
+            EXPECT_EQ (phaseAfter (phase, least - 1), phase) << phase;
+            EXPECT_EQ (phaseAfter (phase, least), phase + ulp) << phase;
+            EXPECT_EQ (phaseAfter (phase, 0xffffffffu), phase + ulp) << phase;
+        }
+    }
+    // Below, a step may move the phase by several ulps; above, not at all: both walk plainly.
+    for (double phase : { 0.0, 1e-9, 0.3, std::nextafter (0.5, 0.0), 2.0, 3.0 })
+        EXPECT_EQ (zt::TapeDelay::creepingNoise (phase), 0u) << phase;
+}
+
 TEST (TapeDelaySteadySkip, BulkSkipsMoveTheTransportAsThePlainStepsDo)
 {
     const double phases[] = {
