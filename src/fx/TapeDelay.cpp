@@ -600,9 +600,10 @@ void TapeDelay::skipTransport (Transport& ch, std::uint32_t& noiseState, int fir
         if (flutters && steadySkips)
         {
             // In silence the phase creeps by an ulp or so per step, and each move costs a sine for
-            // a speed that mostly rounds to the same bits. Walk the chunk's phases first (exactly:
-            // step by step, or by counting the moves where each is one ulp); if the sine cannot leave a range whose speeds share their bits, the
-            // head moves in bulk and one sine is taken for the last phase, as the plain steps leave it.
+            // a speed that mostly rounds to the same bits. Walk the chunk's phases first, exactly
+            // (step by step, or by counting the moves where each is one ulp); if the sine cannot
+            // leave a range whose speeds share their bits, the head moves in bulk and one sine is
+            // taken for the last phase, as the plain steps leave it.
             const int chunkStart = n, noiseStart = noiseAt;
             const std::uint32_t generatorStart = generator;
             const int steps = std::min (maxChunk, (count - 1 - n) / cycles + 1);
