@@ -472,7 +472,8 @@ inline bool TapeDelay::flutterStandsStill (const Transport& ch) const noexcept
 // to the plain walk.
 TapeDelay::CreepBinade TapeDelay::findCreepBinade (int exponent) noexcept
 {
-    CreepBinade b { std::ldexp (1.0, exponent), std::ldexp (1.0, exponent + 1), std::ldexp (1.0, exponent - 52), 0, false };
+    CreepBinade b { std::ldexp (1.0, exponent), std::ldexp (1.0, exponent + 1), std::ldexp (1.0, exponent - 52),
+                    0, false };
     auto phaseAfter = [] (double phase, std::uint32_t state) noexcept
     {
         return nextFlutterPhase (phase, NoisePair::guard (0.0, state));

@@ -41,7 +41,8 @@ Transport transportOf (const zt::TapeDelay& d, int channel)
             { "sine phase", a.sinePhase, b.sinePhase }, { "sine", a.sine, b.sine } };
         for (const auto& f : fields)
             if (! zt::sameBits (f.a, f.b))
-                return ::testing::AssertionFailure() << channelNames[channel] << " " << f.name << ": " << f.a << " vs " << f.b;
+                return ::testing::AssertionFailure()
+                       << channelNames[channel] << " " << f.name << ": " << f.a << " vs " << f.b;
         if (a.noise != b.noise)
             return ::testing::AssertionFailure() << channelNames[channel] << " noise: " << a.noise << " vs " << b.noise;
     }
@@ -62,7 +63,8 @@ TEST (TapeDelaySteadySkip, CreepingNoiseIsWhereThePlainStepStartsToMove)
     for (double bottom : { 0.5, 1.0 })
     {
         const double ulp = std::nextafter (bottom, 4.0) - bottom;
-        for (double phase : { bottom, bottom + ulp, bottom * 1.37, bottom * 1.37 + ulp, 2.0 * bottom - 2.0 * ulp, 2.0 * bottom - 3.0 * ulp })
+        const double top = 2.0 * bottom;
+        for (double phase : { bottom, bottom + ulp, bottom * 1.37, bottom * 1.37 + ulp, top - 2.0 * ulp, top - 3.0 * ulp })
         {
             const std::uint32_t least = zt::TapeDelay::creepingNoise (phase);
             ASSERT_NE (least, 0u) << phase;
@@ -134,7 +136,8 @@ TEST (TapeDelaySteadySkip, BulkSkipsMoveTheTransportAsThePlainStepsDo)
 
                     // A note wakes both: the echo reads where the heads stand.
                     const auto noteLeft = fxtest::noise (4000, 0.5f, 31u), noteRight = fxtest::noise (4000, 0.5f, 32u);
-                    std::vector<double> left (noteLeft.begin(), noteLeft.end()), right (noteRight.begin(), noteRight.end());
+                    std::vector<double> left (noteLeft.begin(), noteLeft.end());
+                    std::vector<double> right (noteRight.begin(), noteRight.end());
                     auto otherLeft = left, otherRight = right;
                     steady->beginBlock (settings);
                     plain->beginBlock (settings);
