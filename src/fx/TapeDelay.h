@@ -151,7 +151,13 @@ private:
     double flutterSpeed (Transport& ch, double x) const noexcept;
     double speedAtSine (double sine) const noexcept { return block.baseSpeed + block.flutterDepth * (1.0 + sine); }
     static double flutterIncrement (double x) noexcept { return 0.05 * (x * x); }
-    static double nextFlutterPhase (double phase, double x) noexcept;
+    static constexpr double twoPi = 2.0 * 3.14159265358979323846;
+    // Louder signals flutter faster.
+    static double nextFlutterPhase (double phase, double x) noexcept
+    {
+        phase += flutterIncrement (x);
+        return phase > twoPi ? phase - twoPi : phase;
+    }
     bool flutterStandsStill (const Transport& ch) const noexcept;
     void skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) noexcept;
     bool steadySpeed (const Transport& t, double lowest, double highest, double& speed) const noexcept;
