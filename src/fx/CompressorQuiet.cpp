@@ -165,8 +165,10 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
     StereoLanes k = compression / (one + lanesAbs (lastOutput)) / rate;
     StereoLanes dividedTarget = one, dividedInverse = one;
 
+    // Forced inline: the loop is worth nothing as a call. (Both compilers take the attribute only
+    // in this place, before any noexcept; the enclosing function is noexcept anyway.)
     auto sample = [&] (StereoLanes& positiveControl, StereoLanes& negativeControl, StereoLanes guessAs, int i)
-                      noexcept __attribute__ ((always_inline))
+                      __attribute__ ((always_inline))
     {
         const std::uint32_t counterLeft = residueLeft + (std::uint32_t) i + 1, counterRight = residueRight + (std::uint32_t) i + 1;
         const std::uint8_t tailLeft = residueTail[counterLeft * counterLeft % firstResidueModulus];
