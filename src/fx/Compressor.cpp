@@ -99,9 +99,9 @@ void Compressor::processPlain (double* leftSamples, double* rightSamples, int co
     // The two channels never meet, so they run side by side, one lane each. The state lives in
     // locals for the loop: the sample buffers cannot alias it.
     const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), half = bothLanes (0.5);
-    const StereoLanes inputGain = bothLanes (block.inputGain), divisor = bothLanes (block.divisor);
+    const StereoLanes inputGain = bothLanes (block.inputGain);
     const StereoLanes compression = bothLanes (block.compressionFactor), rate = bothLanes (block.rateFactor);
-    const StereoLanes outputGain = bothLanes (block.outputGain), wet = bothLanes (block.wet), dry = bothLanes (block.dry);
+    const OutputLanes output = outputLanes();
     const bool applyOutputGain = block.outputGain != 1.0, applyMix = block.wet != 1.0;
 
     StereoLanes positiveControl[2] = { lanes (left.positiveControl[0], right.positiveControl[0]),
@@ -140,11 +140,7 @@ void Compressor::processPlain (double* leftSamples, double* rightSamples, int co
         negativeControl[set] = up ? negativeControl[set] : moved;
 
         const StereoLanes multiplier = positiveControl[set] * outPos + negativeControl[set] * outNeg;
-        StereoLanes y = s * multiplier / divisor;
-        if (applyOutputGain)
-            y = y * outputGain;
-        if (applyMix)
-            y = y * wet + x * dry;
+        const StereoLanes y = outputOf (s, multiplier, x, output, applyOutputGain, applyMix);
         lastOutput = y;
         leftSamples[i] = y[0];
         rightSamples[i] = y[1];

@@ -80,6 +80,28 @@ private:
     inline __attribute__ ((always_inline)) bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
     void tabulateQuietSteps() noexcept;
     void tabulateQuietInputs() noexcept;
+
+    // A sample's last steps, from its gain multiplier to its output, the same in both loops: the
+    // block's divisor, then the output gain and the mix where they are not the identity.
+    struct OutputLanes
+    {
+        StereoLanes divisor, outputGain, wet, dry;
+    };
+    OutputLanes outputLanes() const noexcept
+    {
+        return { bothLanes (block.divisor), bothLanes (block.outputGain), bothLanes (block.wet), bothLanes (block.dry) };
+    }
+    static inline __attribute__ ((always_inline)) StereoLanes outputOf (StereoLanes s, StereoLanes multiplier, StereoLanes x,
+                                                                      const OutputLanes& o, bool applyOutputGain,
+                                                                      bool applyMix) noexcept
+    {
+        StereoLanes y = s * multiplier / o.divisor;
+        if (applyOutputGain)
+            y = y * o.outputGain;
+        if (applyMix)
+            y = y * o.wet + x * o.dry;
+        return y;
+    }
     static bool wideLanesAvailable() noexcept;
 
     double sampleRate = 48000.0;

@@ -129,9 +129,9 @@ template <bool applyOutputGain, bool applyMix, bool silentInput>
 ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept
 {
     const StereoLanes one = bothLanes (1.0), zero = bothLanes (0.0), half = bothLanes (0.5);
-    const StereoLanes inputGain = bothLanes (block.inputGain), divisor = bothLanes (block.divisor);
+    const StereoLanes inputGain = bothLanes (block.inputGain);
     const StereoLanes compression = bothLanes (block.compressionFactor), rate = bothLanes (block.rateFactor);
-    const StereoLanes outputGain = bothLanes (block.outputGain), wet = bothLanes (block.wet), dry = bothLanes (block.dry);
+    const OutputLanes output = outputLanes();
 
     // The set that runs first is held as "first", so that both sets stay in registers.
     const size_t firstSet = flip ? 0 : 1, secondSet = 1 - firstSet;
@@ -148,11 +148,11 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
     // weights outPos and outNeg differ from one half by s / 2, far too little to matter here.
     const auto guessFactor = [&] (StereoLanes positiveControl, StereoLanes negativeControl) noexcept
     {
-        StereoLanes factor = inputGain * ((positiveControl + negativeControl) * half) / divisor;
+        StereoLanes factor = inputGain * ((positiveControl + negativeControl) * half) / output.divisor;
         if (applyOutputGain)
-            factor = factor * outputGain;
+            factor = factor * output.outputGain;
         if (applyMix)
-            factor = factor * wet + dry;
+            factor = factor * output.wet + output.dry;
         return factor;
     };
     const StereoLanes guessFirst = guessFactor (positiveFirst, negativeFirst);
@@ -229,11 +229,7 @@ ZT_LANES_INLINE bool Compressor::processQuietAs (double* leftSamples, double* ri
         negativeControl = up ? negativeControl : moved;
 
         const StereoLanes multiplier = positiveControl * outPos + negativeControl * outNeg;
-        StereoLanes y = s * multiplier / divisor;
-        if (applyOutputGain)
-            y = y * outputGain;
-        if (applyMix)
-            y = y * wet + x * dry;
+        const StereoLanes y = outputOf (s, multiplier, x, output, applyOutputGain, applyMix);
         lastOutput = y;
         leftSamples[i] = y[0];
         rightSamples[i] = y[1];
