@@ -127,12 +127,20 @@ protected:
     ~AlongsideWork() = default;
 };
 
-inline constexpr std::uint32_t xorshift32 (std::uint32_t x) noexcept
+// One xorshift32 step on a state, or on several side by side in the lanes of an unsigned 32-bit
+// vector (the same step in every lane).
+template <typename States>
+inline constexpr States xorshift32Lanes (States x) noexcept
 {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     return x;
+}
+
+inline constexpr std::uint32_t xorshift32 (std::uint32_t x) noexcept
+{
+    return xorshift32Lanes (x);
 }
 
 // Jumping xorshift32 ahead. Each of its shifts and xors is linear over the bits (GF(2)), so one

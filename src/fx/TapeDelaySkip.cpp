@@ -107,9 +107,7 @@ int countAtLeast (std::uint32_t state, int steps, std::uint32_t bound, std::uint
         for (int i = 1; i < stretch; ++i)
         {
             counts -= (Four) (lanes >= bounds);
-            lanes ^= lanes << 13;
-            lanes ^= lanes >> 17;
-            lanes ^= lanes << 5;
+            lanes = xorshift32Lanes (lanes);
         }
         counts -= (Four) (lanes >= bounds);
         count = (int) (counts[0] + counts[1] + counts[2] + counts[3]);
