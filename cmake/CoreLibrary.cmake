@@ -1,10 +1,12 @@
 # zo_core: the instrument's DSP (engine and effect chain) in plain C++17, without JUCE.
 file(GLOB ZO_CORE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/engine/*.cpp"
-    "${PROJECT_SOURCE_DIR}/src/fx/*.cpp")
+    "${PROJECT_SOURCE_DIR}/src/fx/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/core/*/*.cpp")
 
 add_library(zo_core STATIC ${ZO_CORE_SOURCES})
-target_include_directories(zo_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
+# Both roots: the core's own folders ("params/...", "common/...") and the tree's ("engine/...").
+target_include_directories(zo_core PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/src/core")
 target_link_libraries(zo_core PRIVATE zo_warnings)
 target_compile_options(zo_core PRIVATE $<$<CONFIG:Release>:-O3>)
 # Some of the core's tables are computed at compile time (the compressor's residue table takes

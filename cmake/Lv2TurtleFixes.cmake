@@ -1,5 +1,9 @@
 # Corrects the parameter descriptions that JUCE's LV2 wrapper writes into dsp.ttl, run after the
-# wrapper has generated them:  cmake -DTTL=<bundle>/dsp.ttl -P <this>
+# wrapper has generated them:  cmake -DTTL=<bundle>/dsp.ttl [-DUNITS=<file>] -P <this>
+#
+# Every parameter whose value is a quantity in a unit gets that unit (units:unit units:db, s or
+# bpm), so a host labels the number it shows. The units come from the parameter table through
+# UNITS, a file of "identifier unit" lines; the wrapper writes none.
 #
 # Every enumerated parameter (the choices, the switches and "Arp Octaves") is touched, nothing else:
 #  - Its type. The wrapper declares every parameter as a float, so a host that builds its controls
@@ -50,8 +54,25 @@ function(rescale_scale_points block out)
     set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+if(DEFINED UNITS)
+    file(STRINGS "${UNITS}" unitLines)
+    foreach(line IN LISTS unitLines)
+        if(line MATCHES "^([A-Za-z0-9]+) ([a-z]+)$")
+            set(unitOf_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+endif()
+
 set(fixed "")
 foreach(block IN LISTS blocks)
+    # Two steps: the identifier is known only once the first match has run.
+    if(block MATCHES "^plug:([A-Za-z0-9]+)\n")
+        set(unit "${unitOf_${CMAKE_MATCH_1}}")
+        if(unit)
+            string(REPLACE "\ta lv2:Parameter <sc>\n" "\ta lv2:Parameter <sc>\n\tunits:unit units:${unit} <sc>\n"
+                   block "${block}")
+        endif()
+    endif()
     if(block MATCHES "^plug:" AND block MATCHES "lv2:portProperty lv2:enumeration")
         if(block MATCHES "lv2:toggled")
             string(REPLACE "rdfs:range atom:Float" "rdfs:range atom:Bool" block "${block}")

@@ -89,10 +89,16 @@ target_compile_definitions(zo_plugin_usage INTERFACE $<TARGET_PROPERTY:ZO3100,CO
 target_link_libraries(zo_plugin_usage INTERFACE ZO3100)
 
 # JUCE's wrapper writes the LV2 description after linking; these corrections follow it (see the
-# script for what it changes and why).
+# script for what it changes and why). The parameters' units come from the parameter table,
+# through a small program that prints them.
+add_executable(zo_lv2_units "${PROJECT_SOURCE_DIR}/tools/lv2-units/Main.cpp")
+target_link_libraries(zo_lv2_units PRIVATE zo_core zo_warnings)
 if(TARGET ZO3100_LV2)
+    add_dependencies(ZO3100_LV2 zo_lv2_units)
     add_custom_command(TARGET ZO3100_LV2 POST_BUILD
+        COMMAND zo_lv2_units > "${CMAKE_CURRENT_BINARY_DIR}/lv2-units.txt"
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:ZO3100_LV2>/dsp.ttl"
+                "-DUNITS=${CMAKE_CURRENT_BINARY_DIR}/lv2-units.txt"
                 -P "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake"
         VERBATIM)
     # A changed script relinks the bundle, so that both steps run again.

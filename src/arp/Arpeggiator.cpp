@@ -1,6 +1,7 @@
 #include "Arpeggiator.h"
 
 #include "../fx/RateTable.h"
+#include "params/ChoiceNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,13 +48,13 @@ int clampSample(int sample, int n)
 
 const juce::StringArray& Arpeggiator::modeNames()
 {
-    static const juce::StringArray names { "Su", "Giu", "Su-Giu", "Casuale", "Come suonato", "Accordo" };
+    static const juce::StringArray names(params::arpModeNames, (int) std::size(params::arpModeNames));
     return names;
 }
 
 const juce::StringArray& Arpeggiator::rateNames()
 {
-    static const juce::StringArray names { "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/4.", "1/8.", "1/2", "1 bar" };
+    static const juce::StringArray names(params::rateNames, (int) std::size(params::rateNames));
     return names;
 }
 

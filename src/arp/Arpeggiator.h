@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArpPattern.h"
+#include "common/ArpSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,19 +10,6 @@
 
 namespace zt
 {
-
-// The arpeggiator's panel settings, copied from the parameters once per block.
-struct ArpSettings
-{
-    bool on = false;
-    bool latch = false;
-    int mode = 0; // index into Arpeggiator::modeNames()
-    int rate = 3; // index into Arpeggiator::rateNames()
-    int octaves = 1;
-    float gate = 0.6f; // fraction of a step a note sounds
-    float swing = 0.0f; // odd steps are delayed by swing x one third of a step
-    float bpm = 100.0f; // tempo when the host reports none
-};
 
 // Rewrites a block's note events into an arpeggio, free-running or following the host's beat grid.
 //

@@ -1,6 +1,6 @@
 #include "Panel.h"
 
-#include "Formatters.h"
+#include "params/ParameterTable.h"
 #include "presets/FactoryPresets.h"
 
 namespace
@@ -87,7 +87,7 @@ void Panel::buildModule(const panel_layout::Module& layout)
             case Kind::knob:
             case Kind::smallKnob:
             {
-                auto& k = knob(c.id, c.label, c.bounds, c.format, c.kind == Kind::smallKnob);
+                auto& k = knob(c.id, c.label, c.bounds, c.kind == Kind::smallKnob);
                 if (juce::String(c.id) == "arpBpm")
                     arpTempoKnob = k.slider.get();
                 break;
@@ -101,8 +101,8 @@ void Panel::buildModule(const panel_layout::Module& layout)
             }
             case Kind::toggle: toggle(c.id, c.label, c.bounds); break;
             case Kind::effectOn: toggle(c.id, c.label, panel_layout::effectOnBounds(m.bounds)); break;
-            case Kind::modSlot: modSlot(c.id, c.amountId, c.label, c.bounds, c.format); break;
-            case Kind::fader: fader(c.id, c.bounds, c.format); break;
+            case Kind::modSlot: modSlot(c.id, c.amountId, c.label, c.bounds); break;
+            case Kind::fader: fader(c.id, c.bounds); break;
             case Kind::knobRow:
             {
                 const int n = (int) c.row.size();
@@ -111,7 +111,7 @@ void Panel::buildModule(const panel_layout::Module& layout)
                     const auto& r = c.row[(size_t) i];
                     auto bounds = panel_layout::rowKnobBounds(m.bounds, i, n, c.bounds.getY(), c.bounds.getWidth(),
                                                               c.bounds.getHeight());
-                    auto& k = knob(r.id, r.label, bounds, r.format, false);
+                    auto& k = knob(r.id, r.label, bounds, false);
                     if (juce::String(r.id) == "fxDlyTime")
                         delayTimeKnob = k.slider.get();
                 }
@@ -152,8 +152,7 @@ Panel::Module& Panel::module(juce::Rectangle<int> bounds, const juce::String& ti
     return modules.back();
 }
 
-Panel::Knob& Panel::knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, int format,
-                         bool small)
+Panel::Knob& Panel::knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, bool small)
 {
     Knob k;
     k.slider = rotary(id, small ? 160 : 200);
@@ -168,7 +167,7 @@ Panel::Knob& Panel::knob(const juce::String& id, const juce::String& label, juce
     k.label->setInterceptsMouseClicks(false, false);
 
     k.attachment = std::make_unique<Attachments::SliderAttachment>(processor.apvts, id, s);
-    finishSlider(s, format, defaultValueOf(id));
+    finishSlider(s, id, defaultValueOf(id));
     addAndMakeVisible(s);
     knobs.push_back(std::move(k));
     return knobs.back();
@@ -206,7 +205,7 @@ void Panel::toggle(const juce::String& id, const juce::String& caption, juce::Re
 }
 
 void Panel::modSlot(const juce::String& sourceId, const juce::String& amountId, const juce::String& label,
-                    juce::Rectangle<int> r, int format)
+                    juce::Rectangle<int> r)
 {
     auto* name = new juce::Label();
     addLabel(*name, label, ui::labelFont(9.5f, true), ui::col::wire, { r.getX(), r.getY(), 54, 30 });
@@ -224,12 +223,12 @@ void Panel::modSlot(const juce::String& sourceId, const juce::String& amountId, 
     s.setBounds(r.getRight() - 30, r.getY(), 30, 30);
     amount.attachment = std::make_unique<Attachments::SliderAttachment>(processor.apvts, amountId, s);
     // A modulation amount returns to no modulation, the middle of its -1 to 1 range.
-    finishSlider(s, format, 0.0);
+    finishSlider(s, amountId, 0.0);
     addAndMakeVisible(s);
     knobs.push_back(std::move(amount));
 }
 
-void Panel::fader(const juce::String& id, juce::Rectangle<int> bounds, int format)
+void Panel::fader(const juce::String& id, juce::Rectangle<int> bounds)
 {
     Knob k;
     k.slider = std::make_unique<ui::Learnable<juce::Slider>>(juce::Slider::LinearVertical, juce::Slider::NoTextBox);
@@ -238,7 +237,7 @@ void Panel::fader(const juce::String& id, juce::Rectangle<int> bounds, int forma
     s.setBounds(bounds);
     k.attachment = std::make_unique<Attachments::SliderAttachment>(processor.apvts, id, s);
     // The wheel springs back to its centre on a double click.
-    finishSlider(s, format, 0.0);
+    finishSlider(s, id, 0.0);
     addAndMakeVisible(s);
     knobs.push_back(std::move(k));
 }
@@ -255,10 +254,18 @@ std::unique_ptr<ui::Learnable<juce::Slider>> Panel::rotary(const juce::String& i
     return slider;
 }
 
-void Panel::finishSlider(juce::Slider& slider, int format, double doubleClickValue)
+void Panel::finishSlider(juce::Slider& slider, const juce::String& id, double doubleClickValue)
 {
-    // After the attachment: it installs the parameter's own text, which the panel replaces.
-    slider.textFromValueFunction = ui::formatter(format, slider);
+    // The value bubble shows, and a typed value reads, the parameter's display law: the very law
+    // the host's text uses. Text that means no value leaves the control where it is.
+    if (const auto* row = zt::params::find(id.toStdString()))
+    {
+        slider.textFromValueFunction = [row](double raw) { return juce::String(zt::params::valueText(*row, raw)); };
+        slider.valueFromTextFunction = [row, &slider](const juce::String& text) {
+            const auto raw = zt::params::valueFromText(*row, text.toStdString());
+            return raw ? *raw : slider.getValue();
+        };
+    }
     slider.setPopupDisplayEnabled(true, true, this, 2000);
     // A double click, or a click with alt, returns the control to this value.
     slider.setDoubleClickReturnValue(true, doubleClickValue);

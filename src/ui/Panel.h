@@ -111,17 +111,17 @@ private:
     void buildModule(const panel_layout::Module& layout);
 
     Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
-    Knob& knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, int format, bool small);
+    Knob& knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, bool small);
     Combo& combo(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds);
     void toggle(const juce::String& id, const juce::String& caption, juce::Rectangle<int> bounds);
     void modSlot(const juce::String& sourceId, const juce::String& amountId, const juce::String& label,
-                 juce::Rectangle<int> bounds, int format);
-    void fader(const juce::String& id, juce::Rectangle<int> bounds, int format);
+                 juce::Rectangle<int> bounds);
+    void fader(const juce::String& id, juce::Rectangle<int> bounds);
 
     // A rotary knob bound for learning, before its bounds and attachment.
     std::unique_ptr<ui::Learnable<juce::Slider>> rotary(const juce::String& id, int dragPixels);
     // Shared set-up of every knob-like slider: value text, bubble and double-click value.
-    void finishSlider(juce::Slider& slider, int format, double doubleClickValue);
+    void finishSlider(juce::Slider& slider, const juce::String& id, double doubleClickValue);
     std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
                                                               juce::Rectangle<int> bounds);
     double defaultValueOf(const juce::String& id) const;

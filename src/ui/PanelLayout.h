@@ -36,12 +36,12 @@ enum class Kind
     delayInfo  // tape-delay time line
 };
 
-// One knob of an effects row; its x comes from the row's spacing.
+// One knob of an effects row; its x comes from the row's spacing. Every knob shows its value by
+// its parameter's display law (params/ParameterTable.h).
 struct RowKnob
 {
     const char* id;
     const char* label;
-    int format;
 };
 
 struct Control
@@ -50,7 +50,6 @@ struct Control
     const char* id = "";       // parameter identifier; the source selector of a modulation slot
     const char* label = "";    // label or caption; empty for none
     juce::Rectangle<int> bounds {};
-    int format = 0;            // value format of a knob, fader or modulation amount
     const char* amountId = ""; // modulation slot: the amount parameter
     std::vector<RowKnob> row {}; // knob row: its knobs; bounds give y, knob width and height
 };

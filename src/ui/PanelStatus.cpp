@@ -2,7 +2,7 @@
 // delay lines, dimmed controls and the program selector, all read from the processor.
 #include "Panel.h"
 
-#include "Formatters.h"
+#include "params/ValueText.h"
 #include "LearnMenus.h"
 
 #include <functional>
@@ -183,7 +183,7 @@ void Panel::refreshDelayLine()
     const bool sync = processor.isOn("fxDlySync");
     setAlphaIfChanged(delayTimeKnob, sync ? dimmedAlpha : 1.0f);
     setAlphaIfChanged(delayRateBox, sync ? 1.0f : dimmedAlpha);
-    setTextIfChanged(delayInfo, juce::String(sync ? "a tempo: " : "") + ui::fmtTime(processor.fxDelaySeconds.load()));
+    setTextIfChanged(delayInfo, juce::String(sync ? "a tempo: " : "") + juce::String(zt::params::secondsText(processor.fxDelaySeconds.load())));
 }
 
 void Panel::refreshProgram()

@@ -99,7 +99,7 @@ TEST_P(HostedPlugin, ShowsTheParametersInOrderWithTheirNamesAndDefaults)
     EXPECT_FLOAT_EQ(sync->getValue(), 1.0f);
     if (GetParam() == Format::VST3)
     {
-        EXPECT_NEAR(time->getText(0.5f, 16).getFloatValue(), 0.35f, 1e-3);
+        EXPECT_EQ(time->getText(0.5f, 16), "350 ms");
     }
     else
     {
@@ -108,6 +108,45 @@ TEST_P(HostedPlugin, ShowsTheParametersInOrderWithTheirNamesAndDefaults)
         EXPECT_NEAR(time->getText(0.0f, 16).getFloatValue(), 0.02f, 1e-3);
         EXPECT_NEAR(time->getText(1.0f, 16).getFloatValue(), 1.8f, 1e-3);
         EXPECT_NEAR(time->getText(time->getDefaultValue(), 16).getFloatValue(), 0.4f, 1e-3);
+    }
+}
+
+// What an automation lane or a generic editor shows: the plug-in's own value texts, with units,
+// and typed text read back by them. LV2 has no call for a value's text: there a host shows the
+// plain value with the unit the description gives (see Lv2DescriptionTests), and the texts of
+// choices and switches as their scale points.
+TEST_P(HostedPlugin, ReportsEveryValueAsTextWithItsUnit)
+{
+    struct Case
+    {
+        const char* name;
+        float normalised;
+        const char* vst3Text;
+    };
+    const Case cases[] = {
+        { "Cutoff", 0.5f, "807 Hz" },         { "Attack", 0.5f, "141 ms" },    { "EQ Bass", 0.25f, "-6.0 dB" },
+        { "Waveform", 0.2f, "Sawtooth" },     { "Delay Rate", 7.0f / 9.0f, "1/8." }, { "Ensemble", 1.0f, "On" },
+        { "pm1s Source", 1.0f, "Wheel" }, { "Arp Octaves", 1.0f / 3.0f, "2 ottave" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = findByName(*plugin, c.name);
+        ASSERT_NE(parameter, nullptr) << c.name;
+        if (GetParam() == Format::VST3)
+        {
+            EXPECT_EQ(parameter->getText(c.normalised, 32), c.vst3Text) << c.name;
+            EXPECT_NEAR(parameter->getValueForText(c.vst3Text), c.normalised, 1.0e-3f) << c.name;
+        }
+        else if (parameter->isDiscrete())
+        {
+            EXPECT_EQ(parameter->getText(c.normalised, 32), c.vst3Text) << c.name;
+        }
+    }
+    if (GetParam() == Format::VST3)
+    {
+        auto* cutoff = findByName(*plugin, "Cutoff");
+        cutoff->setValueNotifyingHost(cutoff->getValueForText("1.2kHz"));
+        EXPECT_EQ(cutoff->getCurrentValueAsText(), "1.20 kHz");
     }
 }
 

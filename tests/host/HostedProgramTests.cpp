@@ -16,12 +16,15 @@ using zotest::Kind;
 using zotest::Row;
 
 // A raw value as the host's parameter holds it, normalised. A VST3 host receives the plug-in's
-// own normalisation (skewed ranges included), which its text parser reproduces; LV2 carries plain
-// values on linear ranges.
-float hostNormalised(const Row& row, float raw, juce::AudioProcessorParameter& hostParameter, Format format)
+// own normalisation, skewed ranges included; LV2 carries plain values on linear ranges.
+float hostNormalised(const Row& row, float raw, Format format)
 {
-    if (format == Format::VST3 && row.kind == Kind::Float)
-        return hostParameter.getValueForText(juce::String(raw, 7));
+    if (format == Format::VST3 && row.centre > 0.0f)
+    {
+        juce::NormalisableRange<float> range(row.start, row.end);
+        range.setSkewForCentre(row.centre);
+        return range.convertTo0to1(raw);
+    }
     return (raw - row.start) / (row.end - row.start);
 }
 
@@ -43,7 +46,7 @@ void expectHostShows(juce::AudioPluginInstance& plugin, Format format, const std
         auto* parameter = hostParameter(plugin, format, i);
         ASSERT_NE(parameter, nullptr) << rows[i].name;
         const float raw = values.at(rows[i].id);
-        EXPECT_NEAR(parameter->getValue(), hostNormalised(rows[i], raw, *parameter, format), 1.0e-4f)
+        EXPECT_NEAR(parameter->getValue(), hostNormalised(rows[i], raw, format), 1.0e-4f)
             << context << ": the host reads a stale " << rows[i].name << " (the plug-in holds " << raw << ")";
     }
 }

@@ -102,4 +102,23 @@ TEST_F(Lv2Description, ListsEveryChoiceAndSwitchWithItsPlainValues)
     }
 }
 
+// A host labels a value with its unit where the value that travels is a quantity in that unit;
+// positions from 0 to 1 and indices carry none.
+TEST_F(Lv2Description, GivesTheUnitOfEveryValueThatIsAQuantity)
+{
+    const std::pair<const char*, const char*> quantities[] = {
+        { "fxEqBass", "db" }, { "fxEqTreb", "db" }, { "fxEqLmG", "db" },  { "fxEqHmG", "db" },
+        { "fxCmpOut", "db" }, { "fxDlyTime", "s" }, { "arpBpm", "bpm" },
+    };
+    for (const auto& row : zotest::expectedRows())
+    {
+        SCOPED_TRACE(row.name);
+        std::string expected;
+        for (const auto& [id, unit] : quantities)
+            if (std::string(id) == row.id)
+                expected = std::string("http://lv2plug.in/ns/extensions/units#") + unit;
+        EXPECT_EQ(world.stringOf(property(row), "http://lv2plug.in/ns/extensions/units#unit"), expected);
+    }
+}
+
 } // namespace

@@ -17,6 +17,7 @@ struct Row
     Kind kind;
     float start, end, defaultValue; // raw units; choice: 0..count-1, default index
     float interval = 0.0f;
+    float centre = 0.0f; // a skewed range puts this value at mid-travel
 };
 
 inline const std::vector<Row>& expectedRows()
@@ -117,7 +118,7 @@ inline const std::vector<Row>& expectedRows()
             { "fxDlyOn", "Delay On", Kind::Bool, 0, 1, 0 },
             { "fxDlySync", "Delay Sync", Kind::Bool, 0, 1, 1 },
             { "fxDlyRate", "Delay Rate", Kind::Choice, 0, 9, 7 },
-            { "fxDlyTime", "Delay Time", Kind::Float, 0.02f, 1.8f, 0.4f },
+            { "fxDlyTime", "Delay Time", Kind::Float, 0.02f, 1.8f, 0.4f, 0.0f, 0.35f },
             { "fxDlyRegen", "Delay Regen", Kind::Float, 0, 1, 0.45f },
             { "fxDlyFreq", "Delay Freq", Kind::Float, 0, 1, 0.55f },
             { "fxDlyReso", "Delay Reso", Kind::Float, 0, 1, 0 },

@@ -97,8 +97,34 @@ TEST_F(ParameterAssignments, AWordThatNamesNoValueSaysWhatWouldDo)
     EXPECT_EQ(errorFor({ "wave", 0.0, "Squar" }),
               "'Squar' is not a choice of wave: 0 Triangle, 1 Sawtooth, 2 Square, 3 Pulse 25%, 4 Pulse 12.5%, 5 PWM");
     EXPECT_EQ(errorFor({ "hold", 0.0, "yes please" }), "bad value 'yes please' for hold: give 1 or on, 0 or off");
-    EXPECT_EQ(errorFor({ "fc", 0.0, "high" }), "bad number 'high' for parameter fc");
-    EXPECT_EQ(errorFor({ "arpOct", 0.0, "two" }), "bad number 'two' for parameter arpOct");
+    EXPECT_EQ(errorFor({ "fc", 0.0, "high" }),
+              "bad value 'high' for parameter fc: give a number in 0 to 1 (30.0 Hz to 21.7 kHz), or one with a unit");
+    EXPECT_EQ(errorFor({ "fc", 0.0, "3 dB" }),
+              "bad value '3 dB' for parameter fc: give a number in 0 to 1 (30.0 Hz to 21.7 kHz), or one with a unit");
+    EXPECT_EQ(errorFor({ "arpOct", 0.0, "two" }), "bad value 'two' for parameter arpOct: give a number in 1 to 4, "
+                                                  "whole numbers (1 ottava to 4 ottave), or one with a unit");
+}
+
+TEST_F(ParameterAssignments, AValueWithAUnitIsReadInTheUnitsThePanelShows)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* shown; // the text the parameter then shows
+    };
+    const Case cases[] = {
+        { "fc", "1.2kHz", "1.20 kHz" },   { "fc", "807 Hz", "807 Hz" },     { "atk", "50ms", "50.0 ms" },
+        { "fxDlyTime", "350ms", "350 ms" }, { "fxEqBass", "-6dB", "-6.0 dB" }, { "pw", "65%", "65%" },
+        { "mg2d", "off", "off" },          { "arpBpm", "120 BPM", "120 BPM" },
+    };
+    for (const auto& c : cases)
+    {
+        apply({ { c.id, 0.0, c.text } });
+        EXPECT_EQ(processor.apvts.getParameter(c.id)->getCurrentValueAsText(), c.shown) << c.id << "=" << c.text;
+    }
+    // A quantity off the range is refused as a bare number off the range is.
+    EXPECT_NE(errorFor({ "fxEqBass", 0.0, "20 dB" }).find("out of range"), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "ParameterCatalogue.h"
 #include "RenderError.h"
 
+#include "params/ParameterTable.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -47,7 +49,12 @@ namespace
                 return 0.0;
             throw RenderError("bad value '" + assignment.valueName + "' for " + assignment.id + ": give 1 or on, 0 or off");
         }
-        throw RenderError("bad number '" + assignment.valueName + "' for parameter " + assignment.id);
+        // A quantity in the unit the parameter is shown in: "1.2kHz", "-6 dB", "350ms", "off".
+        if (const auto* row = zt::params::find(assignment.id))
+            if (const auto raw = zt::params::valueFromText(*row, assignment.valueName))
+                return *raw;
+        throw RenderError("bad value '" + assignment.valueName + "' for parameter " + assignment.id
+                          + ": give a number in " + describeValues(parameter) + ", or one with a unit");
     }
 
     void checkValue(const ParameterAssignment& assignment, const juce::NormalisableRange<float>& range)

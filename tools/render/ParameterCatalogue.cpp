@@ -1,5 +1,7 @@
 #include "ParameterCatalogue.h"
 
+#include "params/ParameterTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +30,8 @@ namespace
         return text.str();
     }
 
-    // The default in the parameter's own units, with the choice's name where it has one.
+    // The default in the parameter's own units, with the choice's name where it has one and its
+    // text in display units where it is a quantity.
     std::string describeDefault(const juce::RangedAudioParameter& parameter)
     {
         const float raw = parameter.convertFrom0to1(parameter.getDefaultValue());
@@ -36,6 +39,8 @@ namespace
             return number(raw) + " (" + choice->choices[juce::roundToInt(raw)].toStdString() + ")";
         if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
             return raw > 0.5f ? "1 (on)" : "0 (off)";
+        if (const auto* row = zt::params::find(parameter.paramID.toStdString()))
+            return number(raw) + " (" + zt::params::valueText(*row, raw) + ")";
         return number(raw);
     }
 
@@ -95,8 +100,15 @@ std::string describeValues(const juce::RangedAudioParameter& parameter)
         text += ", whole numbers";
     else if (range.interval > 0.0f)
         text += " in steps of " + number(range.interval);
+
+    // The same span as the panel and the host show it, which --set also takes: "fc=1.2kHz".
+    std::string shown;
+    if (const auto* row = zt::params::find(parameter.paramID.toStdString()))
+        shown = zt::params::valueText(*row, range.start) + " to " + zt::params::valueText(*row, range.end);
     if (std::abs(range.skew - 1.0f) > 1.0e-6f)
-        text += " (" + number(range.convertFrom0to1(0.5f)) + " at mid-travel)";
+        shown += (shown.empty() ? "" : ", ") + number(range.convertFrom0to1(0.5f)) + " at mid-travel";
+    if (! shown.empty())
+        text += " (" + shown + ")";
     return text;
 }
 

@@ -9,8 +9,9 @@ namespace zt::render
 
 // One --set id=value: a parameter identifier and a value in the parameter's own units (the raw
 // value: dB for the equaliser gains, the index for a choice, 0 or 1 for a switch). A value that
-// is not a number is kept as valueName: a choice by its name ("Square"), or a switch's "on" or
-// "off", looked up when the parameter is known.
+// is not a number is kept as valueName: a choice by its name ("Square"), a switch's "on" or
+// "off", or a quantity in the unit the parameter is shown in ("1.2kHz", "50ms"), looked up when
+// the parameter is known.
 struct ParameterAssignment
 {
     std::string id;
