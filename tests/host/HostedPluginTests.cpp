@@ -126,7 +126,7 @@ TEST_P(HostedPlugin, ReportsEveryValueAsTextWithItsUnit)
     const Case cases[] = {
         { "Cutoff", 0.5f, "807 Hz" },         { "Attack", 0.5f, "141 ms" },    { "EQ Bass", 0.25f, "-6.0 dB" },
         { "Waveform", 0.2f, "Sawtooth" },     { "Delay Rate", 7.0f / 9.0f, "1/8." }, { "Ensemble", 1.0f, "On" },
-        { "pm1s Source", 1.0f, "Wheel" }, { "Arp Octaves", 1.0f / 3.0f, "2 ottave" },
+        { "Freq Mod 1 Source", 1.0f, "Wheel" }, { "Arp Octaves", 1.0f / 3.0f, "2 ottave" },
     };
     for (const auto& c : cases)
     {

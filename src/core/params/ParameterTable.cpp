@@ -119,14 +119,14 @@ std::vector<Row> makeTable()
         bipolar("wheel", "Control Wheel", 0.0f, signedPercentLaw, to<&E::wheel>()),
 
         // The modulation slots' sources, in slot order.
-        choice("pm1s", "pm1s Source", sources, 0, to<&E::pm1s>()),
-        choice("pm2s", "pm2s Source", sources, 0, to<&E::pm2s>()),
-        choice("pwms", "pwms Source", sources, 0, to<&E::pwms>()),
-        choice("cm1s", "cm1s Source", sources, 0, to<&E::cm1s>()),
-        choice("cm2s", "cm2s Source", sources, 0, to<&E::cm2s>()),
-        choice("rm1s", "rm1s Source", sources, 0, to<&E::rm1s>()),
-        choice("rm2s", "rm2s Source", sources, 0, to<&E::rm2s>()),
-        choice("v1s", "v1s Source", sources, 0, to<&E::v1s>()),
+        choice("pm1s", "Freq Mod 1 Source", sources, 0, to<&E::pm1s>()),
+        choice("pm2s", "Freq Mod 2 Source", sources, 0, to<&E::pm2s>()),
+        choice("pwms", "PWM Mod Source", sources, 0, to<&E::pwms>()),
+        choice("cm1s", "Cutoff Mod 1 Source", sources, 0, to<&E::cm1s>()),
+        choice("cm2s", "Cutoff Mod 2 Source", sources, 0, to<&E::cm2s>()),
+        choice("rm1s", "Resonator Mod 1 Source", sources, 0, to<&E::rm1s>()),
+        choice("rm2s", "Resonator Mod 2 Source", sources, 0, to<&E::rm2s>()),
+        choice("v1s", "VCA1 Mod Source", sources, 0, to<&E::v1s>()),
 
         // Further instrument choices and switches.
         choice("amSrc", "AM Source", sources, 5, to<&E::amSrc>()),
