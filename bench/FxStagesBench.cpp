@@ -78,7 +78,7 @@ BENCHMARK (reverb)->Apply (rates);
 
 // The compressor left alone: a second of noise, then `quiet` seconds of silence before the
 // measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the
-// processor has it. Its state settles on while it runs (at rest after a few minutes), so every
+// processor has it, and `path` 0 turns the quiet path off (the plain loop for comparison). Its state settles on while it runs (at rest after a few minutes), so every
 // run covers the same fixed number of blocks.
 void compressorQuiet (benchmark::State& state)
 {
@@ -88,6 +88,7 @@ void compressorQuiet (benchmark::State& state)
     settings.cmpAmt = 0.6f;
     auto stage = std::make_unique<zt::Compressor>();
     stage->setWideLanes (state.range (2) != 0);
+    stage->setQuietPath (state.range (3) != 0);
     stage->prepare (sampleRate);
     stage->beginBlock (settings);
 
@@ -117,7 +118,8 @@ void compressorQuiet (benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                       benchmark::Counter::kIsRate);
 }
-BENCHMARK (compressorQuiet)->ArgNames ({ "rate", "quiet", "wide" })->Args ({ 48000, 30, 0 })->Args ({ 48000, 30, 1 })
-    ->Args ({ 96000, 30, 0 })->Args ({ 96000, 30, 1 })->Iterations (2000);
+BENCHMARK (compressorQuiet)->ArgNames ({ "rate", "quiet", "wide", "path" })->Args ({ 48000, 30, 0, 1 })
+    ->Args ({ 48000, 30, 1, 1 })->Args ({ 96000, 30, 0, 1 })->Args ({ 96000, 30, 1, 1 })
+    ->Args ({ 48000, 30, 0, 0 })->Args ({ 96000, 30, 0, 0 })->Iterations (2000);
 
 } // namespace

@@ -58,7 +58,7 @@ void Compressor::process (double* leftSamples, double* rightSamples, int count, 
     // The quiet path is tried only where it can hold: the output and the first input of a span
     // well inside the tabulated steps. Loud input goes straight to the plain loop.
     const auto quietAt = [this] (double input) {
-        return std::fabs (left.lastOutput) < quietOutputLimit && std::fabs (right.lastOutput) < quietOutputLimit
+        return quietPath && std::fabs (left.lastOutput) < quietOutputLimit && std::fabs (right.lastOutput) < quietOutputLimit
                && std::fabs (input) < quietOutputLimit;
     };
     for (int done = 0; done < count;)

@@ -60,6 +60,15 @@ public:
     };
     const SpanCounts& spanCounts() const noexcept { return counts; }
 
+    // Fast path: the quiet path. Spans of quiet input run through tabulated gain steps
+    // (CompressorQuiet.cpp) instead of the per-sample law, which is most of the stage's cost
+    // while a sound dies away. It hands a span back to the plain loop wherever the tables cannot
+    // hold, so the output is the same bits; CompressorReferenceTest.QuietPathGivesThePlainLoopsBits
+    // proves it, and the compressorQuiet benchmark runs it on and off. setQuietPath(false) turns it
+    // off.
+    void setQuietPath (bool on) noexcept { quietPath = on; }
+    bool quietPathOn() const noexcept { return quietPath; }
+
     // The quiet path runs in AVX2's encoding where the processor has it (same bits); tests
     // switch between the two to prove it.
     bool wideLanes() const noexcept { return useWideLanes; }
@@ -121,6 +130,7 @@ private:
     double quietInputsGain = -1.0;
     SpanCounts counts {};
     bool useWideLanes;
+    bool quietPath = true;
 };
 
 } // namespace zt

@@ -287,4 +287,39 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
 INSTANTIATE_TEST_SUITE_P (Fx, CompressorQuiet, ::testing::Values (false, true),
                           [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
 
+// The quiet path's switch: off, every sample runs the plain loop, and the output is the same
+// bits as with it on, through a loud passage and the long decay after it.
+TEST (Compressor, QuietPathGivesThePlainLoopsBits)
+{
+    zt::FxSettings s;
+    s.cmpOn = true;
+    s.cmpAmt = 0.6f;
+    zt::Compressor fast, plain;
+    plain.setQuietPath (false);
+    for (auto* stage : { &fast, &plain })
+    {
+        stage->prepare (48000.0);
+        stage->beginBlock (s);
+    }
+    std::uint32_t seed = 5u;
+    for (int block = 0; block < 400; ++block)
+    {
+        std::vector<double> left (256), right (256);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            seed = zt::xorshift32 (seed);
+            left[i] = block < 20 ? (double) seed * 2.3e-10 - 0.5 : 0.0;
+            right[i] = -0.25 * left[i];
+        }
+        auto plainLeft = left, plainRight = right;
+        fast.process (left.data(), right.data(), (int) left.size());
+        plain.process (plainLeft.data(), plainRight.data(), (int) left.size());
+        ASSERT_EQ (std::memcmp (left.data(), plainLeft.data(), left.size() * sizeof (double)), 0) << "block " << block;
+        ASSERT_EQ (std::memcmp (right.data(), plainRight.data(), right.size() * sizeof (double)), 0) << "block " << block;
+    }
+    EXPECT_GT (fast.spanCounts().quiet, 0);
+    EXPECT_EQ (plain.spanCounts().quiet, 0);
+    EXPECT_EQ (plain.spanCounts().retried, 0);
+}
+
 } // namespace
