@@ -43,7 +43,8 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
     -DZO_LTO="${ZO_LTO:-OFF}" \
-    -DZO_LOG_ASSERTIONS="${ZO_LOG_ASSERTIONS:-OFF}"
+    -DZO_LOG_ASSERTIONS="${ZO_LOG_ASSERTIONS:-OFF}" \
+    -DZO_WERROR="${ZO_WERROR:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 "$BUILD_DIR/zo3100-render" --notes "C3 E3 G3 C4" --seconds 3 --release 2 --out demo.wav

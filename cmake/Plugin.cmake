@@ -45,6 +45,7 @@ file(GLOB ZO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/ui/*.cpp")
 target_sources(ZO3100 PRIVATE ${ZO_PLUGIN_SOURCES})
 target_include_directories(ZO3100 PUBLIC "${PROJECT_SOURCE_DIR}/src")
+zo_juce_headers_as_system(ZO3100 PUBLIC)
 
 target_compile_definitions(ZO3100
     PRIVATE

@@ -33,6 +33,7 @@ target_link_libraries(zo_host_tests PRIVATE
     zo_warnings
     GTest::gtest
     X11)
+zo_juce_headers_as_system(zo_host_tests PRIVATE)
 add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2 zo_direct_render)
 gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")

@@ -33,8 +33,8 @@ public:
         const auto raw = params::valueFromText(row, text.toStdString());
         if (! raw)
             return self.getValue();
-        const auto& range = self.getNormalisableRange();
-        return self.convertTo0to1(range.snapToLegalValue(juce::jlimit(range.start, range.end, (float) *raw)));
+        const auto& legal = self.getNormalisableRange();
+        return self.convertTo0to1(legal.snapToLegalValue(juce::jlimit(legal.start, legal.end, (float) *raw)));
     }
 
 private:

@@ -212,7 +212,9 @@ TEST(ArpNotePool, ReleaseOfAKeyNeverTakenInPassesThroughAndOnlyThat)
     // 60's only note-offs are the ends of its own steps, never the key's release at 9000.
     for (const auto& e : h.events)
         if (!e.on && e.note == 60)
+        {
             EXPECT_NE(e.sample, 9000);
+        }
 }
 
 } // namespace zt::test

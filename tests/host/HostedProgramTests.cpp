@@ -174,7 +174,9 @@ TEST_P(HostedPrograms, AfterARestoreTheHostShowsTheRestoredValues)
     EXPECT_NEAR(findByName(*plugin, "Release")->getValue(), 0.92f, 1.0e-6f);
     expectHostShowsThePluginsValues(*plugin, GetParam(), "restored Coro sommerso");
     if (GetParam() == Format::VST3)
+    {
         EXPECT_EQ(plugin->getCurrentProgram(), programNumber(*plugin, "Coro sommerso"));
+    }
 }
 
 // What a validator does to the state: in-between values everywhere (a switch at 0.13 means off),

@@ -141,7 +141,9 @@ TEST_P(RealTimeSafety, WarmedUpBlocksAllocateNothingAndTakeOnlyTheFrameworksLock
         }
         ASSERT_EQ(allocations, 0u) << "block " << b;
         if (zt::test::CountLocks::available())
+        {
             ASSERT_EQ(locks, expectedLocksPerBlock) << "block " << b;
+        }
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < blockSize; ++i)
             {
@@ -166,7 +168,9 @@ TEST(RealTimeCounters, SeeAllocationsAndLocksOfThisThread)
     }
     EXPECT_GT(allocations, 0u);
     if (zt::test::CountAllocations::seesMalloc())
+    {
         EXPECT_GT(mallocs, 0u);
+    }
 
     if (!zt::test::CountLocks::available())
         GTEST_SKIP() << "lock counting needs the plain C library";

@@ -27,7 +27,9 @@ TEST_F(ValueTextAgreement, HostPanelAndRendererShowTheSameTextForEveryParameter)
             const auto hostText = p.getText(normalised, 0);
             EXPECT_EQ(hostText, juce::String(zt::params::valueText(row, raw))) << row.id << " at " << raw;
             if (slider != nullptr)
+            {
                 EXPECT_EQ(slider->getTextFromValue(raw), hostText) << row.id << " at " << raw;
+            }
 
             // What the host shows, a player may type back.
             EXPECT_EQ(p.getText(p.getValueForText(hostText), 0), hostText) << row.id << " at " << raw;
