@@ -120,6 +120,7 @@ void effectChainIdle (benchmark::State& state)
     switchStages (settings, mask);
 
     auto chain = std::make_unique<zt::EffectChain>();
+    chain->setSilenceSkipping (state.range (3) != 0);
     chain->prepare (sampleRate);
     std::vector<float> left (blockSize), right (blockSize);
     std::uint32_t seed = 1;
@@ -145,8 +146,10 @@ void effectChainIdle (benchmark::State& state)
     }
     countRealtime (state, sampleRate);
 }
-BENCHMARK (effectChainIdle)->ArgNames ({ "rate", "stages", "quiet" })->Args ({ 48000, 15, 30 })->Args ({ 48000, 13, 30 })
-    ->Args ({ 96000, 15, 30 })->Args ({ 96000, 13, 30 })->Iterations (idleBlocks);
+// `skip` 0 turns silence skipping off: the same idle chain computed in full, for comparison.
+BENCHMARK (effectChainIdle)->ArgNames ({ "rate", "stages", "quiet", "skip" })->Args ({ 48000, 15, 30, 1 })
+    ->Args ({ 48000, 13, 30, 1 })->Args ({ 96000, 15, 30, 1 })->Args ({ 96000, 13, 30, 1 })
+    ->Args ({ 48000, 15, 30, 0 })->Args ({ 48000, 13, 30, 0 })->Iterations (idleBlocks);
 
 // The chain's footprint: it is allocated once, whole, by the processor.
 void effectChainSize (benchmark::State& state)

@@ -88,9 +88,11 @@ void measure(benchmark::State& state, Instrument& instrument)
 
 // The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
 // played for a second and then left alone for `quietSeconds` before the measurement starts.
-void idle(benchmark::State& state, bool hall, bool effects, double rate, double quietSeconds)
+// Without `stretches` the engine's idle stretches are off (the plain step, for comparison).
+void idle(benchmark::State& state, bool hall, bool effects, double rate, double quietSeconds, bool stretches)
 {
     Instrument instrument;
+    instrument.engine->setIdleStretches(stretches);
     if (hall)
         instrument.engine->settings.revMix = 0.3f;
     if (effects)
@@ -135,11 +137,13 @@ void registerCases()
             // of audio instead of however many blocks the library picks.
             const auto tenSeconds = (benchmark::IterationCount) (10 * rate / blockSize);
             benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false,
-                                         (double) rate, quiet)->Iterations(tenSeconds);
+                                         (double) rate, quiet, true)->Iterations(tenSeconds);
+            benchmark::RegisterBenchmark(("Instrument/Idle/default,plain-steps" + after).c_str(), idle, false, false,
+                                         (double) rate, quiet, false)->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/default+hall" + after).c_str(), idle, true, false,
-                                         (double) rate, quiet)->Iterations(tenSeconds);
+                                         (double) rate, quiet, true)->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/allEffects" + after).c_str(), idle, true, true,
-                                         (double) rate, quiet)->Iterations(tenSeconds);
+                                         (double) rate, quiet, true)->Iterations(tenSeconds);
         }
         benchmark::RegisterBenchmark(("Instrument/FullLoad" + suffix).c_str(), fullLoad, (double) rate);
     }

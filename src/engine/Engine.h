@@ -92,8 +92,11 @@ public:
     // to compare with the full computation. Takes effect from the next prepare.
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
     void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
-    // An idle engine runs the samples between its sub-rate updates as one stretch, its running
-    // state in registers (same bits); tests switch it off to compare with the plain step.
+    // Fast path: idle stretches. An idle engine runs the samples between its sub-rate updates as
+    // one stretch, its running state in registers, instead of the per-sample step: most of an
+    // idle instance's cost. Same bits, proved by IdleStretches.GiveThePlainStepsBitsOverRandomPatches;
+    // measured by Instrument/Idle/default against its plain-steps twin. setIdleStretches(false)
+    // turns it off.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
 
 private:

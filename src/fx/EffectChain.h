@@ -57,8 +57,9 @@ public:
     // settings are still taken (delaySeconds() follows them).
     void process (float* left, float* right, int numSamples, const FxSettings& settings) noexcept;
 
-    // Silent stages are skipped (above); tests switch it off to compare with the full
-    // computation.
+    // Fast path: silence skipping (above). A stage at rest costs nothing while its input stays
+    // silent. Proved equal to the full computation by SilenceSkip.EveryStageGoesQuietAndComesBackAsItWouldHave;
+    // measured by effectChainIdle with skip 1 against skip 0. setSilenceSkipping(false) turns it off.
     void setSilenceSkipping (bool on) noexcept { skipSilence = on; }
     bool stageSkipped (FxStage stage) const noexcept { return quiet[index (stage)]; }
 

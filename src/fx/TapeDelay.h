@@ -117,9 +117,11 @@ public:
     double heldSine (int channel) const noexcept { return (channel == 0 ? left : right).sine; }
     std::uint32_t guardNoise (int channel) const noexcept { return channel == 0 ? noise.left : noise.right; }
 
-    // A skip takes the chunks where the flutter's sine cannot change the head speed in bulk (same
-    // bits); tests switch that off to compare with the plain steps, place the flutter phase (its
-    // sine taken there) in any binade, and count the chunks each way.
+    // Fast path: steady skips. A skip takes the chunks where the flutter's sine cannot change the
+    // head speed in bulk instead of stepping every sample (same bits, proved by
+    // TapeDelaySteadySkip.BulkSkipsMoveTheTransportAsThePlainStepsDo); setSteadySkips(false) turns
+    // it off. Tests also place the flutter phase (its sine taken there) in any binade and count the
+    // chunks each way.
     void setSteadySkips (bool on) noexcept { steadySkips = on; }
     void placeFlutter (double phase) noexcept;
     long steadySkipChunks() const noexcept { return steadyChunks; }
