@@ -1,11 +1,11 @@
-# zo_core: the instrument's DSP (engine and effect chain) in plain C++17, without JUCE.
+# zo_core: everything under src/core (engine, effect chain, parameter table) in plain C++17,
+# without JUCE: the library links no framework target, so an include of JUCE there fails to build.
 file(GLOB ZO_CORE_SOURCES CONFIGURE_DEPENDS
-    "${PROJECT_SOURCE_DIR}/src/engine/*.cpp"
-    "${PROJECT_SOURCE_DIR}/src/fx/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/core/*/*.cpp")
 
 add_library(zo_core STATIC ${ZO_CORE_SOURCES})
-# Both roots: the core's own folders ("params/...", "common/...") and the tree's ("engine/...").
+# Both roots: "engine/Engine.h" and "params/ParameterTable.h" resolve in src/core, the other
+# layers' "plugin/...", "ui/..." in src.
 target_include_directories(zo_core PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/src/core")
 target_link_libraries(zo_core PRIVATE zo_warnings)
 target_compile_options(zo_core PRIVATE $<$<CONFIG:Release>:-O3>)

@@ -42,6 +42,8 @@ file(GLOB ZO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/mapping/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/presets/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/state/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/library/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/files/*.cpp"
     "${PROJECT_SOURCE_DIR}/src/ui/*.cpp")
 target_sources(ZO3100 PRIVATE ${ZO_PLUGIN_SOURCES})
 target_include_directories(ZO3100 PUBLIC "${PROJECT_SOURCE_DIR}/src")

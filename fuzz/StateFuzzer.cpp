@@ -3,7 +3,7 @@
 // accepts leaves a playable instrument whose own saved state brings back the same instrument.
 #include "FuzzSupport.h"
 
-#include "state/XmlInput.h"
+#include "files/XmlInput.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "MappingFile.h"
 
 #include "ControllerTable.h"
-#include "state/FileReplace.h"
-#include "state/XmlInput.h"
+#include "files/FileReplace.h"
+#include "files/XmlInput.h"
 
 namespace zt
 {

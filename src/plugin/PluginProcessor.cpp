@@ -3,7 +3,7 @@
 #include "presets/ProgramSelection.h"
 #include "state/PluginState.h"
 #include "ui/PluginEditor.h"
-#include "ui/SoundLibrary.h"
+#include "library/SoundLibrary.h"
 
 #include <cmath>
 #include <stdexcept>

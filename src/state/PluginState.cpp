@@ -1,7 +1,7 @@
 #include "PluginState.h"
 
 #include "mapping/ControllerTable.h"
-#include "state/XmlInput.h"
+#include "files/XmlInput.h"
 
 #include <cmath>
 

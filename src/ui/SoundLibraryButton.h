@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundLibrary.h"
+#include "library/SoundLibrary.h"
 
 #include <functional>
 #include <memory>

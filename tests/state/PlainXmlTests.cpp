@@ -1,5 +1,5 @@
 // The shape check every outside document passes before the framework's XML parser reads it.
-#include "state/PlainXml.h"
+#include "files/PlainXml.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "RenderTestSupport.h"
 #include "mapping/TemporaryHome.h"
 #include "plugin/PluginProcessor.h"
-#include "ui/SoundLibrary.h"
+#include "library/SoundLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "RenderError.h"
 
-#include "ui/SoundLibrary.h"
+#include "library/SoundLibrary.h"
 
 namespace zt::render
 {

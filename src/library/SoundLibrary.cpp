@@ -1,7 +1,7 @@
 #include "SoundLibrary.h"
 
-#include "state/FileReplace.h"
-#include "state/XmlInput.h"
+#include "files/FileReplace.h"
+#include "files/XmlInput.h"
 
 #include <map>
 
