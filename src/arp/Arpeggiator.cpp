@@ -1,6 +1,6 @@
 #include "Arpeggiator.h"
 
-#include "fx/RateTable.h"
+#include "common/RateTable.h"
 #include "params/ChoiceNames.h"
 
 #include <algorithm>

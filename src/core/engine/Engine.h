@@ -6,7 +6,7 @@
 #include "Lanes.h"
 #include "Modulation.h"
 #include "Oscillators.h"
-#include "Random.h"
+#include "common/Random.h"
 
 #include <array>
 #include <atomic>

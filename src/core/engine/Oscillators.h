@@ -3,7 +3,7 @@
 #include "EngineSettings.h"
 #include "Keyboard.h"
 #include "Lanes.h"
-#include "Random.h"
+#include "common/Random.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "fx/FxShared.h"
 
-#include "fx/RateTable.h"
+#include "common/RateTable.h"
 
 namespace zt
 {
