@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 SHARED_DIR=${ZO_SHARED_DIR:-../shared}
 JUCE8_DIR=$(realpath -e "$SHARED_DIR/juce-8.0.12")
-CLAP_DIR=$(realpath -e "$SHARED_DIR/clap-juce-extensions")
+CLAP_DIR=$(ZO_SHARED_DIR="$SHARED_DIR" .ci/clap-dir.sh)
 JUCE8_BUILD_DIR=${JUCE8_BUILD_DIR:-build-juce8}
 JOBS=${JOBS:-$(nproc)}
 
