@@ -8,8 +8,9 @@ namespace remote_pages
 namespace
 {
 
-// The parameters a module's controls move, in the module's order; displays move none, and a
-// modulation slot moves its source and its amount.
+// The parameters a module's controls move, in the module's order; displays move none. A
+// modulation slot gives its amount, a knob beside the module's other knobs; its source is a
+// choice made once, on the panel.
 std::vector<std::string> moduleParameters(const panel_layout::Module& module)
 {
     using panel_layout::Kind;
@@ -23,7 +24,6 @@ std::vector<std::string> moduleParameters(const panel_layout::Module& module)
                     ids.emplace_back(knob.id);
                 break;
             case Kind::modSlot:
-                ids.emplace_back(control.id);
                 ids.emplace_back(control.amountId);
                 break;
             case Kind::scope:
@@ -31,7 +31,12 @@ std::vector<std::string> moduleParameters(const panel_layout::Module& module)
             case Kind::arpInfo:
             case Kind::delayInfo:
                 break;
-            default:
+            case Kind::knob:
+            case Kind::smallKnob:
+            case Kind::combo:
+            case Kind::toggle:
+            case Kind::effectOn:
+            case Kind::fader:
                 ids.emplace_back(control.id);
                 break;
         }

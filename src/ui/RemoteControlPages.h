@@ -6,7 +6,7 @@
 
 // The pages of eight controls that a hardware controller or a host's device panel shows (CLAP's
 // remote controls). They follow the panel: its modules in their order, each control in the
-// module's own order. A module with more than eight controls takes as many pages as it needs;
+// module's own order (of a modulation slot, its amount). A module with more than eight controls takes as many pages as it needs;
 // neighbouring small modules of the same panel row share a page while they fit.
 namespace remote_pages
 {

@@ -387,7 +387,7 @@ TEST(ClapPlugin, FlushWithoutProcessingSetsParameters)
     EXPECT_NEAR(instance->paramValue(cutoff.id), 0.3, 1e-6);
 }
 
-TEST(ClapPlugin, RemoteControlPagesFollowThePanelAndHoldEveryControl)
+TEST(ClapPlugin, RemoteControlPagesFollowThePanelAndHoldEveryContinuousControl)
 {
     auto instance = makeInstance();
     ASSERT_TRUE(instance);
@@ -412,14 +412,28 @@ TEST(ClapPlugin, RemoteControlPagesFollowThePanelAndHoldEveryControl)
             }
         }
     }
-    // Every control of the panel is on a page, the continuous ones and the switches and choices
-    // beside them.
+    // Every continuous control is on a page: a parameter that reads differently a hair's breadth
+    // along (a switch or a choice does not).
+    const auto* params = instance->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     for (std::uint32_t i = 0; i < instance->paramCount(); ++i)
-        EXPECT_EQ(onPages.count(instance->paramInfo(i).id), 1u) << instance->paramInfo(i).name;
-    ASSERT_GE(names.size(), 4u);
-    EXPECT_EQ(names[0], "SIGNAL GENERATORS 1/2") << "ten controls take two pages";
-    EXPECT_EQ(names[1], "SIGNAL GENERATORS 2/2");
-    EXPECT_NE(std::find(names.begin(), names.end(), "AMP MOD + ENSEMBLE"), names.end()) << "small neighbours share";
+    {
+        const auto info = instance->paramInfo(i);
+        char a[64] {}, b[64] {};
+        params->value_to_text(instance->get(), info.id, 0.37, a, sizeof(a));
+        params->value_to_text(instance->get(), info.id, 0.3705, b, sizeof(b));
+        if (std::strcmp(a, b) != 0)
+        {
+            EXPECT_EQ(onPages.count(info.id), 1u) << info.name;
+        }
+    }
+    // The panel's modules in order; twelve trims and nine delay controls take two pages each,
+    // small neighbours of one row share.
+    const std::vector<std::string> expected {
+        "SIGNAL GENERATORS", "DYNAMIC LP FILTERS", "ENVELOPE MODIFIERS", "RESONATORS", "AMP MOD + ENSEMBLE",
+        "VCA / OUTPUT", "MG 1 + MG 2 + SAMPLE & HOLD", "GENERAL EG + WHEEL", "TEMPERAMENT 1/2", "TEMPERAMENT 2/2",
+        "SERVICE", "ARPEGGIATORE", "EQ", "COMPRESSORE", "DELAY A NASTRO 1/2", "DELAY A NASTRO 2/2", "RIVERBERO",
+    };
+    EXPECT_EQ(names, expected);
 }
 
 //==============================================================================
