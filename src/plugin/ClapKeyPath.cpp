@@ -254,7 +254,13 @@ void ClapKeyPath::collectEnded(const zt::Engine& engine, int time) noexcept
             cutoffModulation[(std::size_t) k] = brightness[(std::size_t) k] = 0.0;
         }
     }
-    // Ids whose note-on never came (the arpeggiator took the note) are not kept past the block.
+    // A note whose note-on never reached a key (the arpeggiator took it) has no voice of its own:
+    // it ends here, so that the host lets go of it too.
+    for (int i = 0; i < waitingCount; ++i)
+    {
+        const WaitingId& w = waiting[(std::size_t) i];
+        endNote({ w.noteId, w.port, w.channel, w.key, true }, time);
+    }
     waitingCount = 0;
 }
 

@@ -628,6 +628,20 @@ TEST(ClapPlugin, AKeyStruckAgainIsOneVoiceOwnedByTheLaterNote)
     EXPECT_EQ(ends[0]->as<clap_event_note_t>().header.time, 100u);
 }
 
+TEST(ClapPlugin, AHostsNoteThroughTheArpeggiatorEndsOnce)
+{
+    auto instance = makeInstance();
+    ASSERT_TRUE(instance);
+    instance->flush({ paramValueEvent(0, param(*instance, "Arp On"), 1.0) });
+    ASSERT_TRUE(instance->activate(rate, block));
+    // Held for a second: the arpeggio strikes the key step after step, with notes of its own.
+    play(*instance, 94, [](int b) {
+        return b == 0 ? std::vector<Event> { noteEvent(CLAP_EVENT_NOTE_ON, 10, 42, 60) } : std::vector<Event> {};
+    });
+    const auto ends = eventsOfType(*instance, CLAP_EVENT_NOTE_END);
+    EXPECT_EQ(std::count_if(ends.begin(), ends.end(), [](const Event* e) { return e->as<clap_event_note_t>().note_id == 42; }), 1);
+}
+
 TEST(ClapPlugin, ExpressionAndModulationAllocateNothingInTheAudioPath)
 {
     if (!zt::test::CountAllocations::seesMalloc())
