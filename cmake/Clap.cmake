@@ -27,6 +27,8 @@ else()
     set(ZO_CLAP_ORIGIN "fetched commit ${ZO_CLAP_EXTENSIONS_FETCH_COMMIT}")
 endif()
 message(STATUS "ZO-3100: clap-juce-extensions from ${ZO_CLAP_ORIGIN}")
+# Their headers are someone else's code: our warnings are not for them (CMake 3.25 and later).
+set_target_properties(clap clap-helpers clap_juce_extensions PROPERTIES SYSTEM TRUE)
 
 # Events are taken at their own sample positions by the processor (it merges the CLAP events
 # with the MIDI of the block), so the wrapper need not split blocks.
