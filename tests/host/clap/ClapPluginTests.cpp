@@ -276,71 +276,82 @@ TEST(ClapPlugin, PlaysAtEveryRateAndBlockSize)
     }
 }
 
-// The phrase of the comparison: a chord, a pitch-bend, its release.
-std::vector<Event> phraseAsClap(int b)
+// The phrase of the comparison: a chord, a pitch-bend, its release; its notes in CLAP's own
+// dialect or as MIDI.
+std::vector<Event> phrase(int b, bool clapNotes)
 {
+    const auto note = [clapNotes](bool on, std::uint32_t time, int key) {
+        if (clapNotes)
+            return noteEvent(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time, key, key);
+        return midiEvent(time, on ? 0x90 : 0x80, (std::uint8_t) key, on ? 100 : 0);
+    };
     std::vector<Event> events;
     if (b == 1)
-        for (int note : { 48, 55, 63 })
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, (std::uint32_t) (31 + note), note, note));
+        for (int key : { 48, 55, 63 })
+            events.push_back(note(true, (std::uint32_t) (31 + key), key));
     if (b == 30)
         events.push_back(midiEvent(0, 0xE0, 12000 & 0x7F, 12000 >> 7));
     if (b == 50)
-        for (int note : { 48, 55, 63 })
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, 7, note, note));
+        for (int key : { 48, 55, 63 })
+            events.push_back(note(false, 7, key));
     return events;
 }
 
-TEST(ClapPlugin, RendersTheSameNotesAsTheVst3)
+TEST(ClapPlugin, RendersTheSameNotesAsTheVst3InEitherNoteDialect)
 {
-    constexpr int blocks = 80;
-    auto clap = makeInstance();
-    ASSERT_TRUE(clap);
-    ASSERT_TRUE(clap->activate(rate, block));
-    const auto clapOut = play(*clap, blocks, phraseAsClap);
-
-    // Each prepare draws fresh oscillator phases; the wrappers prepare as often as they like, so
-    // the VST3 is compared after each count of prepares, and one must match.
-    float best = 1e9f;
-    for (int prepares = 1; prepares <= 4 && best > 1e-5f; ++prepares)
+    for (bool clapNotes : { true, false })
     {
-        auto vst3 = zohost::load(zohost::Format::VST3);
-        ASSERT_NE(vst3, nullptr);
-        vst3->setPlayConfigDetails(0, 2, rate, (int) block);
-        for (int i = 0; i < prepares; ++i)
-            vst3->prepareToPlay(rate, (int) block);
-        juce::AudioBuffer<float> buffer(2, (int) block);
-        float difference = 0.0f;
-        for (int b = 0; b < blocks; ++b)
+        SCOPED_TRACE(clapNotes ? "CLAP notes" : "MIDI notes");
+        constexpr int blocks = 80;
+        auto clap = makeInstance();
+        ASSERT_TRUE(clap);
+        ASSERT_TRUE(clap->activate(rate, block));
+        const auto clapOut = play(*clap, blocks, [clapNotes](int b) { return phrase(b, clapNotes); });
+        EXPECT_GT(*std::max_element(clapOut.left.begin(), clapOut.left.end()), 0.05f) << "the phrase sounds";
+
+        // Each prepare draws fresh oscillator phases; the wrappers prepare as often as they like, so
+        // the VST3 is compared after each count of prepares, and one must match.
+        float best = 1e9f;
+        for (int prepares = 1; prepares <= 4 && best > 1e-5f; ++prepares)
         {
-            juce::MidiBuffer midi;
-            for (const auto& e : phraseAsClap(b))
+            auto vst3 = zohost::load(zohost::Format::VST3);
+            ASSERT_NE(vst3, nullptr);
+            vst3->setPlayConfigDetails(0, 2, rate, (int) block);
+            for (int i = 0; i < prepares; ++i)
+                vst3->prepareToPlay(rate, (int) block);
+            juce::AudioBuffer<float> buffer(2, (int) block);
+            float difference = 0.0f;
+            for (int b = 0; b < blocks; ++b)
             {
-                if (e.header()->type == CLAP_EVENT_MIDI)
+                juce::MidiBuffer midi;
+                for (const auto& e : phrase(b, true))
                 {
-                    const auto& m = e.as<clap_event_midi_t>();
-                    midi.addEvent(juce::MidiMessage(m.data[0], m.data[1], m.data[2]), (int) m.header.time);
+                    if (e.header()->type == CLAP_EVENT_MIDI)
+                    {
+                        const auto& m = e.as<clap_event_midi_t>();
+                        midi.addEvent(juce::MidiMessage(m.data[0], m.data[1], m.data[2]), (int) m.header.time);
+                    }
+                    else
+                    {
+                        const auto& n = e.as<clap_event_note_t>();
+                        midi.addEvent(n.header.type == CLAP_EVENT_NOTE_ON ? juce::MidiMessage::noteOn(1, n.key, 0.8f)
+                                                                          : juce::MidiMessage::noteOff(1, n.key),
+                                      (int) n.header.time);
+                    }
                 }
-                else
+                buffer.clear();
+                vst3->processBlock(buffer, midi);
+                for (int i = 0; i < (int) block; ++i)
                 {
-                    const auto& n = e.as<clap_event_note_t>();
-                    midi.addEvent(n.header.type == CLAP_EVENT_NOTE_ON ? juce::MidiMessage::noteOn(1, n.key, 0.8f)
-                                                                      : juce::MidiMessage::noteOff(1, n.key),
-                                  (int) n.header.time);
+                    const auto at = (std::size_t) b * block + (std::size_t) i;
+                    difference = std::max({ difference, std::abs(buffer.getSample(0, i) - clapOut.left[at]),
+                                            std::abs(buffer.getSample(1, i) - clapOut.right[at]) });
                 }
             }
-            buffer.clear();
-            vst3->processBlock(buffer, midi);
-            for (int i = 0; i < (int) block; ++i)
-            {
-                const auto at = (std::size_t) b * block + (std::size_t) i;
-                difference = std::max({ difference, std::abs(buffer.getSample(0, i) - clapOut.left[at]),
-                                        std::abs(buffer.getSample(1, i) - clapOut.right[at]) });
-            }
+            best = std::min(best, difference);
         }
-        best = std::min(best, difference);
+        EXPECT_LT(best, 1e-5f);
     }
-    EXPECT_LT(best, 1e-5f);
 }
 
 TEST(ClapPlugin, ParameterChangesInsideABlockTakeEffectInThatBlock)
