@@ -94,9 +94,12 @@ if(TARGET ZO3100_LV2)
     add_custom_command(TARGET ZO3100_LV2 POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:ZO3100_LV2>/dsp.ttl"
                 -P "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake"
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:ZO3100_LV2>"
+                -P "${PROJECT_SOURCE_DIR}/cmake/Lv2ValidityFixes.cmake"
         VERBATIM)
-    # A changed script relinks the bundle, so that both steps run again.
-    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake")
+    # A changed script relinks the bundle, so that every step runs again.
+    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS
+        "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake" "${PROJECT_SOURCE_DIR}/cmake/Lv2ValidityFixes.cmake")
 endif()
 
 include(EditorResources)

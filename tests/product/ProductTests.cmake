@@ -14,6 +14,17 @@ if(ZO_LV2INFO)
                 "$<TARGET_FILE_DIR:ZO3100_LV2>" "${ZO_LV2_URI}" "${PROJECT_VERSION}")
 endif()
 
+# The bundle's description against the LV2 specification's own data (lv2-dev, sordi): no error,
+# no warning.
+find_program(ZO_LV2_VALIDATE lv2_validate)
+if(ZO_LV2_VALIDATE)
+    set(bundle "$<TARGET_FILE_DIR:ZO3100_LV2>")
+    add_test(NAME lv2_validate
+        COMMAND "${ZO_LV2_VALIDATE}" "${bundle}/manifest.ttl" "${bundle}/dsp.ttl" "${bundle}/ui.ttl")
+    set_tests_properties(lv2_validate PROPERTIES
+        PASS_REGULAR_EXPRESSION "Found 0 errors" FAIL_REGULAR_EXPRESSION "error:|warning:")
+endif()
+
 # The host tests compare what hosts are told with the project's version.
 target_compile_definitions(zo_host_tests PRIVATE ZO_PROJECT_VERSION="${PROJECT_VERSION}")
 
