@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sanitizer stage, after ./setup.sh (which builds ./build and installs clang, the sanitizer
-# runtimes and valgrind):
+# Sanitizer stage, after ./setup.sh has built ./build; installs clang, its sanitizer runtimes and
+# valgrind first:
 #   1. the hosted VST3 and LV2 of ./build under valgrind: memory errors, and leaks of instances
 #      opened and closed over and over (tests/host/valgrind.supp names the framework's own);
 #   2. build-asan (clang, AddressSanitizer + LeakSanitizer + UndefinedBehaviorSanitizer, shared
@@ -21,6 +21,8 @@ checked() {
     if grep -q "JUCE Assertion failure" "$log"; then echo "framework assertion in $1"; exit 1; fi
     rm -f "$log"
 }
+
+.ci/apt-install.sh clang libclang-rt-14-dev llvm-14 valgrind
 
 step "hosted plug-ins under valgrind"
 host_tests=$(find build/tests -type f -name zo_host_tests -perm -u+x | head -n 1)
