@@ -61,11 +61,15 @@ struct KeyExpression
     }
 
     // The level gain a key aims at: its VCA level shifted and clamped like the knob, relative to
-    // the knob (the common VCA applies the knob itself), times its volume expression.
+    // the knob (the common VCA applies the knob itself), times its volume expression. Below a
+    // knob of 0.01 the ratio is taken at 0.01: a key raised from a closed VCA would otherwise
+    // drive the common section before the VCA with an enormous gain, and burst out of the
+    // resonators when the knob opens.
+    static constexpr double lowestRelativeVca = 0.01;
     double levelTarget(std::size_t k, double vca1) const noexcept
     {
         const double shifted = std::clamp(vca1 + vcaShift[k], 0.0, 1.0);
-        return shifted / std::max(vca1, 1e-4) * volume[k];
+        return shifted / std::max(vca1, lowestRelativeVca) * volume[k];
     }
 
     // One glide step of every live key towards its targets, by `keep` (the part of the distance

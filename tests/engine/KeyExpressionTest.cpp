@@ -95,8 +95,9 @@ TEST(KeyExpression, GlidesToItsTargetInsteadOfJumping)
 TEST(KeyExpression, LevelScalesOneKeysOutput)
 {
     // One key sounding, so the key mix is that key's output.
-    const auto single = [] {
+    const auto single = [](float vca1) {
         auto engine = makeEngine();
+        engine->settings.vca1 = vca1;
         engine->keyOn(shifted);
         render(*engine, 2400);
         return engine;
@@ -104,18 +105,22 @@ TEST(KeyExpression, LevelScalesOneKeysOutput)
     struct Case
     {
         const char* what;
+        float vca1;
         double vcaShift, volume, gain;
     };
     const Case cases[] = {
-        { "VCA level halved", -0.5, 1.0, 0.5 },
-        { "VCA level clamped at the knob's top", 0.5, 1.0, 1.0 },
-        { "volume expression", 0.0, 0.25, 0.25 },
-        { "both", -0.5, 2.0, 1.0 },
+        { "VCA level halved", 1.0f, -0.5, 1.0, 0.5 },
+        { "VCA level clamped at the knob's top", 1.0f, 0.5, 1.0, 1.0 },
+        { "volume expression", 1.0f, 0.0, 0.25, 0.25 },
+        { "both", 1.0f, -0.5, 2.0, 1.0 },
+        { "raised from a quarter", 0.25f, 0.5, 1.0, 3.0 },
+        // The key bus runs before the VCA: from a closed VCA the ratio is bounded, not infinite.
+        { "raised from a closed VCA", 0.0f, 1.0, 1.0, 100.0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        auto plain = single(), engine = single();
+        auto plain = single(c.vca1), engine = single(c.vca1);
         engine->expression.vcaShift[shifted] = c.vcaShift;
         engine->expression.volume[shifted] = c.volume;
         engine->expression.touch(shifted);
