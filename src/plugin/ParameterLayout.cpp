@@ -41,6 +41,15 @@ private:
     const params::Row& row;
 };
 
+// A knob a CLAP host may modulate per key (note id, key or channel) as well as as a whole.
+class KeyModulatedFloat : public juce::AudioParameterFloat, public clap_juce_extensions::clap_juce_parameter_capabilities
+{
+public:
+    using AudioParameterFloat::AudioParameterFloat;
+    bool supportsMonophonicModulation() override { return true; }
+    bool supportsPolyphonicModulation() override { return true; }
+};
+
 juce::StringArray namesOf(const params::Names& names)
 {
     juce::StringArray list;
@@ -66,6 +75,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const params::Row& row
             break;
     }
     const juce::NormalisableRange<float> range(row.start, row.end, row.interval, row.skew());
+    if (row.perKey)
+        return std::make_unique<TableParameter<KeyModulatedFloat>>(row, id, row.name, range, row.defaultValue);
     return std::make_unique<TableParameter<juce::AudioParameterFloat>>(row, id, row.name, range, row.defaultValue);
 }
 

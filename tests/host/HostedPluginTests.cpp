@@ -113,8 +113,9 @@ TEST_P(HostedPlugin, ShowsTheParametersInOrderWithTheirNamesAndDefaults)
 
 // What an automation lane or a generic editor shows: the plug-in's own value texts, with units,
 // and typed text read back by them. LV2 has no call for a value's text: there a host shows the
-// plain value with the unit the description gives (see Lv2DescriptionTests), and the texts of
-// choices and switches as their scale points.
+// plain value with the unit the description gives, and the texts of choices and switches as
+// their scale points (both checked through lilv in Lv2DescriptionTests); only the names are
+// checked here.
 TEST_P(HostedPlugin, ReportsEveryValueAsTextWithItsUnit)
 {
     struct Case
@@ -136,10 +137,6 @@ TEST_P(HostedPlugin, ReportsEveryValueAsTextWithItsUnit)
         {
             EXPECT_EQ(parameter->getText(c.normalised, 32), c.vst3Text) << c.name;
             EXPECT_NEAR(parameter->getValueForText(c.vst3Text), c.normalised, 1.0e-3f) << c.name;
-        }
-        else if (parameter->isDiscrete())
-        {
-            EXPECT_EQ(parameter->getText(c.normalised, 32), c.vst3Text) << c.name;
         }
     }
     if (GetParam() == Format::VST3)

@@ -84,6 +84,7 @@ struct HandWrittenCopy
         s.warm = value("warm");
         for (int pc = 0; pc < 12; ++pc)
             s.temper[(size_t) pc] = value(("t" + std::to_string(pc)).c_str());
+        s.prsCut = value("prsCut");
     }
 
     zt::ArpSettings arpSettings() const
@@ -147,7 +148,7 @@ void expectSameEngine(const zt::EngineSettings& a, const zt::EngineSettings& b, 
     ZO_SAME(gegD); ZO_SAME(gegA); ZO_SAME(gegR); ZO_SAME(gegAuto);
     ZO_SAME(pm1s); ZO_SAME(pm2s); ZO_SAME(pwms); ZO_SAME(cm1s); ZO_SAME(cm2s); ZO_SAME(rm1s); ZO_SAME(rm2s); ZO_SAME(v1s);
     ZO_SAME(pm1a); ZO_SAME(pm2a); ZO_SAME(pwma); ZO_SAME(cm1a); ZO_SAME(cm2a); ZO_SAME(rm1a); ZO_SAME(rm2a); ZO_SAME(v1a);
-    ZO_SAME(revMix); ZO_SAME(revSize); ZO_SAME(wheel); ZO_SAME(warm); ZO_SAME(temper);
+    ZO_SAME(revMix); ZO_SAME(revSize); ZO_SAME(wheel); ZO_SAME(warm); ZO_SAME(temper); ZO_SAME(prsCut);
     ZO_SAME(modWheel); ZO_SAME(pitchBend);
 }
 

@@ -59,6 +59,12 @@ Row stepped(Row row, float interval)
     return row;
 }
 
+Row perKey(Row row)
+{
+    row.perKey = true;
+    return row;
+}
+
 Row centred(Row row, float centre)
 {
     row.centre = centre;
@@ -78,9 +84,9 @@ std::vector<Row> makeTable()
         unit("pw", "Pulse Width", 0.5f, percentLaw, to<&E::pw>()),
         bipolar("tune", "Tune", 0.0f, tuneLaw, to<&E::tune>()),
         unit("drift", "Drift", 0.25f, percentLaw, to<&E::drift>()),
-        unit("fc", "Cutoff", 0.5f, cutoffLaw, to<&E::fc>()),
+        perKey(unit("fc", "Cutoff", 0.5f, cutoffLaw, to<&E::fc>())),
         unit("peak", "Peak", 0.1f, percentLaw, to<&E::peak>()),
-        bipolar("egInt", "EG Intensity", 0.3f, signedPercentLaw, to<&E::egInt>()),
+        perKey(bipolar("egInt", "EG Intensity", 0.3f, signedPercentLaw, to<&E::egInt>())),
         bipolar("fbal", "Filter U/L Balance", 0.0f, signedPercentLaw, to<&E::fbal>()),
         bipolar("kbal", "Keyboard U/L Balance", 0.0f, signedPercentLaw, to<&E::kbal>()),
         unit("atk", "Attack", 0.3f, envelopeTimeLaw, to<&E::atk>()),
@@ -96,7 +102,7 @@ std::vector<Row> makeTable()
         unit("amD", "AM Depth", 0.0f, percentLaw, to<&E::amD>()),
         unit("ensI", "Ensemble Intensity", 0.6f, percentLaw, to<&E::ensI>()),
         unit("ensS", "Ensemble Speed", 0.5f, percentLaw, to<&E::ensS>()),
-        unit("vca1", "VCA1 Level", 1.0f, percentLaw, to<&E::vca1>()),
+        perKey(unit("vca1", "VCA1 Level", 1.0f, percentLaw, to<&E::vca1>())),
         unit("vol", "Volume", 0.7f, percentLaw, to<&E::vol>()),
         unit("mg1f", "MG1 Freq", 0.4f, modRateLaw, to<&E::mg1f>()),
         unit("mg2f", "MG2 Freq", 0.5f, modRateLaw, to<&E::mg2f>()),
@@ -189,6 +195,11 @@ std::vector<Row> makeTable()
         unit("fxRevDet", "Reverb Detune", 0.5f, percentLaw, to<&F::revDet>()),
         unit("fxRevBig", "Reverb Bigness", 1.0f, percentLaw, to<&F::revBig>()),
         unit("fxRevMix", "Reverb Mix", 0.3f, percentLaw, to<&F::revMix>()),
+
+        // Added after the effects so that every earlier parameter keeps its place: how far a
+        // key's own pressure (polyphonic aftertouch, or a CLAP host's pressure expression) moves
+        // its cutoff.
+        bipolar("prsCut", "Pressure Cutoff", 0.0f, signedPercentLaw, to<&E::prsCut>()),
     };
 }
 

@@ -35,6 +35,9 @@ struct Row
     // A positive centre skews the range so that this value sits at mid-travel.
     float centre = 0.0f;
     Names choices {};
+    // The engine keeps this value per key, so a host may modulate it key by key (CLAP's
+    // polyphonic modulation) as well as as a whole.
+    bool perKey = false;
 
     // The skew of the host's range: 1 (linear) unless a centre is given.
     float skew() const noexcept;
