@@ -1,4 +1,5 @@
 #include "fx/FxShared.h"
+#include "fx/Compressor.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -273,3 +274,8 @@ TEST (FxShared, GlideReachesItsTargetExactlyAfterTheGlideTime)
 }
 
 } // namespace
+
+// The compile-time contract check tells a stage from a class that is not one.
+static_assert (zt::isEffectStage<zt::Compressor>);
+static_assert (! zt::isEffectStage<zt::Biquad>);
+static_assert (! zt::isEffectStage<zt::FxSettings>);

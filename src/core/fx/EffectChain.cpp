@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+// Every stage meets the contract the chain calls it by (StageContract.h).
+static_assert (zt::isEffectStage<zt::Equaliser> && zt::isEffectStage<zt::Compressor> && zt::isEffectStage<zt::TapeDelay>
+               && zt::isEffectStage<zt::Reverb>);
+
 namespace zt
 {
 
