@@ -28,8 +28,12 @@ Panel::~Panel()
 void Panel::build()
 {
     buildTitleBar();
+    buildHistoryButtons();
     for (const auto& m : panel_layout::modules())
         buildModule(m);
+    for (const auto& m : modules)
+        if (m.title == "TEMPERAMENT")
+            buildTemperamentTitle(m);
 }
 
 void Panel::buildTitleBar()
@@ -55,7 +59,8 @@ void Panel::buildTitleBar()
         const int id = programBox.getSelectedId();
         if (id > 0)
         {
-            processor.setCurrentProgram(id - 1);
+            history.recordAsOneStep("Programma " + processor.getProgramName(id - 1),
+                                    [this, id] { processor.setCurrentProgram(id - 1); });
             lastProgram = id - 1;
         }
     };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
 #include "PanelLayout.h"
 #include "Scope.h"
+#include "TemperamentTitle.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
@@ -27,6 +29,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
+    // Ctrl+Z undoes the last edit made on the panel; Ctrl+Shift+Z and Ctrl+Y redo it.
+    bool keyPressed(const juce::KeyPress& key) override;
     // The layout is fixed: the editor scales the panel instead.
     void resized() override {}
 
@@ -74,6 +78,10 @@ public:
     const juce::Label& getArpInfo() const noexcept { return arpInfo; }
     const juce::Label& getDelayInfo() const noexcept { return delayInfo; }
     ui::Scope& getScope() noexcept { return scope; }
+    ui::EditHistory& getHistory() noexcept { return history; }
+    juce::ShapeButton& getUndoButton() noexcept { return undoButton; }
+    juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
+    ui::TemperamentTitle& getTemperamentTitle() noexcept { return *temperamentTitle; }
     ui::LedKeyboard& getKeyboard() noexcept { return keyboard; }
     // One refresh, as the timer makes it every 33 ms.
     void refreshNow() { timerCallback(); }
@@ -108,6 +116,11 @@ public:
 private:
     void build();
     void buildTitleBar();
+    // The player's tools (ui/PanelTools.cpp): undo and redo, the temperament menu.
+    void buildHistoryButtons();
+    void buildTemperamentTitle(const Module& temperament);
+    void undoOrRedo(bool undo);
+    void refreshHistoryButtons();
     void buildModule(const panel_layout::Module& layout);
 
     Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
@@ -163,6 +176,7 @@ private:
     juce::TooltipWindow tooltips { this, 500 };
     ZTProcessor& processor;
     ui::Look look;
+    ui::EditHistory history { processor, processor.apvts.state };
 
     std::vector<Module> modules;
     std::vector<Knob> knobs;
@@ -170,6 +184,10 @@ private:
     std::vector<Toggle> toggles;
     // The name labels of the modulation slots.
     std::vector<std::unique_ptr<juce::Label>> slotLabels;
+
+    juce::ShapeButton undoButton { "undo", {}, {}, {} };
+    juce::ShapeButton redoButton { "redo", {}, {}, {} };
+    std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
 
     juce::ComboBox programBox;
     int lastProgram = 0;

@@ -155,10 +155,12 @@ const TitleBar& titleBar()
         TitleBar b;
         b.programBox = { 1008, 20, 230, 28 };
         b.panicButton = { 1248, 20, 96, 28 };
-        // The controller button keeps its distance from the program box, and the status line
-        // fills the room up to the controller button.
+        // The controller button keeps its distance from the program box; undo and redo sit just
+        // left of it, and the status line fills the room up to them.
         b.controllerButton = { b.programBox.getX() - 222, 20, 122, 28 };
-        b.learnLabel = { 400, 22, b.controllerButton.getX() - 412, 24 };
+        b.redoButton = { b.controllerButton.getX() - 36, 20, 28, 28 };
+        b.undoButton = { b.redoButton.getX() - 32, 20, 28, 28 };
+        b.learnLabel = { 400, 22, b.undoButton.getX() - 412, 24 };
         return b;
     }();
     return bar;

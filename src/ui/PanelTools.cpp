@@ -1,0 +1,103 @@
+// The panel's tools for the player beyond the controls themselves: undo and redo of what was
+// done on the panel, and the temperament menu on the TEMPERAMENT module's title.
+#include "Panel.h"
+
+namespace
+{
+
+// A curved arrow, pointing left for undo and right for redo, in a 28-pixel square.
+juce::Path historyArrow(bool pointsLeft)
+{
+    juce::Path arrow;
+    arrow.addCentredArc(14.0f, 16.0f, 7.0f, 6.0f, 0.0f, -1.9f, 1.9f, true);
+    juce::PathStrokeType(2.0f).createStrokedPath(arrow, arrow);
+    juce::Path head;
+    head.addTriangle(4.0f, 11.0f, 11.0f, 7.0f, 11.5f, 14.5f);
+    arrow.addPath(head);
+    if (! pointsLeft)
+        arrow.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f, 14.0f, 0.0f));
+    return arrow;
+}
+
+// Ctrl on Linux and Windows, Cmd on the Mac.
+constexpr int command = juce::ModifierKeys::commandModifier;
+
+} // namespace
+
+void Panel::buildHistoryButtons()
+{
+    const auto& bar = panel_layout::titleBar();
+    for (auto* button : { &undoButton, &redoButton })
+    {
+        const bool undo = button == &undoButton;
+        button->setShape(historyArrow(undo), false, true, false);
+        button->setBorderSize(juce::BorderSize<int>(4));
+        button->setBounds(undo ? bar.undoButton : bar.redoButton);
+        button->onClick = [this, undo] { undoOrRedo(undo); };
+        addAndMakeVisible(*button);
+    }
+    history.onChange = [this] { refreshHistoryButtons(); };
+    refreshHistoryButtons();
+    // The keys reach the panel once it has the focus, which a click on it gives.
+    setWantsKeyboardFocus(true);
+    setMouseClickGrabsKeyboardFocus(true);
+}
+
+void Panel::refreshHistoryButtons()
+{
+    // Dimmed when there is nothing to take back or do again; the tooltip names the step.
+    auto show = [](juce::ShapeButton& button, bool possible, const juce::String& tip) {
+        const auto colour = possible ? ui::col::ink : ui::col::muted.withAlpha((juce::uint8) 0x60);
+        button.setColours(colour, possible ? ui::col::amber : colour, ui::col::amber);
+        button.setEnabled(possible);
+        button.setTooltip(tip);
+        button.repaint();
+    };
+    const auto undoName = history.undoDescription();
+    const auto redoName = history.redoDescription();
+    show(undoButton, undoName.isNotEmpty() || history.canUndo(),
+         (undoName.isNotEmpty() ? "Annulla: " + undoName : juce::String("Niente da annullare")) + " (Ctrl+Z)");
+    show(redoButton, redoName.isNotEmpty() || history.canRedo(),
+         (redoName.isNotEmpty() ? "Ripeti: " + redoName : juce::String("Niente da ripetere")) + " (Ctrl+Shift+Z o Ctrl+Y)");
+}
+
+void Panel::undoOrRedo(bool undo)
+{
+    const auto name = undo ? history.undoDescription() : history.redoDescription();
+    if (undo ? history.undo() : history.redo())
+        postMessage((undo ? "Annullato: " : "Ripetuto: ") + name);
+}
+
+bool Panel::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress('z', command, 0))
+    {
+        undoOrRedo(true);
+        return true;
+    }
+    if (key == juce::KeyPress('z', command | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress('y', command, 0))
+    {
+        undoOrRedo(false);
+        return true;
+    }
+    return false;
+}
+
+void Panel::buildTemperamentTitle(const Module& temperament)
+{
+    // Over the module's header strip, where the panel paints the title.
+    temperamentTitle = std::make_unique<ui::TemperamentTitle>(processor.apvts, temperament.title);
+    temperamentTitle->setBounds(temperament.bounds.withHeight(26));
+    temperamentTitle->presentMenu = [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                           std::function<void(int)> chosen) {
+        presentMenu(menu, options, std::move(chosen));
+    };
+    temperamentTitle->postMessage = [this](const juce::String& text) {
+        postMessage(text);
+        refreshLearnInfo();
+    };
+    temperamentTitle->asOneEdit = [this](const juce::String& name, const std::function<void()>& change) {
+        history.recordAsOneStep(name, change);
+    };
+    addAndMakeVisible(*temperamentTitle);
+}

@@ -1,0 +1,210 @@
+#include "EditorFixture.h"
+
+#include "plugin/TemperamentFiles.h"
+#include "temperament/ScalaFile.h"
+#include "ui/TemperamentTitle.h"
+
+#include <cmath>
+
+namespace
+{
+
+namespace tm = zt::temperament;
+
+// The editor with its menus and file choices captured, so a test chooses for the player.
+struct PanelTools : EditorFixture
+{
+    std::vector<std::pair<juce::PopupMenu, std::function<void(int)>>> menus;
+    juce::File nextFile;
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("zo3100-tools-test-" + juce::Uuid().toString());
+
+    PanelTools()
+    {
+        folder.createDirectory();
+        panel().setMenuPresenter([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options&,
+                                        std::function<void(int)> chosen) { menus.emplace_back(menu, std::move(chosen)); });
+        panel().getTemperamentTitle().setFileAsker([this](bool, std::function<void(const juce::File&)> chosen) {
+            chosen(nextFile);
+        });
+    }
+    ~PanelTools() override { folder.deleteRecursively(); }
+
+    ui::EditHistory& history() { return panel().getHistory(); }
+    float raw(const juce::String& id) { return proc.apvts.getRawParameterValue(id)->load(); }
+    juce::String status()
+    {
+        panel().refreshNow();
+        return panel().getLearnLabel().getText();
+    }
+
+    juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &c, &c, now, c.getLocalBounds().getCentre().toFloat(), now, 1, false };
+    }
+
+    // A knob turned by the mouse: pressed, dragged up by `pixels`, released.
+    void drag(const juce::String& id, float pixels)
+    {
+        auto& knob = *controlFor(id);
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        knob.mouseDown(mouseAt(knob, centre, left));
+        for (int step = 1; step <= 4; ++step)
+            knob.mouseDrag(mouseAt(knob, centre.translated(0.0f, -pixels * (float) step / 4.0f), left));
+        knob.mouseUp(mouseAt(knob, centre.translated(0.0f, -pixels), {}));
+    }
+
+    void chooseTemperament(int item)
+    {
+        panel().getTemperamentTitle().showMenu();
+        ASSERT_FALSE(menus.empty());
+        menus.back().second(item);
+    }
+
+    tm::Cents trims() { return zt::trimTuning(proc.apvts); }
+};
+
+TEST_F(PanelTools, AKnobGestureIsOneStepThatUndoAndRedoTakeBackAndDoAgain)
+{
+    EXPECT_FALSE(panel().getUndoButton().isEnabled()) << "nothing to undo yet";
+    EXPECT_FALSE(panel().getRedoButton().isEnabled());
+    const float before = raw("fc");
+    drag("fc", 60.0f);
+    const float after = raw("fc");
+    ASSERT_GT(after, before + 0.1f);
+
+    EXPECT_TRUE(panel().getUndoButton().isEnabled());
+    EXPECT_EQ(panel().getUndoButton().getTooltip(), "Annulla: Cutoff (Ctrl+Z)");
+    panel().getUndoButton().onClick();
+    EXPECT_FLOAT_EQ(raw("fc"), before) << "four drag steps were one gesture, so one undo";
+    EXPECT_FALSE(history().canUndo());
+    EXPECT_EQ(status(), "Annullato: Cutoff");
+    EXPECT_TRUE(panel().getRedoButton().isEnabled());
+    panel().getRedoButton().onClick();
+    EXPECT_FLOAT_EQ(raw("fc"), after);
+}
+
+TEST_F(PanelTools, KeysUndoAndRedoWhileThePanelHasTheFocus)
+{
+    auto& box = *dynamic_cast<juce::ComboBox*>(controlFor("wave"));
+    box.setSelectedId(3, juce::sendNotificationSync); // a choice, as the box's menu makes it
+    ASSERT_EQ(proc.vi("wave"), 2);
+    auto& hold = *dynamic_cast<juce::Button*>(controlFor("hold"));
+    hold.setToggleState(true, juce::sendNotificationSync);
+    ASSERT_TRUE(proc.isOn("hold"));
+
+    const int command = juce::ModifierKeys::commandModifier;
+    const int shift = juce::ModifierKeys::shiftModifier;
+    EXPECT_TRUE(panel().keyPressed(juce::KeyPress('z', command, 0)));
+    EXPECT_FALSE(proc.isOn("hold"));
+    EXPECT_TRUE(panel().keyPressed(juce::KeyPress('z', command, 0)));
+    EXPECT_EQ(proc.vi("wave"), 1);
+    EXPECT_TRUE(panel().keyPressed(juce::KeyPress('z', command | shift, 0)));
+    EXPECT_EQ(proc.vi("wave"), 2);
+    EXPECT_TRUE(panel().keyPressed(juce::KeyPress('y', command, 0)));
+    EXPECT_TRUE(proc.isOn("hold"));
+    EXPECT_FALSE(panel().keyPressed(juce::KeyPress('z', 0, 0))) << "a plain z is not a command";
+}
+
+TEST_F(PanelTools, AutomationMidiAndHostProgramsNeverEnterTheHistory)
+{
+    set("fc", 0.2f); // the host's automation
+    proc.armLearn(proc.controllerTable.indexOf("peak"));
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 64), 0);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 100), 1);
+    juce::AudioBuffer<float> buffer(2, 64);
+    proc.processBlock(buffer, midi);
+    proc.setCurrentProgram(5); // the host's program list
+    EXPECT_FALSE(history().canUndo());
+}
+
+TEST_F(PanelTools, AProgramChosenOnThePanelIsOneStepAndAHostRestoreClearsTheHistory)
+{
+    juce::MemoryBlock plain;
+    proc.getStateInformation(plain);
+    panel().getProgramBox().setSelectedId(1 + 19, juce::sendNotificationSync); // "Divisori nudi"
+    ASSERT_EQ(proc.vi("wave"), 2);
+    EXPECT_EQ(history().undoDescription(), "Programma Divisori nudi");
+    ASSERT_TRUE(history().undo());
+    EXPECT_EQ(proc.vi("wave"), 1);
+    EXPECT_FLOAT_EQ(raw("fc"), 0.5f);
+
+    drag("fc", 40.0f);
+    ASSERT_TRUE(history().canUndo());
+    proc.setStateInformation(plain.getData(), (int) plain.getSize());
+    EXPECT_FALSE(history().canUndo()) << "the steps before a restore no longer describe the sound";
+    EXPECT_FALSE(history().canRedo());
+}
+
+TEST_F(PanelTools, KeepsAtLeastAHundredSteps)
+{
+    auto& box = *dynamic_cast<juce::ComboBox*>(controlFor("arpRate"));
+    const int start = proc.vi("arpRate");
+    for (int i = 0; i < 150; ++i)
+        box.setSelectedId(1 + (start + 1 + i % 2) % 10, juce::sendNotificationSync);
+    int undone = 0;
+    while (history().undo())
+        ++undone;
+    EXPECT_EQ(undone, 150);
+    EXPECT_EQ(proc.vi("arpRate"), start);
+}
+
+TEST_F(PanelTools, TheTemperamentMenuAppliesABuiltinOnItsRootAsOneStep)
+{
+    chooseTemperament(ui::TemperamentTitle::firstRoot + 2); // D, before any temperament
+    EXPECT_EQ(status(), "Tonica D: vale per il prossimo temperamento");
+    const int werckmeister = (int) tm::Builtin::werckmeisterIII;
+    chooseTemperament(ui::TemperamentTitle::firstBuiltin + werckmeister);
+    EXPECT_TRUE(tm::sameTuning(trims(), tm::onRoot(tm::deviations(tm::Builtin::werckmeisterIII), 2), 1e-4));
+    EXPECT_EQ(status(), "Temperamento Werckmeister III su D");
+
+    // The menu ticks what is in use, and a new root moves it.
+    panel().getTemperamentTitle().showMenu();
+    bool ticked = false;
+    for (juce::PopupMenu::MenuItemIterator it(menus.back().first); it.next();)
+        if (it.getItem().itemID == ui::TemperamentTitle::firstBuiltin + werckmeister)
+            ticked = it.getItem().isTicked;
+    EXPECT_TRUE(ticked);
+    menus.back().second(ui::TemperamentTitle::firstRoot + 7); // G
+    EXPECT_TRUE(tm::sameTuning(trims(), tm::onRoot(tm::deviations(tm::Builtin::werckmeisterIII), 7), 1e-4));
+
+    // Twelve trims moved, one step back: the temperament on D.
+    ASSERT_TRUE(history().undo());
+    EXPECT_TRUE(tm::sameTuning(trims(), tm::onRoot(tm::deviations(tm::Builtin::werckmeisterIII), 2), 1e-4));
+    ASSERT_TRUE(history().undo());
+    EXPECT_TRUE(tm::sameTuning(trims(), {}, 1e-9));
+}
+
+TEST_F(PanelTools, ScalaFilesImportAndExportFromTheMenuAndARefusalChangesNothing)
+{
+    chooseTemperament(ui::TemperamentTitle::firstBuiltin + (int) tm::Builtin::kirnbergerIII);
+    set("t9", 0.1f); // A five cents sharp: the export must carry it
+    const auto tuned = trims();
+
+    nextFile = folder.getChildFile("mio");
+    chooseTemperament(ui::TemperamentTitle::exportScala);
+    EXPECT_EQ(status(), "Esportato: mio.scl e mio.kbm");
+    chooseTemperament(ui::TemperamentTitle::firstBuiltin + (int) tm::Builtin::equal);
+    ASSERT_TRUE(tm::sameTuning(trims(), {}, 1e-9));
+
+    nextFile = folder.getChildFile("mio.scl");
+    chooseTemperament(ui::TemperamentTitle::importScala);
+    EXPECT_TRUE(tm::sameTuning(trims(), tuned, 1e-4));
+    EXPECT_EQ(status(), "Temperamento da mio.scl con mio.kbm");
+
+    const auto before = trims();
+    folder.getChildFile("rotto.scl").replaceWithText("rotto\n12\n100.0\n200.0\ntrecento\n");
+    nextFile = folder.getChildFile("rotto.scl");
+    const bool couldUndo = history().canUndo();
+    chooseTemperament(ui::TemperamentTitle::importScala);
+    EXPECT_EQ(status(), "Non importato: rotto.scl, riga 5: valore illeggibile (cent con il punto, o un rapporto come 3/2)");
+    EXPECT_TRUE(tm::sameTuning(trims(), before, 0.0));
+    EXPECT_EQ(history().canUndo(), couldUndo);
+    EXPECT_EQ(panel().getTemperamentTitle().getTooltip().isEmpty(), false);
+}
+
+} // namespace
