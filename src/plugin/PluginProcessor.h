@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "fx/EffectChain.h"
 #include "mapping/ControllerTable.h"
+#include "presets/CompareSlots.h"
 
 #include <atomic>
 #include <memory>
@@ -93,6 +94,10 @@ public:
     // Which controller drives which parameter, with the learn and quick-map state; the editor
     // reads its atomics for display.
     zt::ControllerTable controllerTable { learnableParams };
+
+    // The A/B comparison of the editor's title bar; the slot not shown lives here, with the
+    // processor, so closing the editor keeps it.
+    zt::CompareSlots compareSlots;
 
     // Tells the host after a program change or a restore that every value may have changed.
     HostRefresh hostRefresh { *this };

@@ -57,6 +57,27 @@ private:
     bool alreadyDone = true;
 };
 
+// A step that is its own inverse. Whatever it moves is its own doing, not a new step.
+class EditHistory::ToggleStep : public juce::UndoableAction
+{
+public:
+    ToggleStep(EditHistory& h, std::function<void()> t) : history(h), toggle(std::move(t)) {}
+
+    bool perform() override { return run(); }
+    bool undo() override { return run(); }
+
+private:
+    bool run()
+    {
+        const juce::ScopedValueSetter<bool> replaying(history.replaying, true);
+        toggle();
+        return true;
+    }
+
+    EditHistory& history;
+    std::function<void()> toggle;
+};
+
 EditHistory::EditHistory(juce::AudioProcessor& p, juce::ValueTree& state) : processor(p), parameterState(state)
 {
     valueAtGestureStart = snapshot();
@@ -96,6 +117,14 @@ void EditHistory::recordAsOneStep(const juce::String& name, const std::function<
         if (std::abs(after[i] - before[i]) > sameValue)
             changes.push_back({ parameters[(int) i], before[i], after[i] });
     commit(name, std::move(changes));
+}
+
+void EditHistory::performToggleStep(const juce::String& name, std::function<void()> toggle)
+{
+    forgetIfRestored();
+    undoManager.beginNewTransaction(name);
+    undoManager.perform(new ToggleStep(*this, std::move(toggle)));
+    changed();
 }
 
 void EditHistory::commit(const juce::String& name, std::vector<Change> changes)

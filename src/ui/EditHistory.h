@@ -27,6 +27,9 @@ public:
     // A state restore that the change itself makes does not clear the history.
     void recordAsOneStep(const juce::String& name, const std::function<void()>& change);
 
+    // Runs `toggle` as a step that undo takes back by running it again (the A/B switch).
+    void performToggleStep(const juce::String& name, std::function<void()> toggle);
+
     bool undo();
     bool redo();
     bool canUndo();
@@ -45,6 +48,7 @@ private:
         float before, after;
     };
     class Step;
+    class ToggleStep;
 
     std::vector<float> snapshot() const;
     void commit(const juce::String& name, std::vector<Change> changes);

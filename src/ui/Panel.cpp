@@ -29,6 +29,7 @@ void Panel::build()
 {
     buildTitleBar();
     buildHistoryButtons();
+    buildCompareButtons();
     for (const auto& m : panel_layout::modules())
         buildModule(m);
     for (const auto& m : modules)

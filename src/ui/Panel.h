@@ -81,6 +81,10 @@ public:
     ui::EditHistory& getHistory() noexcept { return history; }
     juce::ShapeButton& getUndoButton() noexcept { return undoButton; }
     juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
+    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return slot == zt::CompareSlots::a ? slotAButton : slotBButton; }
+    juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
+    void showCopySlotsMenu();
+    void copySlotsMenuChosen(int result);
     ui::TemperamentTitle& getTemperamentTitle() noexcept { return *temperamentTitle; }
     ui::LedKeyboard& getKeyboard() noexcept { return keyboard; }
     // One refresh, as the timer makes it every 33 ms.
@@ -121,6 +125,9 @@ private:
     void buildTemperamentTitle(const Module& temperament);
     void undoOrRedo(bool undo);
     void refreshHistoryButtons();
+    void buildCompareButtons();
+    void showSlot(zt::CompareSlots::Slot slot);
+    void refreshCompareButtons();
     void buildModule(const panel_layout::Module& layout);
 
     Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
@@ -187,6 +194,7 @@ private:
 
     juce::ShapeButton undoButton { "undo", {}, {}, {} };
     juce::ShapeButton redoButton { "redo", {}, {}, {} };
+    juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copySlotsButton { "COPIA" };
     std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
 
     juce::ComboBox programBox;

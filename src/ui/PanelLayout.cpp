@@ -156,11 +156,16 @@ const TitleBar& titleBar()
         b.programBox = { 1008, 20, 230, 28 };
         b.panicButton = { 1248, 20, 96, 28 };
         // The controller button keeps its distance from the program box; undo and redo sit just
-        // left of it, and the status line fills the room up to them.
+        // left of it, and A/B compare left of them, up to the logo.
         b.controllerButton = { b.programBox.getX() - 222, 20, 122, 28 };
         b.redoButton = { b.controllerButton.getX() - 36, 20, 28, 28 };
         b.undoButton = { b.redoButton.getX() - 32, 20, 28, 28 };
-        b.learnLabel = { 400, 22, b.undoButton.getX() - 412, 24 };
+        b.copySlots = { b.undoButton.getX() - 54, 20, 48, 28 };
+        b.slotB = { b.copySlots.getX() - 26, 20, 24, 28 };
+        b.slotA = { b.slotB.getX() - 24, 20, 24, 28 };
+        // The status line takes the free row between the title bar (whose lowest element, the
+        // logo, ends at 56) and the modules (from 80), as wide as the modules.
+        b.learnLabel = { 16, 58, designWidth - 32, 20 };
         return b;
     }();
     return bar;

@@ -17,6 +17,7 @@ constexpr int designHeight = 896;
 struct TitleBar
 {
     juce::Rectangle<int> programBox, panicButton, controllerButton, learnLabel, undoButton, redoButton;
+    juce::Rectangle<int> slotA, slotB, copySlots;
 };
 const TitleBar& titleBar();
 

@@ -1,5 +1,5 @@
 // The panel's tools for the player beyond the controls themselves: undo and redo of what was
-// done on the panel, and the temperament menu on the TEMPERAMENT module's title.
+// done on the panel, A/B compare, and the temperament menu on the TEMPERAMENT module's title.
 #include "Panel.h"
 
 namespace
@@ -36,7 +36,10 @@ void Panel::buildHistoryButtons()
         button->onClick = [this, undo] { undoOrRedo(undo); };
         addAndMakeVisible(*button);
     }
-    history.onChange = [this] { refreshHistoryButtons(); };
+    history.onChange = [this] {
+        refreshHistoryButtons();
+        refreshCompareButtons();
+    };
     refreshHistoryButtons();
     // The keys reach the panel once it has the focus, which a click on it gives.
     setWantsKeyboardFocus(true);
@@ -81,6 +84,62 @@ bool Panel::keyPressed(const juce::KeyPress& key)
         return true;
     }
     return false;
+}
+
+void Panel::buildCompareButtons()
+{
+    using Slot = zt::CompareSlots::Slot;
+    const auto& bar = panel_layout::titleBar();
+    for (const auto slot : { Slot::a, Slot::b })
+    {
+        auto& button = getSlotButton(slot);
+        button.setBounds(slot == Slot::a ? bar.slotA : bar.slotB);
+        button.setTooltip(juce::String("Confronto: suona la versione ") + (slot == Slot::a ? "A" : "B")
+                          + " del suono (l'altra resta da parte)");
+        button.onClick = [this, slot] { showSlot(slot); };
+        addAndMakeVisible(button);
+    }
+    copySlotsButton.setBounds(bar.copySlots);
+    copySlotsButton.setTooltip("Copia la versione A nella B, o la B nella A");
+    copySlotsButton.onClick = [this] { showCopySlotsMenu(); };
+    addAndMakeVisible(copySlotsButton);
+    refreshCompareButtons();
+}
+
+void Panel::showSlot(zt::CompareSlots::Slot slot)
+{
+    if (slot != processor.compareSlots.shown())
+        history.performToggleStep(slot == zt::CompareSlots::a ? "Confronto A" : "Confronto B",
+                                  [this] { processor.compareSlots.swap(processor); });
+    refreshCompareButtons();
+}
+
+void Panel::refreshCompareButtons()
+{
+    const auto shown = processor.compareSlots.shown();
+    slotAButton.setToggleState(shown == zt::CompareSlots::a, juce::dontSendNotification);
+    slotBButton.setToggleState(shown == zt::CompareSlots::b, juce::dontSendNotification);
+}
+
+void Panel::showCopySlotsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, "Copia A in B");
+    menu.addItem(2, "Copia B in A");
+    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(&copySlotsButton),
+                [this](int result) { copySlotsMenuChosen(result); });
+}
+
+void Panel::copySlotsMenuChosen(int result)
+{
+    if (result != 1 && result != 2)
+        return;
+    const auto from = result == 1 ? zt::CompareSlots::a : zt::CompareSlots::b;
+    // Into the slot shown, the copy changes the sound: one step, like a program.
+    history.recordAsOneStep(result == 1 ? "Copia A in B" : "Copia B in A",
+                            [this, from] { processor.compareSlots.copy(processor, from); });
+    postMessage(result == 1 ? "A copiato in B" : "B copiato in A");
+    refreshLearnInfo();
 }
 
 void Panel::buildTemperamentTitle(const Module& temperament)

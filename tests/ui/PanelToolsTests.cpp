@@ -153,6 +153,60 @@ TEST_F(PanelTools, KeepsAtLeastAHundredSteps)
     EXPECT_EQ(proc.vi("arpRate"), start);
 }
 
+TEST_F(PanelTools, ABCompareKeepsTwoVersionsAndCopiesOneIntoTheOther)
+{
+    using Slot = zt::CompareSlots::Slot;
+    auto& a = panel().getSlotButton(Slot::a);
+    auto& b = panel().getSlotButton(Slot::b);
+    EXPECT_TRUE(a.getToggleState());
+    set("fc", 0.3f);
+    proc.armLearn(proc.controllerTable.indexOf("peak"));
+    proc.controllerTable.handleController(0, 21, 64);
+    const auto mappings = proc.mappingsToTree().toXmlString();
+
+    b.onClick(); // B starts as the sound playing
+    EXPECT_TRUE(b.getToggleState());
+    EXPECT_FALSE(a.getToggleState());
+    EXPECT_FLOAT_EQ(raw("fc"), 0.3f);
+    set("fc", 0.8f);
+    set("vol", 0.2f);
+    a.onClick();
+    EXPECT_FLOAT_EQ(raw("fc"), 0.3f);
+    EXPECT_FLOAT_EQ(raw("vol"), 0.7f);
+    b.onClick();
+    EXPECT_FLOAT_EQ(raw("fc"), 0.8f);
+    EXPECT_FLOAT_EQ(raw("vol"), 0.2f);
+    EXPECT_EQ(proc.mappingsToTree().toXmlString(), mappings) << "the controller assignments belong to neither slot";
+
+    // The switch is a step: undo goes back to A, with A's values.
+    ASSERT_TRUE(history().undo());
+    EXPECT_TRUE(a.getToggleState());
+    EXPECT_FLOAT_EQ(raw("fc"), 0.3f);
+
+    // Showing A, "Copia B in A" plays B's version; "Copia A in B" then leaves B equal to A.
+    panel().getCopySlotsButton().onClick();
+    ASSERT_FALSE(menus.empty());
+    menus.back().second(2);
+    EXPECT_FLOAT_EQ(raw("fc"), 0.8f);
+    EXPECT_EQ(status(), "B copiato in A");
+    set("fc", 0.1f);
+    panel().copySlotsMenuChosen(1);
+    b.onClick();
+    EXPECT_FLOAT_EQ(raw("fc"), 0.1f);
+
+    // The slot not shown outlives the editor but is not saved with the state.
+    juce::MemoryBlock saved;
+    proc.getStateInformation(saved);
+    ZTProcessor other;
+    other.setStateInformation(saved.getData(), (int) saved.getSize());
+    EXPECT_EQ(other.compareSlots.shown(), Slot::a);
+    proc.editorBeingDeleted(editor.get());
+    editor.reset(dynamic_cast<ZTEditor*>(proc.createEditorIfNeeded()));
+    EXPECT_TRUE(panel().getSlotButton(Slot::b).getToggleState());
+    for (auto* button : { &panel().getSlotButton(Slot::a), &panel().getSlotButton(Slot::b), &panel().getCopySlotsButton() })
+        EXPECT_TRUE(button->getTooltip().isNotEmpty());
+}
+
 TEST_F(PanelTools, TheTemperamentMenuAppliesABuiltinOnItsRootAsOneStep)
 {
     chooseTemperament(ui::TemperamentTitle::firstRoot + 2); // D, before any temperament
