@@ -265,6 +265,7 @@ void Panel::finishSlider(juce::Slider& slider, int format, double doubleClickVal
 {
     // After the attachment: it installs the parameter's own text, which the panel replaces.
     slider.textFromValueFunction = ui::formatter(format, slider);
+    sliderFormats[&slider] = format;
     slider.setPopupDisplayEnabled(true, true, this, 2000);
     // A double click, or a click with alt, returns the control to this value.
     slider.setDoubleClickReturnValue(true, doubleClickValue);

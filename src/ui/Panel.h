@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,13 @@ public:
     void showLearnMenu(int parameterIndex);
     void showControllerMenu();
     void learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result);
+    // "Inserisci valore..." in a knob's or fader's right-click menu: a small field over the
+    // control takes the value in the control's own units (ui/PanelTools.cpp).
+    static constexpr int enterValueItem = 50;
+    void openValueField(int parameterIndex);
+    // Sets the parameter from a typed text as one undo step; false when the text is no value.
+    bool applyTypedValue(int parameterIndex, const juce::String& text);
+    juce::TextEditor& getValueField() noexcept { return valueField; }
     void controllerMenuChosen(int result);
     // A message on the status line for three seconds, unless a learn prompt takes precedence.
     void postMessage(const juce::String& text);
@@ -196,6 +204,10 @@ private:
     juce::ShapeButton redoButton { "redo", {}, {}, {} };
     juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copySlotsButton { "COPIA" };
     std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
+    // The value format of each knob and fader, for typed values.
+    std::map<const juce::Component*, int> sliderFormats;
+    juce::TextEditor valueField;
+    juce::Slider* sliderFor(int parameterIndex) const;
 
     juce::ComboBox programBox;
     int lastProgram = 0;

@@ -1,6 +1,9 @@
 // The panel's tools for the player beyond the controls themselves: undo and redo of what was
-// done on the panel, A/B compare, and the temperament menu on the TEMPERAMENT module's title.
+// done on the panel, A/B compare, typed values, and the temperament menu on the TEMPERAMENT
+// module's title.
 #include "Panel.h"
+
+#include "ValueParsing.h"
 
 namespace
 {
@@ -159,4 +162,64 @@ void Panel::buildTemperamentTitle(const Module& temperament)
         history.recordAsOneStep(name, change);
     };
     addAndMakeVisible(*temperamentTitle);
+}
+
+juce::Slider* Panel::sliderFor(int parameterIndex) const
+{
+    for (const auto& b : boundControls)
+        if (b.parameterIndex == parameterIndex && sliderFormats.count(b.control) > 0)
+            return dynamic_cast<juce::Slider*>(b.control);
+    return nullptr;
+}
+
+void Panel::openValueField(int parameterIndex)
+{
+    auto* slider = sliderFor(parameterIndex);
+    if (slider == nullptr)
+        return;
+    const auto centre = slider->getBounds().getCentre();
+    valueField.setBounds(juce::Rectangle<int>(96, 24).withCentre(centre).constrainedWithin(getLocalBounds()));
+    valueField.setFont(ui::labelFont(11.0f, true));
+    valueField.setJustification(juce::Justification::centred);
+    valueField.setTooltip("Scrivi il valore nelle unita' del controllo (per esempio 1.2 kHz, -6 dB, 350 ms, +12 ct); "
+                          "Invio conferma, Esc annulla");
+    valueField.setText(slider->getTextFromValue(slider->getValue()), false);
+    valueField.selectAll();
+    valueField.onReturnKey = [this, parameterIndex] {
+        applyTypedValue(parameterIndex, valueField.getText());
+        valueField.setVisible(false);
+    };
+    valueField.onEscapeKey = [this] { valueField.setVisible(false); };
+    valueField.onFocusLost = [this] { valueField.setVisible(false); };
+    addAndMakeVisible(valueField);
+    valueField.toFront(false);
+    if (isShowing())
+        valueField.grabKeyboardFocus();
+}
+
+bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
+{
+    auto* slider = sliderFor(parameterIndex);
+    if (slider == nullptr)
+        return false;
+    auto* parameter = processor.learnableParams[(size_t) parameterIndex];
+    const auto value = ui::valueFromText(sliderFormats[slider], text);
+    if (! value)
+    {
+        postMessage("Valore non riconosciuto: " + text.trim());
+        refreshLearnInfo();
+        return false;
+    }
+    const auto range = parameter->getNormalisableRange();
+    const double held = juce::jlimit((double) range.start, (double) range.end, *value);
+    history.recordAsOneStep(parameter->getName(64), [parameter, held] {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1((float) held));
+        parameter->endChangeGesture();
+    });
+    const auto shown = slider->getTextFromValue(slider->getValue());
+    postMessage(held != *value ? "Fuori scala: " + parameter->getName(64) + " portato a " + shown
+                               : parameter->getName(64) + ": " + shown);
+    refreshLearnInfo();
+    return true;
 }

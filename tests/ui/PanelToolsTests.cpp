@@ -207,6 +207,72 @@ TEST_F(PanelTools, ABCompareKeepsTwoVersionsAndCopiesOneIntoTheOther)
         EXPECT_TRUE(button->getTooltip().isNotEmpty());
 }
 
+TEST_F(PanelTools, AValueTypedInTheKnobsUnitsIsSetClampedOrRefused)
+{
+    const int cutoff = proc.controllerTable.indexOf("fc");
+    panel().showLearnMenu(cutoff);
+    ASSERT_FALSE(menus.empty());
+    bool offered = false;
+    for (juce::PopupMenu::MenuItemIterator it(menus.back().first); it.next();)
+        offered = offered || (it.getItem().itemID == Panel::enterValueItem && it.getItem().text == "Inserisci valore...");
+    EXPECT_TRUE(offered);
+    menus.back().second(Panel::enterValueItem);
+    EXPECT_TRUE(panel().getValueField().isVisible());
+    EXPECT_EQ(panel().getValueField().getText(), "807.261 Hz") << "the field starts from the value shown";
+    EXPECT_TRUE(panel().getValueField().getBounds().intersects(controlFor("fc")->getBounds()));
+
+    EXPECT_TRUE(panel().applyTypedValue(cutoff, "1.2 kHz"));
+    EXPECT_NEAR(raw("fc"), std::log2(1200.0 / 30.0) / 9.5, 1e-6);
+    EXPECT_EQ(status(), "Cutoff: 1.20 kHz");
+    EXPECT_EQ(history().undoDescription(), "Cutoff");
+
+    EXPECT_TRUE(panel().applyTypedValue(cutoff, "90 kHz"));
+    EXPECT_FLOAT_EQ(raw("fc"), 1.0f);
+    EXPECT_EQ(status(), "Fuori scala: Cutoff portato a 21.72 kHz");
+
+    EXPECT_FALSE(panel().applyTypedValue(cutoff, "forte"));
+    EXPECT_FLOAT_EQ(raw("fc"), 1.0f);
+    EXPECT_EQ(status(), "Valore non riconosciuto: forte");
+
+    const int gain = proc.controllerTable.indexOf("fxEqBass");
+    EXPECT_TRUE(panel().applyTypedValue(gain, "-6 dB"));
+    EXPECT_FLOAT_EQ(raw("fxEqBass"), -6.0f);
+
+    // A combo box has no typed value.
+    panel().showLearnMenu(proc.controllerTable.indexOf("wave"));
+    for (juce::PopupMenu::MenuItemIterator it(menus.back().first); it.next();)
+        EXPECT_NE(it.getItem().itemID, Panel::enterValueItem);
+}
+
+TEST_F(PanelTools, ShiftMovesAKnobTenTimesFinerByDragAndByWheel)
+{
+    const float start = raw("fc");
+    drag("fc", 40.0f);
+    const float coarse = raw("fc") - start;
+    ASSERT_GT(coarse, 0.05f);
+    set("fc", start);
+
+    auto& knob = *controlFor("fc");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto shiftLeft = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    knob.mouseDown(mouseAt(knob, centre, shiftLeft));
+    for (int step = 1; step <= 4; ++step)
+        knob.mouseDrag(mouseAt(knob, centre.translated(0.0f, -10.0f * (float) step), shiftLeft));
+    knob.mouseUp(mouseAt(knob, centre.translated(0.0f, -40.0f), juce::ModifierKeys::shiftModifier));
+    EXPECT_NEAR(raw("fc") - start, coarse / 10.0f, 1e-4f);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    set("fc", start);
+    knob.mouseWheelMove(mouseAt(knob, centre, {}), wheel);
+    const float wheelStep = raw("fc") - start;
+    ASSERT_GT(wheelStep, 0.0f);
+    set("fc", start);
+    juce::Thread::sleep(5); // the slider drops a wheel event with the time of the one before
+    knob.mouseWheelMove(mouseAt(knob, centre, juce::ModifierKeys::shiftModifier), wheel);
+    EXPECT_NEAR(raw("fc") - start, wheelStep / 10.0f, 1e-4f);
+}
+
 TEST_F(PanelTools, TheTemperamentMenuAppliesABuiltinOnItsRootAsOneStep)
 {
     chooseTemperament(ui::TemperamentTitle::firstRoot + 2); // D, before any temperament
