@@ -38,6 +38,10 @@ public:
     juce::String redoDescription();
     void clear();
 
+    // How many times the parameter state has been restored as a whole (by the host or a sound
+    // file), for displays that follow the sound last loaded.
+    int restoreCount() const noexcept { return restores.load(); }
+
     // Called whenever what can be undone or redone may have changed (for the buttons).
     std::function<void()> onChange;
 
@@ -57,7 +61,11 @@ private:
 
     void parameterValueChanged(int, float) override {}
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
-    void valueTreeRedirected(juce::ValueTree&) override { restoredByHost = true; }
+    void valueTreeRedirected(juce::ValueTree&) override
+    {
+        restoredByHost = true;
+        ++restores;
+    }
 
     juce::AudioProcessor& processor;
     juce::ValueTree& parameterState;
@@ -68,6 +76,7 @@ private:
     int runningSteps = 0;
     // Set by a restore, on whichever thread the host restores on; read on the message thread.
     std::atomic<bool> restoredByHost { false };
+    std::atomic<int> restores { 0 };
 
     JUCE_DECLARE_NON_COPYABLE(EditHistory)
 };

@@ -30,6 +30,7 @@ void Panel::build()
     buildTitleBar();
     buildHistoryButtons();
     buildCompareButtons();
+    buildStepButtons();
     for (const auto& m : panel_layout::modules())
         buildModule(m);
     for (const auto& m : modules)
@@ -63,6 +64,7 @@ void Panel::buildTitleBar()
             history.recordAsOneStep("Programma " + processor.getProgramName(id - 1),
                                     [this, id] { processor.setCurrentProgram(id - 1); });
             lastProgram = id - 1;
+            rememberLoadedSound();
         }
     };
     addAndMakeVisible(programBox);

@@ -84,6 +84,13 @@ public:
     juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
     juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return slot == zt::CompareSlots::a ? slotAButton : slotBButton; }
     juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
+    // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
+    void stepSound(int direction);
+    juce::TextButton& getStepButton(int direction) noexcept { return direction < 0 ? stepBackButton : stepForwardButton; }
+    // True when a parameter differs from the sound last loaded; the program box then shows "*".
+    bool soundIsModified() const;
+    // Told whenever the "*" mark comes or goes (the editor marks SUONI with it).
+    std::function<void(bool)> onModifiedChanged;
     void showCopySlotsMenu();
     void copySlotsMenuChosen(int result);
     ui::TemperamentTitle& getTemperamentTitle() noexcept { return *temperamentTitle; }
@@ -134,6 +141,9 @@ private:
     void undoOrRedo(bool undo);
     void refreshHistoryButtons();
     void buildCompareButtons();
+    void buildStepButtons();
+    void rememberLoadedSound();
+    void refreshModifiedMark();
     void showSlot(zt::CompareSlots::Slot slot);
     void refreshCompareButtons();
     void buildModule(const panel_layout::Module& layout);
@@ -203,6 +213,11 @@ private:
     juce::ShapeButton undoButton { "undo", {}, {}, {} };
     juce::ShapeButton redoButton { "redo", {}, {}, {} };
     juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copySlotsButton { "COPIA" };
+    juce::TextButton stepBackButton { "<" }, stepForwardButton { ">" };
+    // Every parameter's value as the sound last loaded left it, and whether the mark is shown.
+    std::vector<float> loadedSound;
+    int seenRestores = 0;
+    bool markShown = false;
     std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
     // The value format of each knob and fader, for typed values.
     std::map<const juce::Component*, int> sliderFormats;

@@ -165,7 +165,11 @@ const TitleBar& titleBar()
         b.slotA = { b.slotB.getX() - 24, 20, 24, 28 };
         // The status line takes the free row between the title bar (whose lowest element, the
         // logo, ends at 56) and the modules (from 80), as wide as the modules.
-        b.learnLabel = { 16, 58, designWidth - 32, 20 };
+        // "<" and ">" step through the sounds from under the program box's right end, at the
+        // end of the status row.
+        b.stepForward = { designWidth - 16 - 30, 56, 30, 22 };
+        b.stepBack = { b.stepForward.getX() - 34, 56, 30, 22 };
+        b.learnLabel = { 16, 58, b.stepBack.getX() - 24, 20 };
         return b;
     }();
     return bar;

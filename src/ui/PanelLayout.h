@@ -17,7 +17,7 @@ constexpr int designHeight = 896;
 struct TitleBar
 {
     juce::Rectangle<int> programBox, panicButton, controllerButton, learnLabel, undoButton, redoButton;
-    juce::Rectangle<int> slotA, slotB, copySlots;
+    juce::Rectangle<int> slotA, slotB, copySlots, stepBack, stepForward;
 };
 const TitleBar& titleBar();
 

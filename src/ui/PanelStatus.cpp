@@ -189,9 +189,12 @@ void Panel::refreshDelayLine()
 void Panel::refreshProgram()
 {
     const int current = processor.getCurrentProgram();
-    if (current != lastProgram)
+    // A program or a state from elsewhere (the host, a sound file) is the new sound last loaded.
+    if (current != lastProgram || history.restoreCount() != seenRestores)
     {
         lastProgram = current;
         programBox.setSelectedId(current + 1, juce::dontSendNotification);
+        rememberLoadedSound();
     }
+    refreshModifiedMark();
 }

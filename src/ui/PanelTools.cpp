@@ -3,6 +3,8 @@
 // module's title.
 #include "Panel.h"
 
+#include "SoundLibrary.h"
+#include "SoundStepping.h"
 #include "ValueParsing.h"
 
 namespace
@@ -222,4 +224,77 @@ bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
                                : parameter->getName(64) + ": " + shown);
     refreshLearnInfo();
     return true;
+}
+
+void Panel::buildStepButtons()
+{
+    const auto& bar = panel_layout::titleBar();
+    for (const int direction : { -1, 1 })
+    {
+        auto& button = getStepButton(direction);
+        button.setBounds(direction < 0 ? bar.stepBack : bar.stepForward);
+        button.setTooltip(direction < 0 ? "Suono precedente (i suoni di fabbrica, poi i tuoi)"
+                                        : "Suono successivo (i suoni di fabbrica, poi i tuoi)");
+        button.onClick = [this, direction] { stepSound(direction); };
+        addAndMakeVisible(button);
+    }
+    rememberLoadedSound();
+}
+
+void Panel::stepSound(int direction)
+{
+    auto& userSound = ztpresets::currentName(processor);
+    const auto step = ui::stepFrom(processor.getNumPrograms(), ztpresets::soundNames("ZO-3100"),
+                                   processor.getCurrentProgram(), userSound, direction);
+    const auto name = step.userSound ? step.name : processor.getProgramName(step.program);
+    history.recordAsOneStep("Suono " + name, [this, &step, &userSound] {
+        if (! step.userSound)
+        {
+            processor.setCurrentProgram(step.program);
+            userSound.clear();
+        }
+        else if (ztpresets::load(processor, "ZO-3100", step.name))
+        {
+            userSound = step.name;
+        }
+    });
+    lastProgram = processor.getCurrentProgram();
+    programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);
+    rememberLoadedSound();
+    postMessage("Suono: " + name);
+    refreshLearnInfo();
+}
+
+void Panel::rememberLoadedSound()
+{
+    loadedSound.clear();
+    for (auto* parameter : processor.getParameters())
+        loadedSound.push_back(parameter->getValue());
+    seenRestores = history.restoreCount();
+    markShown = true; // so that the next refresh writes the box's text either way
+    refreshModifiedMark();
+}
+
+bool Panel::soundIsModified() const
+{
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size() && i < (int) loadedSound.size(); ++i)
+        if (std::abs(parameters[i]->getValue() - loadedSound[(size_t) i]) > 1.0e-6f)
+            return true;
+    return false;
+}
+
+void Panel::refreshModifiedMark()
+{
+    const bool modified = soundIsModified();
+    if (modified == markShown)
+        return;
+    markShown = modified;
+    const auto name = processor.getProgramName(processor.getCurrentProgram());
+    if (modified)
+        programBox.setText(name + " *", juce::dontSendNotification);
+    else
+        programBox.setSelectedId(processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    if (onModifiedChanged)
+        onModifiedChanged(modified);
 }

@@ -17,6 +17,8 @@ ZTEditor::ZTEditor(ZTProcessor& p) : AudioProcessorEditor(p), mainPanel(p)
     // The sound library's button takes the right end of the program selector.
     soundsButton = std::make_unique<ztpresets::Button>(p, "ZO-3100");
     soundsButton->dockTo(mainPanel.getProgramBox(), 80);
+    // SUONI carries the panel's mark of a sound changed since it was loaded.
+    mainPanel.onModifiedChanged = [this](bool modified) { soundsButton->setButtonText(modified ? "SUONI *" : "SUONI"); };
 }
 
 ZTEditor::~ZTEditor() = default;

@@ -108,7 +108,9 @@ TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(panel().getSlotButton(zt::CompareSlots::a).getBounds(), R(614, 20, 24, 28));
     EXPECT_EQ(panel().getSlotButton(zt::CompareSlots::b).getBounds(), R(638, 20, 24, 28));
     EXPECT_EQ(panel().getCopySlotsButton().getBounds(), R(664, 20, 48, 28));
-    EXPECT_EQ(panel().getLearnLabel().getBounds(), R(16, 58, 1328, 20));
+    EXPECT_EQ(panel().getStepButton(-1).getBounds(), R(1280, 56, 30, 22));
+    EXPECT_EQ(panel().getStepButton(1).getBounds(), R(1314, 56, 30, 22));
+    EXPECT_EQ(panel().getLearnLabel().getBounds(), R(16, 58, 1256, 20));
     EXPECT_EQ(panel().getTemperamentTitle().getBounds(), R(666, 354, 256, 26));
     EXPECT_EQ(panel().getArpInfo().getBounds(), R(1184, 359, 150, 16));
     EXPECT_EQ(panel().getDelayInfo().getBounds(), R(814, 660, 182, 24));

@@ -273,6 +273,41 @@ TEST_F(PanelTools, ShiftMovesAKnobTenTimesFinerByDragAndByWheel)
     EXPECT_NEAR(raw("fc") - start, wheelStep / 10.0f, 1e-4f);
 }
 
+TEST_F(PanelTools, StepButtonsMoveThroughTheSoundsAndAStarMarksAChangedSound)
+{
+    proc.setCurrentProgram(0);
+    panel().refreshNow();
+    EXPECT_EQ(panel().getProgramBox().getText(), "Nebbia");
+    EXPECT_EQ(editor->getSoundsButton().getButtonText(), "SUONI");
+
+    panel().getStepButton(1).onClick();
+    EXPECT_EQ(proc.getCurrentProgram(), 1);
+    EXPECT_EQ(panel().getProgramBox().getText(), "Ljos");
+    EXPECT_EQ(history().undoDescription(), "Suono Ljos");
+    panel().getStepButton(1).onClick();
+    EXPECT_EQ(proc.getCurrentProgram(), 2);
+    panel().getStepButton(-1).onClick();
+    EXPECT_EQ(proc.getCurrentProgram(), 1);
+
+    drag("fc", 30.0f);
+    panel().refreshNow();
+    EXPECT_TRUE(panel().soundIsModified());
+    EXPECT_EQ(panel().getProgramBox().getText(), "Ljos *");
+    EXPECT_EQ(editor->getSoundsButton().getButtonText(), "SUONI *");
+    ASSERT_TRUE(history().undo());
+    panel().refreshNow();
+    EXPECT_EQ(panel().getProgramBox().getText(), "Ljos") << "back to the sound as loaded, the mark goes";
+    EXPECT_EQ(editor->getSoundsButton().getButtonText(), "SUONI");
+
+    // A program the host chooses is the new sound last loaded.
+    set("fc", 0.9f);
+    proc.setCurrentProgram(4);
+    panel().refreshNow();
+    EXPECT_EQ(panel().getProgramBox().getText(), "Coro di polvere");
+    for (const int direction : { -1, 1 })
+        EXPECT_TRUE(panel().getStepButton(direction).getTooltip().isNotEmpty());
+}
+
 TEST_F(PanelTools, TheTemperamentMenuAppliesABuiltinOnItsRootAsOneStep)
 {
     chooseTemperament(ui::TemperamentTitle::firstRoot + 2); // D, before any temperament
