@@ -55,11 +55,15 @@ void Panel::buildTitleBar()
         }
         programBox.addItem(processor.getProgramName(i), i + 1);
     }
+    programBox.addSeparator();
+    programBox.addItem("Casuale", randomSoundId);
     lastProgram = processor.getCurrentProgram();
     programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);
     programBox.onChange = [this] {
         const int id = programBox.getSelectedId();
-        if (id > 0)
+        if (id == randomSoundId)
+            drawRandomSound();
+        else if (id > 0)
         {
             history.recordAsOneStep("Programma " + processor.getProgramName(id - 1),
                                     [this, id] { processor.setCurrentProgram(id - 1); });

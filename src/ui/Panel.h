@@ -84,6 +84,9 @@ public:
     juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
     juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return slot == zt::CompareSlots::a ? slotAButton : slotBButton; }
     juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
+    // The program box's last item, after the factory sounds: a sound drawn at random.
+    static constexpr int randomSoundId = 1000;
+
     // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
     void stepSound(int direction);
     juce::TextButton& getStepButton(int direction) noexcept { return direction < 0 ? stepBackButton : stepForwardButton; }
@@ -142,7 +145,9 @@ private:
     void refreshHistoryButtons();
     void buildCompareButtons();
     void buildStepButtons();
-    void rememberLoadedSound();
+    // The sound now playing is the one loaded, named `name` (the current program's by default).
+    void rememberLoadedSound(const juce::String& name = {});
+    void drawRandomSound();
     void refreshModifiedMark();
     void showSlot(zt::CompareSlots::Slot slot);
     void refreshCompareButtons();
@@ -216,6 +221,7 @@ private:
     juce::TextButton stepBackButton { "<" }, stepForwardButton { ">" };
     // Every parameter's value as the sound last loaded left it, and whether the mark is shown.
     std::vector<float> loadedSound;
+    juce::String loadedSoundName;
     int seenRestores = 0;
     bool markShown = false;
     std::unique_ptr<ui::TemperamentTitle> temperamentTitle;

@@ -4,6 +4,7 @@
 #include "Panel.h"
 
 #include "SoundLibrary.h"
+#include "presets/RandomSound.h"
 #include "SoundStepping.h"
 #include "ValueParsing.h"
 
@@ -259,14 +260,26 @@ void Panel::stepSound(int direction)
         }
     });
     lastProgram = processor.getCurrentProgram();
-    programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);
-    rememberLoadedSound();
+    rememberLoadedSound(name);
     postMessage("Suono: " + name);
     refreshLearnInfo();
 }
 
-void Panel::rememberLoadedSound()
+void Panel::drawRandomSound()
 {
+    history.recordAsOneStep("Casuale", [this] {
+        juce::Random random;
+        zt::drawRandomSound(processor, random);
+    });
+    // Not the item's own text, which would choose the item again.
+    rememberLoadedSound("Suono casuale");
+    postMessage("Suono casuale, nei limiti dei suoni di fabbrica");
+    refreshLearnInfo();
+}
+
+void Panel::rememberLoadedSound(const juce::String& name)
+{
+    loadedSoundName = name.isNotEmpty() ? name : processor.getProgramName(processor.getCurrentProgram());
     loadedSound.clear();
     for (auto* parameter : processor.getParameters())
         loadedSound.push_back(parameter->getValue());
@@ -290,11 +303,15 @@ void Panel::refreshModifiedMark()
     if (modified == markShown)
         return;
     markShown = modified;
-    const auto name = processor.getProgramName(processor.getCurrentProgram());
+    // A sound that is no factory program (a user sound, "Casuale") is shown by its name with no
+    // item chosen, so that choosing any item again, "Casuale" too, loads it.
+    const int program = processor.getCurrentProgram();
     if (modified)
-        programBox.setText(name + " *", juce::dontSendNotification);
+        programBox.setText(loadedSoundName + " *", juce::dontSendNotification);
+    else if (loadedSoundName == processor.getProgramName(program))
+        programBox.setSelectedId(program + 1, juce::dontSendNotification);
     else
-        programBox.setSelectedId(processor.getCurrentProgram() + 1, juce::dontSendNotification);
+        programBox.setText(loadedSoundName, juce::dontSendNotification);
     if (onModifiedChanged)
         onModifiedChanged(modified);
 }

@@ -308,6 +308,24 @@ TEST_F(PanelTools, StepButtonsMoveThroughTheSoundsAndAStarMarksAChangedSound)
         EXPECT_TRUE(panel().getStepButton(direction).getTooltip().isNotEmpty());
 }
 
+TEST_F(PanelTools, CasualeAtTheEndOfTheProgramMenuIsOneStepAndCanBeChosenAgain)
+{
+    auto& box = panel().getProgramBox();
+    EXPECT_EQ(box.getItemText(box.getNumItems() - 1), "Casuale");
+    set("t2", 0.5f);
+    const float trim = raw("t2");
+    box.setSelectedId(Panel::randomSoundId, juce::sendNotificationSync);
+    EXPECT_EQ(box.getText(), "Suono casuale");
+    EXPECT_EQ(box.getSelectedId(), 0) << "so that choosing it again draws again";
+    EXPECT_EQ(history().undoDescription(), "Casuale");
+    const float drawn = raw("fc");
+    box.setSelectedId(Panel::randomSoundId, juce::sendNotificationSync);
+    EXPECT_NE(raw("fc"), drawn);
+    EXPECT_EQ(raw("t2"), trim) << "the temperament is the player's";
+    ASSERT_TRUE(history().undo());
+    EXPECT_EQ(raw("fc"), drawn);
+}
+
 TEST_F(PanelTools, TheTemperamentMenuAppliesABuiltinOnItsRootAsOneStep)
 {
     chooseTemperament(ui::TemperamentTitle::firstRoot + 2); // D, before any temperament
