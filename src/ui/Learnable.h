@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <functional>
 #include <type_traits>
 
@@ -52,8 +53,9 @@ public:
             if (e.mods.isShiftDown())
             {
                 auto fine = wheel;
-                // Some systems turn Shift with the wheel into a sideways scroll.
-                fine.deltaY = (wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX) / fineMoveDivisor;
+                // Some systems turn Shift with the wheel into a sideways scroll: take the larger.
+                const bool sideways = std::abs(wheel.deltaX) > std::abs(wheel.deltaY);
+                fine.deltaY = (sideways ? -wheel.deltaX : wheel.deltaY) / fineMoveDivisor;
                 fine.deltaX = 0.0f;
                 Control::mouseWheelMove(e, fine);
                 return;

@@ -3,6 +3,8 @@
 // module's title.
 #include "Panel.h"
 
+#include <cmath>
+
 #include "SoundLibrary.h"
 #include "presets/RandomSound.h"
 #include "SoundStepping.h"
@@ -221,7 +223,8 @@ bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
         parameter->endChangeGesture();
     });
     const auto shown = slider->getTextFromValue(slider->getValue());
-    postMessage(held != *value ? "Fuori scala: " + parameter->getName(64) + " portato a " + shown
+    const bool clamped = std::abs(held - *value) > 0.0;
+    postMessage(clamped ? "Fuori scala: " + parameter->getName(64) + " portato a " + shown
                                : parameter->getName(64) + ": " + shown);
     refreshLearnInfo();
     return true;

@@ -157,10 +157,10 @@ void TemperamentTitle::askWithChooser(bool saving, std::function<void(const juce
     chooser = std::make_unique<juce::FileChooser>(saving ? "Esporta file Scala" : "Importa file Scala",
                                                   saving ? lastFolder.getChildFile("temperamento.scl") : lastFolder,
                                                   "*.scl");
-    const int flags = juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
                       | (saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                                 : juce::FileBrowserComponent::openMode);
-    chooser->launchAsync(flags, [chosen = std::move(chosen)](const juce::FileChooser& c) {
+    chooser->launchAsync(chooserFlags, [chosen = std::move(chosen)](const juce::FileChooser& c) {
         const auto file = c.getResult();
         if (file != juce::File())
             chosen(file);
