@@ -90,6 +90,8 @@ public:
     // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
     void stepSound(int direction);
     juce::TextButton& getStepButton(int direction) noexcept { return direction < 0 ? stepBackButton : stepForwardButton; }
+    // A sound named `name` was just loaded from elsewhere on the panel (SUONI).
+    void soundLoaded(const juce::String& name) { rememberLoadedSound(name); }
     // True when a parameter differs from the sound last loaded; the program box then shows "*".
     bool soundIsModified() const;
     // Told whenever the "*" mark comes or goes (the editor marks SUONI with it).

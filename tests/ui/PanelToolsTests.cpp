@@ -381,3 +381,46 @@ TEST_F(PanelTools, ScalaFilesImportAndExportFromTheMenuAndARefusalChangesNothing
 }
 
 } // namespace
+
+#include "mapping/MappingFixture.h"
+#include "ui/SoundLibrary.h"
+
+namespace
+{
+
+// The editor in a home folder of its own, so the sound library is the test's.
+struct PanelToolsWithSounds : MappingFixture
+{
+    std::unique_ptr<ZTEditor> editor { dynamic_cast<ZTEditor*>(proc.createEditorIfNeeded()) };
+    ~PanelToolsWithSounds() override { proc.editorBeingDeleted(editor.get()); }
+};
+
+TEST_F(PanelToolsWithSounds, ASoundLoadedFromSuoniOrSteppedToIsOneStepAndTheStepsReachIt)
+{
+    param("fc").setValueNotifyingHost(0.2f);
+    ASSERT_TRUE(ztpresets::save(proc, "ZO-3100", "Mio"));
+    param("fc").setValueNotifyingHost(0.9f);
+
+    auto& panel = editor->getPanel();
+    auto& history = panel.getHistory();
+    editor->getSoundsButton().handleMenuResult(ztpresets::Button::firstSoundItem, { "Mio" }, {});
+    EXPECT_NEAR(normalised("fc"), 0.2f, 1e-6f);
+    EXPECT_EQ(history.undoDescription(), "Suono Mio") << "its own restore does not clear the history";
+    panel.refreshNow();
+    EXPECT_EQ(panel.getProgramBox().getText(), "Mio");
+    ASSERT_TRUE(history.undo());
+    EXPECT_NEAR(normalised("fc"), 0.9f, 1e-6f);
+
+    // After the last factory sound, ">" goes on to the user's sounds and then round again.
+    proc.setCurrentProgram(42);
+    ztpresets::currentName(proc).clear();
+    panel.refreshNow();
+    panel.getStepButton(1).onClick();
+    EXPECT_EQ(ztpresets::currentName(proc), "Mio");
+    EXPECT_NEAR(normalised("fc"), 0.2f, 1e-6f);
+    panel.getStepButton(1).onClick();
+    EXPECT_EQ(proc.getCurrentProgram(), 0);
+    EXPECT_TRUE(ztpresets::currentName(proc).isEmpty());
+}
+
+} // namespace
