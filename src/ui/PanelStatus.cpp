@@ -203,6 +203,9 @@ void Panel::refreshProgram()
     // A program or a state from elsewhere (the host, a sound file) is the new sound last loaded.
     if (current != lastProgram || history.restoreCount() != seenRestores)
     {
+        // A restore empties the history: the undo and redo buttons dim at once.
+        if (history.restoreCount() != seenRestores)
+            refreshHistoryButtons();
         lastProgram = current;
         programBox.setSelectedId(current + 1, juce::dontSendNotification);
         rememberLoadedSound();

@@ -136,6 +136,8 @@ TEST_F(PanelTools, AProgramChosenOnThePanelIsOneStepAndAHostRestoreClearsTheHist
     drag("fc", 40.0f);
     ASSERT_TRUE(history().canUndo());
     proc.setStateInformation(plain.getData(), (int) plain.getSize());
+    panel().refreshNow();
+    EXPECT_FALSE(panel().getUndoButton().isEnabled()) << "dimmed at the next refresh";
     EXPECT_FALSE(history().canUndo()) << "the steps before a restore no longer describe the sound";
     EXPECT_FALSE(history().canRedo());
 }
