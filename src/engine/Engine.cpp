@@ -24,13 +24,17 @@ void Engine::prepare(double newSampleRate)
     common.prepare(sampleRate);
     masters.seedPhases(rng);
     masters.clearDrift();
+    silenceKeys();
+    forgetKeyCoefficients();
+}
 
+void Engine::silenceKeys() noexcept
+{
     envLevel.fill(0.0);
     envStage.fill(envIdle);
     gate.fill(0);
     for (int k = 0; k < numKeys; ++k)
         keyFilters.clearStates(k);
-    forgetKeyCoefficients();
     gegLevel = 0.0;
     gegStage = gegIdle;
     gegTimer = 0.0;
@@ -147,6 +151,12 @@ void Engine::releaseAll() noexcept
             stage = envRelease;
     if (gegStage == gegDelay || gegStage == gegAttack)
         gegStage = gegRelease;
+}
+
+void Engine::silence() noexcept
+{
+    silenceKeys();
+    common.clear();
 }
 
 void Engine::releaseUnheldKeys() noexcept
