@@ -1,5 +1,6 @@
-# zo_core: everything under src/core (engine, effect chain, parameter table) in plain C++17,
-# without JUCE: the library links no framework target, so an include of JUCE there fails to build.
+# zo_core: everything under src/core (engine, effect chain, tuning tables, parameter table) in
+# plain C++17, without JUCE: the library links no framework target, so an include of JUCE there
+# fails to build.
 file(GLOB ZO_CORE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/core/*/*.cpp")
 

@@ -95,6 +95,7 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
     keyPath.reset();
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
+    panic = {};
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
     // The LV2 wrapper prepares once, as the instance is made: the host's first values.
     reportValuesToLv2Host();
@@ -162,7 +163,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     runArpeggiator(midiMessages, numSamples);
 
     if (allNotesOffRequest.exchange(false))
-        engine.releaseAll();
+        startPanic(0);
 
     if (buffer.getNumChannels() < 1)
     {
@@ -189,6 +190,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         keyPath.collectEnded(engine, numSamples - 1);
 
     runEffects(left, right, numSamples);
+    fadeForPanic(left, right, numSamples);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
@@ -261,13 +263,55 @@ void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message, int position
             engine.settings.modWheel = (float) value / 127.0f;
         else if (controller == 64)
             sustain(value >= 64);
-        else if (controller == 120 || controller == 123)
+        else if (controller == 120)
+            startPanic(position);
+        else if (controller == 123)
             engine.releaseAll();
     }
     else if (message.isPitchWheel())
     {
         engine.settings.pitchBend = (float) (message.getPitchWheelValue() - 8192) / 8192.0f * 2.0f;
     }
+}
+
+void ZTProcessor::startPanic(int position)
+{
+    engine.releaseAll();
+    sustainPedal = false;
+    applyHold();
+    // A fade already running goes on: starting it again would jump the level back up.
+    if (panic.running)
+        return;
+    panic.running = true;
+    panic.startInBlock = position;
+    panic.length = juce::jmax(1, (int) std::lround(panicFadeSeconds * engine.sampleRate));
+    panic.done = 0;
+}
+
+void ZTProcessor::fadeForPanic(float* left, float* right, int numSamples)
+{
+    if (!panic.running)
+        return;
+    for (int i = panic.startInBlock; i < numSamples; ++i)
+    {
+        panic.done = juce::jmin(panic.done + 1, panic.length);
+        const float gain = 1.0f - (float) panic.done / (float) panic.length;
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+    panic.startInBlock = 0;
+    if (panic.done == panic.length)
+    {
+        silenceEverything();
+        panic.running = false;
+    }
+}
+
+void ZTProcessor::silenceEverything()
+{
+    engine.silence();
+    effects->reset();
+    arp.dropNotes();
 }
 
 void ZTProcessor::noteOn(int midiNote)

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "fx/EffectChain.h"
 #include "mapping/ControllerTable.h"
+#include "presets/CompareSlots.h"
 
 #include <clap-juce-extensions/clap-juce-extensions.h>
 
@@ -100,8 +101,10 @@ public:
     // Several megabytes of effect state: allocated once, here, and never again.
     std::unique_ptr<zt::EffectChain> effects;
 
-    // Set by the editor's panic button, honoured by the next block.
+    // Set by the editor's panic button, honoured by the next block: everything fades out over
+    // panicFadeSeconds and is then cleared, as for controller 120 (see startPanic).
     std::atomic<bool> allNotesOffRequest { false };
+    static constexpr double panicFadeSeconds = 0.02;
 
     // Display values for the editor, written by the audio thread.
     std::atomic<float> arpTempoShown { 120.0f };
@@ -114,6 +117,10 @@ public:
     // Which controller drives which parameter, with the learn and quick-map state; the editor
     // reads its atomics for display.
     zt::ControllerTable controllerTable { learnableParams };
+
+    // The A/B comparison of the editor's title bar; the slot not shown lives here, with the
+    // processor, so closing the editor keeps it.
+    zt::CompareSlots compareSlots;
 
     // Tells the host after a program change or a restore that every value may have changed.
     HostRefresh hostRefresh { *this };
@@ -135,6 +142,22 @@ public:
 
 private:
     void handleMidiEvent(const juce::MidiMessage& message, int position);
+
+    // PANIC (the editor's button) and controller 120, all sound off: a player presses it because
+    // something will not stop. Every key is released and the pedal forgotten at once; the output
+    // then fades to silence over panicFadeSeconds (so nothing clicks) and everything that
+    // remembers sound is cleared: the keys, the hall, the ensemble, every effect's memory and
+    // the arpeggiator's notes. The hold switch, a parameter, stays as it is.
+    void startPanic(int position);
+    void fadeForPanic(float* left, float* right, int numSamples);
+    void silenceEverything();
+    struct PanicFade
+    {
+        bool running = false;
+        int startInBlock = 0;     // where this block's fade begins
+        int length = 1, done = 0; // samples
+    };
+    PanicFade panic;
     void noteOn(int midiNote);
     void noteOff(int midiNote);
     void sustain(bool down);

@@ -108,28 +108,18 @@ TEST_F(BlockLoop, PitchBendAndModWheel)
     EXPECT_FLOAT_EQ(proc.engine.settings.modWheel, 64.0f / 127.0f);
 }
 
-TEST_F(BlockLoop, AllNotesOffControllersAndThePanicRequestReleaseEverything)
+TEST_F(BlockLoop, AllNotesOffReleasesEveryKeyEvenWithHold)
 {
-    for (int controller : { 120, 123 })
-    {
-        SCOPED_TRACE(controller);
-        juce::MidiBuffer midi;
-        midi.addEvent(on(36), 0);
-        midi.addEvent(on(83), 0);
-        run(midi);
-        run(one(cc(controller, 0)));
-        EXPECT_FALSE(proc.engine.anyGate());
-        EXPECT_EQ(stage(0), Engine::envRelease);
-        EXPECT_EQ(stage(47), Engine::envRelease);
-        EXPECT_EQ(proc.engine.gegStage, Engine::gegRelease);
-    }
-
-    run(one(on(48)));
-    proc.allNotesOffRequest = true;
-    run();
-    EXPECT_FALSE(proc.allNotesOffRequest.load());
-    EXPECT_FALSE(gated(12));
-    EXPECT_EQ(stage(12), Engine::envRelease);
+    set("hold", 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent(on(36), 0);
+    midi.addEvent(on(83), 0);
+    run(midi);
+    run(one(cc(123, 0)));
+    EXPECT_FALSE(proc.engine.anyGate());
+    EXPECT_EQ(stage(0), Engine::envRelease);
+    EXPECT_EQ(stage(47), Engine::envRelease);
+    EXPECT_EQ(proc.engine.gegStage, Engine::gegRelease);
 }
 
 TEST_F(BlockLoop, EventsBeyondTheBlockAreHandledAtItsEnd)

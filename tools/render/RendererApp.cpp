@@ -10,10 +10,12 @@
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPlayHead.h"
+#include "TemperamentOption.h"
 #include "UserSounds.h"
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/TemperamentFiles.h"
 #include "presets/FactoryPresets.h"
 
 #include <cmath>
@@ -52,6 +54,8 @@ namespace
         }
         if (program)
             processor.setCurrentProgram(*program);
+        if (const auto tuning = temperamentToApply(options))
+            applyTrimTuning(processor.apvts, *tuning);
         applyAssignments(processor.apvts, options.assignments);
         if (! options.saveStateFile.empty())
         {
@@ -202,6 +206,7 @@ namespace
     void checkAssignments(const RenderOptions& options)
     {
         ZTProcessor processor;
+        temperamentToApply(options);
         applyAssignments(processor.apvts, options.assignments);
     }
 

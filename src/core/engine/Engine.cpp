@@ -30,7 +30,12 @@ void Engine::prepare(double newSampleRate)
     common.prepare(sampleRate);
     masters.seedPhases(rng);
     masters.clearDrift();
+    silenceKeys();
+    forgetKeyCoefficients();
+}
 
+void Engine::silenceKeys() noexcept
+{
     envLevel.fill(0.0);
     envStage.fill(envIdle);
     gate.fill(0);
@@ -156,6 +161,12 @@ void Engine::releaseAll() noexcept
             stage = envRelease;
     if (gegStage == gegDelay || gegStage == gegAttack)
         gegStage = gegRelease;
+}
+
+void Engine::silence() noexcept
+{
+    silenceKeys();
+    common.clear();
 }
 
 void Engine::releaseUnheldKeys() noexcept

@@ -54,6 +54,10 @@ public:
     // Every gate off, every key in attack or decay to release, and the GEG released if it is
     // still in delay or attack (controllers 120/123 and the panic request).
     void releaseAll() noexcept;
+    // Silences the instrument at once, without allocating: every key idle at level zero with its
+    // filter cleared, the GEG idle, and the common section's filters, ensemble and hall cleared.
+    // The end of a panic (which fades the output first, so this does not click).
+    void silence() noexcept;
     // Hold (or the sustain pedal) has just let go: keys no longer held by a gate release.
     void releaseUnheldKeys() noexcept;
 
@@ -132,6 +136,8 @@ private:
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
+    // Every key idle at level zero with its filter cleared, the GEG idle.
+    void silenceKeys() noexcept;
 
     Random rng;
     static constexpr int coefficientInterval = 16;
