@@ -123,11 +123,13 @@ void fullLoad(benchmark::State& state, double rate)
 }
 
 // `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound;
-// `hall` adds the built-in hall, `plain` turns the ensemble off. Fixed at four seconds of audio,
-// so instruction counts (valgrind --tool=callgrind) compare between builds.
-void heldKeys(benchmark::State& state, int keys, bool hall, bool plain)
+// `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
+// lane and modulation source (the sparse keys' pair). Fixed at four seconds of audio, so
+// instruction counts (valgrind --tool=callgrind) compare between builds.
+void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes)
 {
     Instrument instrument;
+    instrument.engine->setSparseKeys(!allLanes);
     if (hall)
         instrument.engine->settings.revMix = 0.3f;
     if (plain)
@@ -145,9 +147,10 @@ void registerCases()
     for (int keys : { 1, 6, 12, 24, 48 })
     {
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
-        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false)->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })
     {

@@ -124,7 +124,7 @@ inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& l
             if (level >= 1.0)
             {
                 level = 1.0;
-                stage = (!s.gegAuto && anyGate()) ? gegSustain : gegRelease;
+                stage = (!s.gegAuto && gateHeld) ? gegSustain : gegRelease;
             }
             break;
         case gegRelease:
@@ -138,7 +138,7 @@ inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& l
             }
             break;
         case gegSustain:
-            if (!s.hold && !anyGate())
+            if (!s.hold && !gateHeld)
                 stage = gegRelease;
             break;
         default:
@@ -155,21 +155,32 @@ inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) n
 }
 
 // The source values after a sample's step. An idle engine fills in only the sources that its
-// running state reads (the pitch slots, and the resonator slots at the sub-rate update); the rest
-// can be had from sourceValue().
+// running state reads (the pitch slots, and the resonator slots at the sub-rate update), a
+// sounding one with sparse keys only those some slot reads; the rest can be had from sourceValue().
 inline __attribute__((always_inline)) void Engine::publishSources(double pink, bool fillAll) noexcept
 {
     const auto& s = settings;
     auto& m = mod.values;
     m[srcNoise] = pink; // the one value that cannot be recomputed from the state afterwards
     mod.mg2Fade = mg2Fade; // a key-on may reset the engine's before the value is read
-    mod.stale = !fillAll;
+    mod.stale = !fillAll || sparseKeys;
     if (!fillAll)
     {
         for (int source : { s.pm1s, s.pm2s })
             m[(std::size_t) source] = currentSourceValue(source);
         if (coefCounter == 0)
             for (int source : { s.rm1s, s.rm2s })
+                m[(std::size_t) source] = currentSourceValue(source);
+        return;
+    }
+    if (sparseKeys)
+    {
+        // What sounding keys read: the pitch, pulse-width, VCA and AM slots every sample, the
+        // cutoff and resonator slots at the sub-rate update.
+        for (int source : { s.pm1s, s.pm2s, s.pwms, s.v1s, s.amSrc })
+            m[(std::size_t) source] = currentSourceValue(source);
+        if (coefCounter == 0)
+            for (int source : { s.cm1s, s.cm2s, s.rm1s, s.rm2s })
                 m[(std::size_t) source] = currentSourceValue(source);
         return;
     }

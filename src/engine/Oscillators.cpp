@@ -279,7 +279,8 @@ constexpr size_t lanes = (size_t) DividerBank::lanes;
 // Multiplying two band-limited squares would still round both edges and notch the triangle's
 // peaks by more than half its height for a sample or two; so while the key's own square is on an
 // edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
-ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
+ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, size_t lo, size_t hi,
+                                        Row& out) noexcept
 {
     const auto& own = bank.naive[(size_t) octave];
     const auto& ownSquare = bank.square[(size_t) octave];
@@ -288,7 +289,7 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
     for (int j = 1; j < stages; ++j)
     {
         const auto a = (size_t) (octave + j);
-        for (size_t p = 0; p < lanes; ++p)
+        for (size_t p = lo; p < hi; ++p)
         {
             const double stage = ownSquare[p] != own[p] ? bank.square[a][p] - bank.wrapStep[a][p] : bank.square[a][p];
             const double x = bank.inc[a][p] >= 0.5 ? 0.5 : (1.0 - stage * own[p]) / 2.0;
@@ -297,50 +298,54 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
         weight *= 0.5;
     }
     const double span = 1.0 - inversePowersOfTwo[(size_t) (stages - 1)];
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = lo; p < hi; ++p)
         out[p] = 2.0 * sum[p] / span - 1.0;
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
-ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
+ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, size_t lo, size_t hi,
+                                        Row& out) noexcept
 {
     Row sum {};
     double weight = 0.5;
     for (int j = 0; j < stages; ++j)
     {
         const auto& bits = bank.bit[(size_t) (octave + j)];
-        for (size_t p = 0; p < lanes; ++p)
+        for (size_t p = lo; p < hi; ++p)
             sum[p] += weight * bits[p];
         weight *= 0.5;
     }
     const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = lo; p < hi; ++p)
         out[p] = 2.0 * sum[p] - offset;
 }
 
-ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
+ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, size_t lo, size_t hi,
+                            Row& out) noexcept
 {
     const auto o = (size_t) octave;
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = lo; p < hi; ++p)
         out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
 }
 
-// The waveforms of the twelve keys of one octave.
-ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
+// The waveforms of the keys of one octave, pitch classes lo to hi - 1 (the rest of `out` is left
+// as it was).
+ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, size_t lo,
+                                     size_t hi, Row& out) noexcept
 {
     const auto o = (size_t) octave;
     switch (wave)
     {
-        case waveTriangle: staircaseTriangles(bank, octave, stages, out); return;
-        case waveSawtooth: staircaseSawtooths(bank, octave, stages, out); return;
+        case waveTriangle: staircaseTriangles(bank, octave, stages, lo, hi, out); return;
+        case waveSawtooth: staircaseSawtooths(bank, octave, stages, lo, hi, out); return;
         case waveSquare:
-            for (size_t p = 0; p < lanes; ++p)
+            for (size_t p = lo; p < hi; ++p)
                 out[p] = 0.75 * bank.square[o][p];
             return;
-        case wavePulse25: pulses(bank, octave, 0.25, 0.8, out); return;
-        case wavePulse12: pulses(bank, octave, 0.125, 0.85, out); return;
-        case wavePwm:     pulses(bank, octave, width, 0.8, out); return;
-        default:          out.fill(0.0); return;
+        case wavePulse25: pulses(bank, octave, 0.25, 0.8, lo, hi, out); return;
+        case wavePulse12: pulses(bank, octave, 0.125, 0.85, lo, hi, out); return;
+        case wavePwm:     pulses(bank, octave, width, 0.8, lo, hi, out); return;
+        default:          std::fill(out.begin() + (std::ptrdiff_t) lo, out.begin() + (std::ptrdiff_t) hi, 0.0); return;
     }
 }
 
@@ -350,66 +355,72 @@ namespace
 {
 template <typename L>
 ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                                     double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                                     std::array<double, keyboardKeys>& out) noexcept
+                                     double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                                     bool sparse) noexcept
 {
     constexpr int octaves = keyboardKeys / (int) lanes;
+    constexpr std::uint64_t octaveMask = (1u << lanes) - 1;
+    if (sounding == 0)
+        return;
     const bool staircase = wave == waveTriangle || wave == waveSawtooth;
 
     // Each pitch class as far up as its highest sounding key reaches; silent ones not at all.
-    std::array<bool, octaves> octaveSounds {};
+    std::array<int, octaves> stages {};
+    std::array<unsigned, octaves> octaveKeys {}; // bit p: the key of pitch class p sounds
     std::array<int, lanes> lengths {};
-    bool anySounds = false;
     for (int o = 0; o < octaves; ++o)
     {
-        const int reach = o + (staircase ? dividerStages(o, dividerOffset) : 1);
-        for (size_t p = 0; p < lanes; ++p)
-            if (sounding[(size_t) o * lanes + p] != 0)
-            {
-                octaveSounds[(size_t) o] = anySounds = true;
-                lengths[p] = std::max(lengths[p], reach);
-            }
+        stages[(size_t) o] = dividerStages(o, dividerOffset);
+        octaveKeys[(size_t) o] = (unsigned) ((sounding >> (o * (int) lanes)) & octaveMask);
+        const int reach = o + (staircase ? stages[(size_t) o] : 1);
+        for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
+        {
+            const auto p = (size_t) __builtin_ctz(keys);
+            lengths[p] = std::max(lengths[p], reach);
+        }
     }
-    if (!anySounds)
-        return;
 
     computeBank<L>(bank, masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
     for (int o = 0; o < octaves; ++o)
     {
-        if (!octaveSounds[(size_t) o])
+        const unsigned keys = octaveKeys[(size_t) o];
+        if (keys == 0)
             continue;
-        const int stages = dividerStages(o, dividerOffset);
-        const double width = wave == wavePwm ? pwmWidth(pwmTarget, stages) : 0.0;
+        // Sparse: from the lowest to the highest sounding pitch class of the octave; otherwise all.
+        const size_t lo = sparse ? (size_t) __builtin_ctz(keys) : 0;
+        const size_t hi = sparse ? (size_t) (32 - __builtin_clz(keys)) : lanes;
+        const int n = stages[(size_t) o];
+        const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
-        octaveWaveforms(bank, wave, o, stages, width, row);
-        std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t) ((size_t) o * lanes));
+        octaveWaveforms(bank, wave, o, n, width, lo, hi, row);
+        std::copy(row.begin() + (std::ptrdiff_t) lo, row.begin() + (std::ptrdiff_t) hi,
+                  out.begin() + (std::ptrdiff_t) ((size_t) o * lanes + lo));
     }
 }
 
 void renderWaveformsSse2(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                         double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                         std::array<double, keyboardKeys>& out) noexcept
+                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                         bool sparse) noexcept
 {
-    renderWaveforms<Lanes<2>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+    renderWaveforms<Lanes<2>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 
 ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, DividerBank& bank, int wave,
-                                       int dividerOffset, double pwmTarget,
-                                       const std::array<std::uint8_t, keyboardKeys>& sounding,
-                                       std::array<double, keyboardKeys>& out) noexcept
+                                       int dividerOffset, double pwmTarget, std::uint64_t sounding,
+                                       std::array<double, keyboardKeys>& out, bool sparse) noexcept
 {
-    renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+    renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 } // namespace
 
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out, bool wideLanes) noexcept
+                        double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                        bool wideLanes, bool sparse) noexcept
 {
     if (wideLanes)
-        renderWaveformsAvx2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+        renderWaveformsAvx2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
     else
-        renderWaveformsSse2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+        renderWaveformsSse2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 
 double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept
@@ -422,7 +433,7 @@ double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave
     DividerBank bank;
     bank.compute(phases, incs, lengths, DividerBank::needsOf(wave));
     Row row;
-    octaveWaveforms(bank, wave, octave, stages, width, row);
+    octaveWaveforms(bank, wave, octave, stages, width, 0, 1, row);
     return row[0];
 }
 

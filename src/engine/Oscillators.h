@@ -152,13 +152,15 @@ int dividerStages(int octave, int dividerOffset) noexcept;
 // and kept one step away from either edge so the pulse never vanishes.
 double pwmWidth(double width, int stages) noexcept;
 
-// One sample of the raw waveform of every sounding key (other keys may be written too, with
-// values of no meaning, or left as they were). The stages are computed once, as far up as the
-// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation. `wideLanes`
-// runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
+// One sample of the raw waveform of every sounding key (bit k of `sounding` for key k; other keys
+// may be written too, with values of no meaning, or left as they were). The stages are computed
+// once, as far up as the highest sounding key needs; `pwmTarget` is the "PWM" width before
+// quantisation. `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
+// `sparse` computes an octave's waveforms only from its lowest to its highest sounding pitch
+// class instead of all twelve (same bits for the sounding keys).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out, bool wideLanes = false) noexcept;
+                        double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                        bool wideLanes = false, bool sparse = true) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.
