@@ -255,11 +255,6 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
     computeBank<Lanes<2>>(*this, masterPhase, masterInc, stageCounts, needs);
 }
 
-int dividerStages(int octave, int dividerOffset) noexcept
-{
-    return std::clamp(standardDividerStages[(size_t) octave] + dividerOffset, 2, 7);
-}
-
 double pwmWidth(double width, int stages) noexcept
 {
     const double steps = 1.0 / inversePowersOfTwo[(size_t) stages];

@@ -5,6 +5,7 @@
 #include "Lanes.h"
 #include "Random.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -146,7 +147,11 @@ struct DividerBank
 };
 
 // Number of divider stages a key of this octave (0..3) uses for a "grain" offset of +1 / 0 / -1.
-int dividerStages(int octave, int dividerOffset) noexcept;
+// Inline: the waveforms ask it for every sounding octave every sample.
+inline int dividerStages(int octave, int dividerOffset) noexcept
+{
+    return std::clamp(standardDividerStages[(std::size_t) octave] + dividerOffset, 2, 7);
+}
 
 // Pulse width of the "PWM" wave, rounded to what the key's divider chain can resolve (1/2^stages)
 // and kept one step away from either edge so the pulse never vanishes.
