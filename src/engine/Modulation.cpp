@@ -176,12 +176,24 @@ inline __attribute__((always_inline)) void Engine::publishSources(double pink, b
     if (sparseKeys)
     {
         // What sounding keys read: the pitch, pulse-width, VCA and AM slots every sample, the
-        // cutoff and resonator slots at the sub-rate update.
-        for (int source : { s.pm1s, s.pm2s, s.pwms, s.v1s, s.amSrc })
-            m[(std::size_t) source] = currentSourceValue(source);
-        if (coefCounter == 0)
-            for (int source : { s.cm1s, s.cm2s, s.rm1s, s.rm2s })
+        // cutoff and resonator slots at the sub-rate update. A slot at zero depth adds a zero
+        // whatever its (finite) source value, so its source is left as it was.
+        const auto fill = [&](bool read, int source) {
+            if (read)
                 m[(std::size_t) source] = currentSourceValue(source);
+        };
+        fill(pm1Depth != 0.0, s.pm1s);
+        fill(pm2Depth != 0.0, s.pm2s);
+        fill(s.pwma != 0.0f, s.pwms);
+        fill(s.v1s != srcGeg && std::abs(s.v1a) > 0.000001f, s.v1s);
+        fill(s.amD > 0.0f, s.amSrc);
+        if (coefCounter == 0)
+        {
+            fill(s.cm1a != 0.0f, s.cm1s);
+            fill(s.cm2a != 0.0f, s.cm2s);
+            fill(s.rm1a != 0.0f, s.rm1s);
+            fill(s.rm2a != 0.0f, s.rm2s);
+        }
         return;
     }
     // Spelt out, so that each call folds to its one case.

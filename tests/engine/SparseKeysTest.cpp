@@ -21,7 +21,8 @@ struct Played
     std::array<float, Engine::numKeys> levels {};
 };
 
-Played playWith(bool sparse, bool wide, int wave, int grain)
+// `depth` scales every slot's amount: at 0 each slot names a source but adds nothing.
+Played playWith(bool sparse, bool wide, int wave, int grain, float depth = 1.0f)
 {
     auto engine = std::make_unique<Engine>();
     auto& s = engine->settings;
@@ -41,6 +42,8 @@ Played playWith(bool sparse, bool wide, int wave, int grain)
     s.v1a = -0.5f;
     s.amSrc = srcMg1Ramp;
     s.amD = 0.6f;
+    for (float* amount : { &s.pm1a, &s.pwma, &s.cm1a, &s.cm2a, &s.rm1a, &s.v1a, &s.amD })
+        *amount *= depth;
     s.r2l = 0.5f;
     s.peak = 0.8f;
     s.rel = 0.2f;
@@ -87,18 +90,20 @@ TEST(SparseKeys, GiveTheBitsOfEveryLaneComputed)
     for (bool wide : { false, cpuHasAvx2() })
         for (int wave = 0; wave < 6; ++wave)
             for (int grain : { -1, 0, 1 })
-            {
-                const auto plain = playWith(false, wide, wave, grain);
-                const auto sparse = playWith(true, wide, wave, grain);
-                const auto where = ::testing::Message() << "wave " << wave << " grain " << grain << " wide " << wide;
-                ASSERT_EQ(plain.out.left.size(), sparse.out.left.size());
-                EXPECT_EQ(0, std::memcmp(plain.out.left.data(), sparse.out.left.data(),
-                                         plain.out.left.size() * sizeof(float))) << where;
-                EXPECT_EQ(0, std::memcmp(plain.out.right.data(), sparse.out.right.data(),
-                                         plain.out.right.size() * sizeof(float))) << where;
-                EXPECT_EQ(plain.sources, sparse.sources) << where;
-                EXPECT_EQ(plain.levels, sparse.levels) << where;
-            }
+                for (float depth : { 1.0f, 0.0f, -0.0f })
+                {
+                    const auto plain = playWith(false, wide, wave, grain, depth);
+                    const auto sparse = playWith(true, wide, wave, grain, depth);
+                    const auto where = ::testing::Message() << "wave " << wave << " grain " << grain << " wide "
+                                                            << wide << " depth " << depth;
+                    ASSERT_EQ(plain.out.left.size(), sparse.out.left.size());
+                    EXPECT_EQ(0, std::memcmp(plain.out.left.data(), sparse.out.left.data(),
+                                             plain.out.left.size() * sizeof(float))) << where;
+                    EXPECT_EQ(0, std::memcmp(plain.out.right.data(), sparse.out.right.data(),
+                                             plain.out.right.size() * sizeof(float))) << where;
+                    EXPECT_EQ(plain.sources, sparse.sources) << where;
+                    EXPECT_EQ(plain.levels, sparse.levels) << where;
+                }
 }
 
 } // namespace
