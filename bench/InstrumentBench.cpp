@@ -124,12 +124,14 @@ void fullLoad(benchmark::State& state, double rate)
 
 // `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound;
 // `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
-// lane and modulation source (the sparse keys' pair). Fixed at four seconds of audio, so
-// instruction counts (valgrind --tool=callgrind) compare between builds.
-void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes)
+// lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
+// from libm (the polynomial sines' pair). Fixed at four seconds of audio, so instruction counts
+// (valgrind --tool=callgrind) compare between builds.
+void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines = false)
 {
     Instrument instrument;
     instrument.engine->setSparseKeys(!allLanes);
+    instrument.engine->setFastSines(!libmSines);
     if (hall)
         instrument.engine->settings.revMix = 0.3f;
     if (plain)
@@ -149,6 +151,7 @@ void registerCases()
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
         benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false)->Iterations(fourSeconds);
         benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true)->Iterations(fourSeconds);
         benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false)->Iterations(fourSeconds);
         benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false)->Iterations(fourSeconds);
     }

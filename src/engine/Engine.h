@@ -91,6 +91,8 @@ public:
     // Silent stages of the common section are skipped (see CommonSection); tests switch it off
     // to compare with the full computation. Takes effect from the next prepare.
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
+    // The ensemble's LFO sines by polynomial (see CommonSection::setFastSines).
+    void setFastSines(bool on) noexcept { common.setFastSines(on); }
     void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
     // An idle engine runs the samples between its sub-rate updates as one stretch, its running
     // state in registers (same bits); tests switch it off to compare with the plain step.
