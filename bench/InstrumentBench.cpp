@@ -127,7 +127,7 @@ void fullLoad(benchmark::State& state, double rate)
 // lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
 // from libm (the polynomial sines' pair). Fixed at four seconds of audio, so instruction counts
 // (valgrind --tool=callgrind) compare between builds.
-void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines = false)
+void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines)
 {
     Instrument instrument;
     instrument.engine->setSparseKeys(!allLanes);
@@ -149,11 +149,11 @@ void registerCases()
     for (int keys : { 1, 6, 12, 24, 48 })
     {
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
-        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false)->Iterations(fourSeconds);
         benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false)->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })
     {

@@ -10,7 +10,8 @@
 // ensemble off, and every known peer that is installed (synthv1, zynaddsubfx). Any other LV2 instrument is added by naming its URI.
 //
 // Options: --rounds N (11), --core C (default: the least busy allowed core, chosen at start),
-//          --seconds S measured per case (3), --block B (512), --quick (3 rounds, 1 s).
+//          --seconds S measured per case (3), --block B (512), --quick (3 rounds, 1 s),
+//          --only TEXT (just the cases whose name contains TEXT).
 // Printed: per case the median percent of one core, the spread (lowest to highest round), the
 // voices that sound, and the ratio of the first plug-in's median to each other one's.
 
@@ -258,6 +259,7 @@ int main(int argc, char** argv)
 {
     int rounds = 11, core = -1, block = 512;
     double seconds = 3.0;
+    std::string only;
     std::vector<PluginSpec> specs;
     for (int i = 1; i < argc; ++i)
     {
@@ -275,6 +277,8 @@ int main(int argc, char** argv)
             seconds = std::stod(value());
         else if (a == "--block")
             block = std::stoi(value());
+        else if (a == "--only")
+            only = value();
         else if (a == "--quick")
         {
             rounds = 3;
@@ -323,7 +327,11 @@ int main(int argc, char** argv)
     std::cerr << "core " << core << ", " << rounds << " rounds of " << seconds << " s per case, blocks of " << block
               << "\n";
 
-    const std::size_t caseCount = sizeof cases / sizeof cases[0];
+    std::vector<Case> chosen;
+    for (const Case& c : cases)
+        if (std::string(c.name).find(only) != std::string::npos)
+            chosen.push_back(c);
+    const std::size_t caseCount = chosen.size();
     std::vector<std::vector<std::vector<double>>> percent(caseCount, std::vector<std::vector<double>>(specs.size()));
     std::vector<std::vector<std::string>> faults(caseCount, std::vector<std::string>(specs.size()));
     for (int r = 0; r < rounds; ++r)
@@ -334,11 +342,11 @@ int main(int argc, char** argv)
             {
                 // Each round starts with another plug-in, so none is always first after another's run.
                 const std::size_t p = (j + (std::size_t) r) % specs.size();
-                const Measurement m = measure(host, specs[p], cases[c], seconds, block);
+                const Measurement m = measure(host, specs[p], chosen[c], seconds, block);
                 percent[c][p].push_back(m.percent);
                 if (!m.finite)
                     faults[c][p] = " NON-FINITE";
-                else if (cases[c].notes > 0 && !m.sounds)
+                else if (chosen[c].notes > 0 && !m.sounds)
                     faults[c][p] = " SILENT";
             }
     }
@@ -358,7 +366,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (std::size_t c = 0; c < caseCount; ++c)
     {
-        std::printf("| %s |", cases[c].name);
+        std::printf("| %s |", chosen[c].name);
         std::vector<double> medians;
         for (std::size_t p = 0; p < specs.size(); ++p)
         {
@@ -367,8 +375,8 @@ int main(int argc, char** argv)
             std::printf(" %s (%s to %s)", percentText(medians.back()).c_str(),
                         percentText(*std::min_element(v.begin(), v.end())).c_str(),
                         percentText(*std::max_element(v.begin(), v.end())).c_str());
-            if (cases[c].notes > 0)
-                std::printf(", %d voices", soundingVoices(host, specs[p], cases[c], block, alone[p]));
+            if (chosen[c].notes > 0)
+                std::printf(", %d voices", soundingVoices(host, specs[p], chosen[c], block, alone[p]));
             std::printf("%s |", faults[c][p].c_str());
         }
         for (std::size_t p = 1; p < specs.size(); ++p)

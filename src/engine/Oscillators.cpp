@@ -324,10 +324,16 @@ ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, do
 }
 
 // The waveforms of the keys of one octave, pitch classes lo to hi - 1 (the rest of `out` is left
-// as it was).
+// as it was); `whole` takes all twelve, with loop bounds the compiler knows.
+template <bool whole>
 ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, size_t lo,
                                      size_t hi, Row& out) noexcept
 {
+    if constexpr (whole)
+    {
+        lo = 0;
+        hi = lanes;
+    }
     const auto o = (size_t) octave;
     switch (wave)
     {
@@ -482,7 +488,11 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
         const int n = stages[(size_t) o];
         const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
-        octaveWaveforms(bank, wave, o, n, width, lo, hi, row);
+        // A wide span costs less as all twelve lanes in fixed-length loops.
+        if (hi - lo > lanes / 2)
+            octaveWaveforms<true>(bank, wave, o, n, width, lo, hi, row);
+        else
+            octaveWaveforms<false>(bank, wave, o, n, width, lo, hi, row);
         std::copy(row.begin() + (std::ptrdiff_t) lo, row.begin() + (std::ptrdiff_t) hi,
                   out.begin() + (std::ptrdiff_t) ((size_t) o * lanes + lo));
     }
@@ -523,7 +533,7 @@ double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave
     DividerBank bank;
     bank.compute(phases, incs, lengths, DividerBank::needsOf(wave));
     Row row;
-    octaveWaveforms(bank, wave, octave, stages, width, 0, 1, row);
+    octaveWaveforms<true>(bank, wave, octave, stages, width, 0, lanes, row);
     return row[0];
 }
 
