@@ -376,7 +376,10 @@ int main(int argc, char** argv)
                         percentText(*std::min_element(v.begin(), v.end())).c_str(),
                         percentText(*std::max_element(v.begin(), v.end())).c_str());
             if (chosen[c].notes > 0)
-                std::printf(", %d voices", soundingVoices(host, specs[p], chosen[c], block, alone[p]));
+            {
+                const int voices = soundingVoices(host, specs[p], chosen[c], block, alone[p]);
+                std::printf(", %d %s", voices, voices == 1 ? "voice" : "voices");
+            }
             std::printf("%s |", faults[c][p].c_str());
         }
         for (std::size_t p = 1; p < specs.size(); ++p)
