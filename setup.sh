@@ -3,7 +3,8 @@
 # demo chord to ./demo.wav with the offline renderer.
 #   ./setup.sh              packages, build, demo
 #   ./setup.sh --install    the same, then installs the plug-ins, the standalone app and the
-#                           renderer for the current user (no root needed for this step)
+#                           renderer for the current user; when the build is already current it
+#                           only copies (no root, no package install, no network)
 #   ./setup.sh --uninstall  removes what --install put in place (nothing else is done)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,6 +21,14 @@ BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-Release}
 JOBS=${JOBS:-$(nproc)}
 
+# An install over a configured build only brings it up to date (nothing to do when it is current)
+# and copies: no root, no package install, no network. Only if that build fails is the whole
+# set-up below run again.
+if [ "$INSTALL" = "1" ] && [ -f "$BUILD_DIR/CMakeCache.txt" ] \
+    && cmake --build "$BUILD_DIR" --parallel "$JOBS"; then
+    exec packaging/user-install.sh install "$BUILD_DIR" "$BUILD_TYPE"
+fi
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
@@ -32,8 +41,8 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
         libgl-dev libcurl4-openssl-dev \
         googletest libgtest-dev libbenchmark-dev \
-        lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core sox desktop-file-utils \
-        clang libclang-rt-14-dev llvm-14 valgrind
+        libjack-jackd2-dev jackd2 \
+        lilv-utils liblilv-dev lv2-dev sordi xvfb xauth fonts-dejavu-core sox desktop-file-utils
 fi
 
 # Link-time optimisation is left to release packaging: it multiplies the link time of the many

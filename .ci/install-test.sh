@@ -17,7 +17,8 @@ SKIP_APT=1 ./setup.sh --install
 
 for installed in .vst3/ZO-3100.vst3/Contents/x86_64-linux/ZO-3100.so .lv2/ZO-3100.lv2/manifest.ttl \
                  .local/bin/zo3100 .local/bin/zo3100-render \
-                 .local/share/applications/zo3100.desktop .local/share/icons/hicolor/scalable/apps/zo3100.svg; do
+                 .local/share/applications/zo3100.desktop .local/share/icons/hicolor/scalable/apps/zo3100.svg \
+                 .local/share/doc/zo3100/LICENSE .local/share/doc/zo3100/NOTICE; do
     [ -e "$HOME/$installed" ] || fail "missing ~/$installed"
 done
 [ -x "$HOME/.local/bin/zo3100" ] && [ -x "$HOME/.local/bin/zo3100-render" ] || fail "programs not executable"
@@ -37,7 +38,7 @@ SKIP_APT=1 ./setup.sh --install >/dev/null
 
 ./setup.sh --uninstall
 rm -f "$HOME/check.wav"
-left="$(find "$HOME" -name '*ZO-3100*' -o -name 'zo3100*' | head -5)"
+left="$(find "$HOME" -name '*ZO-3100*' -o -name 'zo3100*' -o -name LICENSE -o -name NOTICE | head -5)"
 [ -z "$left" ] || fail "left after uninstall: $left"
 if lv2ls | grep -qxF "$uri"; then fail "lv2ls still lists $uri"; fi
 echo "install-test: install and uninstall for one user work"

@@ -156,7 +156,10 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         engine.releaseAll();
 
     if (buffer.getNumChannels() < 1)
+    {
+        midiMessages.clear();
         return;
+    }
     float* left = buffer.getWritePointer(0);
     float* right = nullptr;
     if (buffer.getNumChannels() >= 2)
@@ -189,6 +192,9 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
+    // The instrument makes no MIDI: what it was given must not leave it (the LV2 wrapper writes
+    // whatever the buffer still holds to its output port).
+    midiMessages.clear();
 }
 
 void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message)
