@@ -74,9 +74,10 @@ ZT_LANES_INLINE V satLanes(V x) noexcept
     return selectLanes(x > 3.0, splatLanes<V>(1.0), selectLanes(x < -3.0, splatLanes<V>(-1.0), curve));
 }
 
-// The first key of each group of `width` keys that holds a key of `keys`, one after the other:
-// the vector loops visit only those groups.
-template <int width>
+// The first key of each group of `width` keys that holds a key of `visit`, one after the other:
+// the vector loops visit only those groups. With `every`, all groups in order, a loop of fixed
+// length that the compiler unrolls as it did the plain one.
+template <int width, bool every>
 struct KeyGroups
 {
     std::uint64_t left;
@@ -91,8 +92,25 @@ struct KeyGroups
     }
 };
 
+template <int width>
+struct KeyGroups<width, true>
+{
+    std::uint64_t unused;
+    std::size_t at = 0;
+    bool next(std::size_t& k) noexcept
+    {
+        if (at >= (std::size_t) keyboardKeys)
+            return false;
+        k = at;
+        at += width;
+        return true;
+    }
+};
+
+constexpr std::uint64_t everyKey = (std::uint64_t { 1 } << keyboardKeys) - 1;
+
 // KeyFilter::process on `L::count` keys at a time, in the groups that hold a key of `visit`.
-template <typename L>
+template <typename L, bool every>
 ZT_LANES_INLINE void filterKeys(KeyFilterBank& bank, const KeyFilterBank::Column& wave,
                                 const KeyFilterBank::Column& level, const KeyFilterBank::Column& sounding,
                                 double feedback, KeyFilterBank::Column& out, std::uint64_t visit) noexcept
@@ -100,7 +118,7 @@ ZT_LANES_INLINE void filterKeys(KeyFilterBank& bank, const KeyFilterBank::Column
     using V = typename L::Value;
     const V K = splatLanes<V>(feedback);
     std::size_t k = 0;
-    for (KeyGroups<L::count> groups { visit }; groups.next(k);)
+    for (KeyGroups<L::count, every> groups { visit }; groups.next(k);)
     {
         const auto on = loadLanes<V>(&sounding[k]) != 0.0;
         if (!anyLane(on))
@@ -125,14 +143,20 @@ void filterKeysSse2(KeyFilterBank& bank, const KeyFilterBank::Column& wave, cons
                     const KeyFilterBank::Column& sounding, double feedback, KeyFilterBank::Column& out,
                     std::uint64_t visit) noexcept
 {
-    filterKeys<Lanes<2>>(bank, wave, level, sounding, feedback, out, visit);
+    if ((visit & everyKey) == everyKey)
+        filterKeys<Lanes<2>, true>(bank, wave, level, sounding, feedback, out, visit);
+    else
+        filterKeys<Lanes<2>, false>(bank, wave, level, sounding, feedback, out, visit);
 }
 
 ZT_LANES_AVX2 void filterKeysAvx2(KeyFilterBank& bank, const KeyFilterBank::Column& wave,
                                   const KeyFilterBank::Column& level, const KeyFilterBank::Column& sounding,
                                   double feedback, KeyFilterBank::Column& out, std::uint64_t visit) noexcept
 {
-    filterKeys<Lanes<4>>(bank, wave, level, sounding, feedback, out, visit);
+    if ((visit & everyKey) == everyKey)
+        filterKeys<Lanes<4>, true>(bank, wave, level, sounding, feedback, out, visit);
+    else
+        filterKeys<Lanes<4>, false>(bank, wave, level, sounding, feedback, out, visit);
 }
 } // namespace
 
@@ -141,7 +165,7 @@ namespace
 // The envelope law of every active key, its stage a lane value (0 idle, 1 attack, 2 decay and
 // sustain, 3 release), in the groups that hold a key of `visit` (which holds every active key);
 // returns the keys that sound this sample and adds those whose stage changed to `changed`.
-template <typename L>
+template <typename L, bool every>
 ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
                                             const EnvelopeStep& step, std::uint64_t& changed,
                                             std::uint64_t visit) noexcept
@@ -150,7 +174,7 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
     const V one = splatLanes<V>(1.0), decay = splatLanes<V>(2.0);
     std::uint64_t sounding = 0;
     std::size_t k = 0;
-    for (KeyGroups<L::count> groups { visit }; groups.next(k);)
+    for (KeyGroups<L::count, every> groups { visit }; groups.next(k);)
     {
         const V st = loadLanes<V>(&stage[k]);
         const auto attacking = st == 1.0, decaying = st == 2.0, releasing = st == 3.0;
@@ -181,14 +205,16 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
 std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
                                 const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t visit) noexcept
 {
-    return stepEnvelopes<Lanes<2>>(level, stage, step, changed, visit);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, visit)
+                                          : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, visit);
 }
 
 ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
                                               const EnvelopeStep& step, std::uint64_t& changed,
                                               std::uint64_t visit) noexcept
 {
-    return stepEnvelopes<Lanes<4>>(level, stage, step, changed, visit);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<4>, true>(level, stage, step, changed, visit)
+                                          : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, visit);
 }
 } // namespace
 
@@ -212,7 +238,6 @@ double Engine::renderKeys() noexcept
     const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
     std::uint64_t changed = 0;
     // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
-    const std::uint64_t everyKey = (std::uint64_t { 1 } << numKeys) - 1;
     const std::uint64_t active = sparseKeys ? activeKeys : everyKey;
     const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
                                                 : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, active);

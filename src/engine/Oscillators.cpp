@@ -488,13 +488,19 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
         const int n = stages[(size_t) o];
         const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
+        const auto octaveOut = out.begin() + (std::ptrdiff_t) ((size_t) o * lanes);
         // A wide span costs less as all twelve lanes in fixed-length loops.
         if (hi - lo > lanes / 2)
+        {
             octaveWaveforms<true>(bank, wave, o, n, width, lo, hi, row);
+            std::copy(row.begin(), row.end(), octaveOut);
+        }
         else
+        {
             octaveWaveforms<false>(bank, wave, o, n, width, lo, hi, row);
-        std::copy(row.begin() + (std::ptrdiff_t) lo, row.begin() + (std::ptrdiff_t) hi,
-                  out.begin() + (std::ptrdiff_t) ((size_t) o * lanes + lo));
+            std::copy(row.begin() + (std::ptrdiff_t) lo, row.begin() + (std::ptrdiff_t) hi,
+                      octaveOut + (std::ptrdiff_t) lo);
+        }
     }
 }
 
