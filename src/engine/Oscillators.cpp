@@ -274,8 +274,7 @@ constexpr size_t lanes = (size_t) DividerBank::lanes;
 // Multiplying two band-limited squares would still round both edges and notch the triangle's
 // peaks by more than half its height for a sample or two; so while the key's own square is on an
 // edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
-ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, size_t lo, size_t hi,
-                                        Row& out) noexcept
+ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     const auto& own = bank.naive[(size_t) octave];
     const auto& ownSquare = bank.square[(size_t) octave];
@@ -284,7 +283,7 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
     for (int j = 1; j < stages; ++j)
     {
         const auto a = (size_t) (octave + j);
-        for (size_t p = lo; p < hi; ++p)
+        for (size_t p = 0; p < lanes; ++p)
         {
             const double stage = ownSquare[p] != own[p] ? bank.square[a][p] - bank.wrapStep[a][p] : bank.square[a][p];
             const double x = bank.inc[a][p] >= 0.5 ? 0.5 : (1.0 - stage * own[p]) / 2.0;
@@ -293,60 +292,50 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
         weight *= 0.5;
     }
     const double span = 1.0 - inversePowersOfTwo[(size_t) (stages - 1)];
-    for (size_t p = lo; p < hi; ++p)
+    for (size_t p = 0; p < lanes; ++p)
         out[p] = 2.0 * sum[p] / span - 1.0;
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
-ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, size_t lo, size_t hi,
-                                        Row& out) noexcept
+ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     Row sum {};
     double weight = 0.5;
     for (int j = 0; j < stages; ++j)
     {
         const auto& bits = bank.bit[(size_t) (octave + j)];
-        for (size_t p = lo; p < hi; ++p)
+        for (size_t p = 0; p < lanes; ++p)
             sum[p] += weight * bits[p];
         weight *= 0.5;
     }
     const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
-    for (size_t p = lo; p < hi; ++p)
+    for (size_t p = 0; p < lanes; ++p)
         out[p] = 2.0 * sum[p] - offset;
 }
 
-ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, size_t lo, size_t hi,
-                            Row& out) noexcept
+ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
 {
     const auto o = (size_t) octave;
-    for (size_t p = lo; p < hi; ++p)
+    for (size_t p = 0; p < lanes; ++p)
         out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
 }
 
-// The waveforms of the keys of one octave, pitch classes lo to hi - 1 (the rest of `out` is left
-// as it was); `whole` takes all twelve, with loop bounds the compiler knows.
-template <bool whole>
-ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, size_t lo,
-                                     size_t hi, Row& out) noexcept
+// The waveforms of the twelve keys of one octave.
+ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
 {
-    if constexpr (whole)
-    {
-        lo = 0;
-        hi = lanes;
-    }
     const auto o = (size_t) octave;
     switch (wave)
     {
-        case waveTriangle: staircaseTriangles(bank, octave, stages, lo, hi, out); return;
-        case waveSawtooth: staircaseSawtooths(bank, octave, stages, lo, hi, out); return;
+        case waveTriangle: staircaseTriangles(bank, octave, stages, out); return;
+        case waveSawtooth: staircaseSawtooths(bank, octave, stages, out); return;
         case waveSquare:
-            for (size_t p = lo; p < hi; ++p)
+            for (size_t p = 0; p < lanes; ++p)
                 out[p] = 0.75 * bank.square[o][p];
             return;
-        case wavePulse25: pulses(bank, octave, 0.25, 0.8, lo, hi, out); return;
-        case wavePulse12: pulses(bank, octave, 0.125, 0.85, lo, hi, out); return;
-        case wavePwm:     pulses(bank, octave, width, 0.8, lo, hi, out); return;
-        default:          std::fill(out.begin() + (std::ptrdiff_t) lo, out.begin() + (std::ptrdiff_t) hi, 0.0); return;
+        case wavePulse25: pulses(bank, octave, 0.25, 0.8, out); return;
+        case wavePulse12: pulses(bank, octave, 0.125, 0.85, out); return;
+        case wavePwm:     pulses(bank, octave, width, 0.8, out); return;
+        default:          out.fill(0.0); return;
     }
 }
 
@@ -482,25 +471,11 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
         const unsigned keys = octaveKeys[(size_t) o];
         if (keys == 0)
             continue;
-        // Sparse: from the lowest to the highest sounding pitch class of the octave; otherwise all.
-        const size_t lo = sparse ? (size_t) __builtin_ctz(keys) : 0;
-        const size_t hi = sparse ? (size_t) (32 - __builtin_clz(keys)) : lanes;
         const int n = stages[(size_t) o];
         const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
-        const auto octaveOut = out.begin() + (std::ptrdiff_t) ((size_t) o * lanes);
-        // A wide span costs less as all twelve lanes in fixed-length loops.
-        if (hi - lo > lanes / 2)
-        {
-            octaveWaveforms<true>(bank, wave, o, n, width, lo, hi, row);
-            std::copy(row.begin(), row.end(), octaveOut);
-        }
-        else
-        {
-            octaveWaveforms<false>(bank, wave, o, n, width, lo, hi, row);
-            std::copy(row.begin() + (std::ptrdiff_t) lo, row.begin() + (std::ptrdiff_t) hi,
-                      octaveOut + (std::ptrdiff_t) lo);
-        }
+        octaveWaveforms(bank, wave, o, n, width, row);
+        std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t) ((size_t) o * lanes));
     }
 }
 
@@ -539,7 +514,7 @@ double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave
     DividerBank bank;
     bank.compute(phases, incs, lengths, DividerBank::needsOf(wave));
     Row row;
-    octaveWaveforms<true>(bank, wave, octave, stages, width, 0, lanes, row);
+    octaveWaveforms(bank, wave, octave, stages, width, row);
     return row[0];
 }
 

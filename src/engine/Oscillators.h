@@ -161,9 +161,7 @@ double pwmWidth(double width, int stages) noexcept;
 // may be written too, with values of no meaning, or left as they were). The stages are computed
 // once, as far up as the highest sounding key needs; `pwmTarget` is the "PWM" width before
 // quantisation. `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
-// `sparse` computes a few sounding keys each by itself, and otherwise an octave's waveforms only
-// from its lowest to its highest sounding pitch class instead of all twelve (same bits for the
-// sounding keys).
+// `sparse` computes a few sounding keys each by itself, without the bank (same bits).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
                         bool wideLanes = false, bool sparse = true) noexcept;
