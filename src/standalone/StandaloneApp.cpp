@@ -9,6 +9,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <csignal>
+
 namespace zo::standalone
 {
 
@@ -57,6 +59,38 @@ namespace
         std::unique_ptr<JackMidiInput> midi;
     };
 
+    // A desktop ending its session (or a terminal's Ctrl-C) stops the app with a signal: it
+    // then quits as if its window were closed, saving its state and leaving JACK properly, where
+    // the default would end it on the spot. The handler only raises a flag; a timer acts on it.
+    volatile std::sig_atomic_t stopSignalled = 0;
+
+    extern "C" void onStopSignal(int)
+    {
+        stopSignalled = 1;
+    }
+
+    class StopSignalWatch : private juce::Timer
+    {
+    public:
+        StopSignalWatch()
+        {
+            std::signal(SIGTERM, onStopSignal);
+            std::signal(SIGINT, onStopSignal);
+            startTimer(100);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            if (stopSignalled != 0)
+            {
+                stopTimer();
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            }
+        }
+    };
+
     class Application : public juce::JUCEApplication
     {
     public:
@@ -85,10 +119,12 @@ namespace
                 settings.getUserSettings(), false, preferredDevice);
             watch = std::make_unique<DeviceWatch>(*window->pluginHolder);
             window->setVisible(true);
+            stopSignals = std::make_unique<StopSignalWatch>();
         }
 
         void shutdown() override
         {
+            stopSignals.reset();
             watch.reset();
             window.reset();
             settings.saveIfNeeded();
@@ -105,6 +141,7 @@ namespace
         juce::ApplicationProperties settings;
         std::unique_ptr<juce::StandaloneFilterWindow> window;
         std::unique_ptr<DeviceWatch> watch;
+        std::unique_ptr<StopSignalWatch> stopSignals;
     };
 } // namespace
 

@@ -16,7 +16,8 @@ if(ZO_JACKD AND ZO_XVFB_RUN AND ZO_JACK_MIDISEQ AND ZO_SOX)
     add_test(NAME standalone_jack_midi
         COMMAND "${ZO_XVFB_RUN}" -a bash "${CMAKE_CURRENT_SOURCE_DIR}/product/standalone_jack_midi.sh"
                 "$<TARGET_FILE:ZO3100_Standalone>")
-    set_tests_properties(standalone_jack_midi PROPERTIES TIMEOUT 90)
+    # Alone: its JACK clients run without real-time scheduling and keep a sample clock.
+    set_tests_properties(standalone_jack_midi PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE)
 endif()
 
 # The metadata LV2 tools show.

@@ -3,16 +3,28 @@
 # running JACK server, it must open JACK by default, offer a JACK MIDI input, and sound when a
 # note arrives there. Runs its own dummy JACK server under a unique name, so it neither needs nor
 # disturbs a server of the machine's; run under a virtual display (xvfb-run).
+#
+# JACK keeps a machine-wide table of eight server names and frees a name only when its server
+# ends cleanly, or when a server of the same name starts after it died. So the test takes the
+# first free name of a small set of its own instead of a new name each run, which would fill
+# the table for good after a few killed runs.
 #   standalone_jack_midi.sh APP
 set -u
 app="$1"
 work="$(mktemp -d)"
 export HOME="$work" # a fresh app: no device settings saved
-export JACK_DEFAULT_SERVER="zo3100-test-$$"
 pids=()
+# Stops the clients before the server, newest first; whatever does not end within twenty
+# seconds (a synchronous server waits a while for each client that went away) is killed outright.
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,9 +39,24 @@ await_port() {
     fail "no JACK port '$1'; ports: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
 }
 
-jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-await_port "system:playback_1"
+# Synchronous, with a long period and a generous client timeout: on a busy machine without
+# real-time scheduling a client that is late must make the cycle wait, not drop out of the graph.
+start_server() {
+    local name pid
+    for name in zo3100-test-{0..3}; do
+        export JACK_DEFAULT_SERVER=$name
+        jackd --no-realtime --sync --timeout 2000 -d dummy -r 48000 -p 2048 > "$work/jackd.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 50); do
+            jack_lsp 2>/dev/null | grep -qxF "system:playback_1" && { pids+=("$pid"); return 0; }
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    done
+    fail "no JACK server could be started"
+}
+start_server
 
 "$app" > "$work/app.log" 2>&1 &
 pids+=($!)
