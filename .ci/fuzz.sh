@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzz stage: builds the libFuzzer targets in build-asan (see .ci/configure-asan.sh), writes their
+# Fuzz stage: installs clang with its fuzzing and sanitizer runtimes, builds the libFuzzer targets in build-asan (see .ci/configure-asan.sh), writes their
 # seed corpora with the instrument itself, and runs each for FUZZ_SECONDS (default 60). A crash,
 # a sanitizer report or a broken property stops the stage; the failing input is kept in
 # build-asan/fuzz-artifacts/.
@@ -10,9 +10,10 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 stage_start=$SECONDS
 step() { echo "== fuzz: $* ($((SECONDS - stage_start)) s)"; }
 
+.ci/apt-install.sh clang libclang-rt-14-dev llvm-14
 .ci/configure-asan.sh
 step "building the fuzz targets"
-cmake --build build-asan --parallel "$JOBS" --target zo_fuzz_state zo_fuzz_mapping_file zo_fuzz_midi_file zo_fuzz_seeds
+cmake --build build-asan --parallel "$JOBS" --target zo_fuzz_state zo_fuzz_mapping_file zo_fuzz_midi_file zo_fuzz_scala_file zo_fuzz_seeds
 
 # The fuzzers keep one processor for the whole run and never free it: no leak report.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
@@ -20,7 +21,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests
 seeds=build-asan/fuzz-seeds
 rm -rf "$seeds" && ASAN_OPTIONS=abort_on_error=1 build-asan/fuzz/zo_fuzz_seeds "$seeds"
 mkdir -p build-asan/fuzz-artifacts
-for target in state:state mapping_file:mapping midi_file:midi; do
+for target in state:state mapping_file:mapping midi_file:midi scala_file:scala; do
     name=${target%%:*} corpus=${target##*:}
     mkdir -p "build-asan/fuzz-corpus/$corpus"
     step "zo_fuzz_$name for ${FUZZ_SECONDS} s"

@@ -10,6 +10,12 @@ namespace
 {
 // Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
 constexpr double outputGain = 1.4;
+
+// Per-key expression glides with a 5 ms time constant, one step per sub-rate update.
+double expressionKeep(double sampleRate) noexcept
+{
+    return std::exp(-16.0 / (0.005 * sampleRate));
+}
 } // namespace
 
 Engine::Engine()
@@ -35,6 +41,8 @@ void Engine::silenceKeys() noexcept
     gate.fill(0);
     for (int k = 0; k < numKeys; ++k)
         keyFilters.clearStates(k);
+    forgetKeyCoefficients();
+    expression.clearAll();
     gegLevel = 0.0;
     gegStage = gegIdle;
     gegTimer = 0.0;
@@ -54,6 +62,8 @@ void Engine::updateCoefficients() noexcept
     mod.gegRelCoef = gegRelCache(s.gegR, sr, [&] { return fall(s.gegR); });
 
     masters.updateIncrements(s, rng, sampleRate);
+    if (expression.live != 0)
+        expression.glide(expressionKeep(sampleRate), (double) s.vca1);
     updateKeyCoefficients();
     common.updateResonators(s, mod.values);
 }

@@ -2,6 +2,7 @@
 
 #include "CommonSection.h"
 #include "EngineSettings.h"
+#include "KeyExpression.h"
 #include "Keys.h"
 #include "Lanes.h"
 #include "Modulation.h"
@@ -25,6 +26,8 @@ public:
     static constexpr int numKeys = keyboardKeys;
     static constexpr int keysPerHalf = 24;
     static constexpr int scopeSize = 512;
+    // The cutoff knob's span in octaves (30 Hz to about 21.7 kHz).
+    static constexpr double cutoffOctaves = 9.5;
     // Divider stages per key octave at the "Standard" grain.
     static constexpr std::array<int, 4> BITS = standardDividerStages;
 
@@ -60,6 +63,11 @@ public:
 
     EngineSettings settings;
     double sampleRate = 48000.0;
+
+    // Per-key expression (host note expressions, polyphonic modulation, polyphonic aftertouch):
+    // the processor writes its targets between render calls; a key's expression ends with its
+    // voice.
+    KeyExpression expression;
 
     // Key event state.
     std::array<std::uint8_t, numKeys> gate {};
@@ -119,6 +127,8 @@ private:
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
     void forgetKeyCoefficients() noexcept;
+    void expressedCutoff(std::size_t key, double& octaveShift, double& egInt) const noexcept;
+    void applyKeyLevels(std::uint64_t keys) noexcept;
     double renderKeys() noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;

@@ -23,6 +23,12 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
+    const auto modulated = [this](const char* id) {
+        auto* p = apvts.getParameter(id);
+        const auto range = p->getNormalisableRange();
+        return ClapKeyPath::ModulatedParameter { p, (double) (range.end - range.start) };
+    };
+    keyPath.setModulatedParameters({ modulated("fc"), modulated("egInt"), modulated("vca1") });
     currentProgram = zt::neutralProgram();
     // The controller table starts empty; the assignments the user chose to keep come next.
     loadDefaultMappings();
@@ -57,6 +63,7 @@ int ZTProcessor::keyForNote(int midiNote) noexcept
 void ZTProcessor::pullParams()
 {
     blockParams.readEngine(engine.settings);
+    applyMonophonicModulation(engine.settings);
     applyHold();
 }
 
@@ -85,6 +92,7 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
 {
     pullParams();
     engine.prepare(sampleRate);
+    keyPath.reset();
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
     dcBlocker.prepare(sampleRate);
@@ -149,6 +157,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
 
+    keyPath.notesIntoMidi(midiMessages, numSamples);
     keyboardState.processNextMidiBuffer(midiMessages, 0, numSamples, true);
     pullParams();
     host = readHostFacts();
@@ -159,6 +168,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     if (buffer.getNumChannels() < 1)
     {
+        keyPath.endBlockQueue();
         midiMessages.clear();
         return;
     }
@@ -176,19 +186,9 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         right = monoScratch.data();
     }
 
-    int rendered = 0;
-    for (const auto metadata : midiMessages)
-    {
-        const int position = juce::jlimit(0, numSamples, metadata.samplePosition);
-        if (position > rendered)
-        {
-            engine.render(left + rendered, right + rendered, position - rendered);
-            rendered = position;
-        }
-        handleMidiEvent(metadata.getMessage(), position);
-    }
-    if (rendered < numSamples)
-        engine.render(left + rendered, right + rendered, numSamples - rendered);
+    renderWithEvents(midiMessages, left, right, numSamples);
+    if (is_clap)
+        keyPath.collectEnded(engine, numSamples - 1);
 
     runEffects(left, right, numSamples);
     dcBlocker.process(left, right, numSamples);
@@ -201,11 +201,53 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     midiMessages.clear();
 }
 
+void ZTProcessor::renderWithEvents(const juce::MidiBuffer& midi, float* left, float* right, int numSamples)
+{
+    // The engine renders in slices between events. A sample's MIDI events come first, then the
+    // CLAP expressions and modulations queued for it (a note's expression follows its note-on).
+    int rendered = 0;
+    const auto renderTo = [&](int position) {
+        if (position > rendered)
+        {
+            engine.render(left + rendered, right + rendered, position - rendered);
+            rendered = position;
+        }
+    };
+    int next = 0;
+    const int queued = keyPath.pendingCount();
+    const auto applyQueuedBefore = [&](int position) {
+        for (; next < queued && keyPath.pendingTime(next, numSamples) < position; ++next)
+        {
+            renderTo(keyPath.pendingTime(next, numSamples));
+            keyPath.apply(next, engine);
+        }
+    };
+    for (const auto metadata : midi)
+    {
+        const int position = juce::jlimit(0, numSamples, metadata.samplePosition);
+        applyQueuedBefore(position);
+        renderTo(position);
+        handleMidiEvent(metadata.getMessage(), position);
+    }
+    applyQueuedBefore(numSamples + 1);
+    keyPath.endBlockQueue();
+    renderTo(numSamples);
+}
+
 void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message, int position)
 {
     if (message.isNoteOn())
     {
         noteOn(message.getNoteNumber());
+        if (is_clap)
+            keyPath.noteStarted(keyForNote(message.getNoteNumber()), message.getChannel() - 1, message.getNoteNumber(), position);
+    }
+    else if (message.isAftertouch())
+    {
+        // Polyphonic pressure on one key: what a CLAP host's pressure expression does.
+        const int key = keyForNote(message.getNoteNumber());
+        engine.expression.pressure[(size_t) key] = (double) message.getAfterTouchValue() / 127.0;
+        engine.expression.touch(key);
     }
     else if (message.isNoteOff())
     {

@@ -170,4 +170,28 @@ TEST(ProcessorShell, FixedHostAnswersAndBusLayouts)
     EXPECT_FALSE(proc.checkBusesLayoutSupported(layout));
 }
 
+TEST_F(BlockLoop, PolyphonicAftertouchMovesThePressedKeysCutoffByThePressureDepth)
+{
+    set("egInt", 0.0f);
+    juce::MidiBuffer chord;
+    chord.addEvent(on(48), 0);
+    chord.addEvent(on(55), 0);
+    run(chord);
+    const double before = proc.engine.keyCutoffHz(12), neighbour = proc.engine.keyCutoffHz(19);
+
+    // At the default depth nothing moves: projects from before the knob sound as they did.
+    run(one(juce::MidiMessage::aftertouchChange(1, 48, 127)));
+    for (int b = 0; b < 10; ++b)
+        run();
+    EXPECT_DOUBLE_EQ(proc.engine.keyCutoffHz(12), before);
+
+    // Half depth, full pressure on any channel: two octaves up, on the pressed key alone.
+    set("prsCut", 0.5f);
+    run(one(juce::MidiMessage::aftertouchChange(3, 48, 127)));
+    for (int b = 0; b < 10; ++b)
+        run();
+    EXPECT_NEAR(std::log2(proc.engine.keyCutoffHz(12) / before), 2.0, 1e-3);
+    EXPECT_DOUBLE_EQ(proc.engine.keyCutoffHz(19), neighbour);
+}
+
 } // namespace

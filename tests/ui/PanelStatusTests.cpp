@@ -52,7 +52,9 @@ TEST_F(PanelStatus, DelaySyncDimsTheTimeKnobAndLightsTheRateBox)
 TEST_F(PanelStatus, ProgramBoxHasAHeadingForEveryRunOfACategory)
 {
     auto& box = panel().getProgramBox();
-    EXPECT_EQ(box.getNumItems(), 43);
+    // The 43 factory sounds, then "Casuale" after a separator.
+    EXPECT_EQ(box.getNumItems(), 44);
+    EXPECT_EQ(box.getItemText(43), "Casuale");
 
     juce::StringArray headings;
     juce::PopupMenu::MenuItemIterator items(*box.getRootMenu());
@@ -115,6 +117,26 @@ TEST_F(PanelStatus, StatusLineShowsTheLearnPromptAndTheQuickMapSteps)
     panel().refreshNow();
     EXPECT_EQ(panel().getLearnLabel().getText(),
               "Mappa rapida completata. Menu CONTROLLER > Salva come predefinite per tenerla sempre");
+}
+
+// The standalone app's "no audio device" stays on the line whenever nothing else is shown.
+TEST_F(PanelStatus, AStandingMessageShowsWhenTheLineIsOtherwiseEmpty)
+{
+    Panel::setStandingMessage("Nessun dispositivo audio aperto");
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "Nessun dispositivo audio aperto");
+
+    const int peak = proc.controllerTable.indexOf("peak");
+    proc.armLearn(peak);
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "MIDI LEARN  PEAK: muovi un controllo") << "the prompt comes first";
+    proc.cancelLearn();
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "Nessun dispositivo audio aperto");
+
+    Panel::setStandingMessage({});
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "");
 }
 
 TEST_F(PanelStatus, TooltipsNameTheParameterAndItsController)

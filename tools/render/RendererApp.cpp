@@ -10,10 +10,12 @@
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPlayHead.h"
+#include "TemperamentOption.h"
 #include "UserSounds.h"
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/TemperamentFiles.h"
 #include "presets/FactoryPresets.h"
 
 #include <cmath>
@@ -52,6 +54,8 @@ namespace
         }
         if (program)
             processor.setCurrentProgram(*program);
+        if (const auto tuning = temperamentToApply(options))
+            applyTrimTuning(processor.apvts, *tuning);
         applyAssignments(processor.apvts, options.assignments);
         if (! options.saveStateFile.empty())
         {
@@ -207,6 +211,7 @@ namespace
     void checkAssignments(const RenderOptions& options)
     {
         ZTProcessor processor;
+        temperamentToApply(options);
         applyAssignments(processor.apvts, options.assignments);
     }
 
@@ -217,8 +222,18 @@ namespace
                + ")\n";
     }
 
+    // An empty listing would look like a failure: say where the sounds would be.
+    void listSounds(std::ostream& out, std::ostream& err)
+    {
+        const auto listing = soundListing();
+        if (listing.empty())
+            err << programName << ": no sounds saved yet; the SUONI button saves them into "
+                << soundLibraryFolder().getFullPathName() << "\n";
+        out << listing;
+    }
+
     // Options that answer a question instead of rendering; true when one was asked.
-    bool answerQuestion(const RenderOptions& options, std::ostream& out)
+    bool answerQuestion(const RenderOptions& options, std::ostream& out, std::ostream& err)
     {
         if (options.showHelp)
             out << helpText();
@@ -229,7 +244,7 @@ namespace
         else if (options.listParameters)
             out << parameterListing(ZTProcessor());
         else if (options.listSounds)
-            out << soundListing();
+            listSounds(out, err);
         else
             return false;
         return true;
@@ -242,7 +257,7 @@ int runRenderer(const std::vector<std::string>& arguments, std::ostream& out, st
     try
     {
         const RenderOptions options = parseOptions(arguments);
-        if (answerQuestion(options, out))
+        if (answerQuestion(options, out, err))
             return exitSuccess;
 
         checkAssignments(options);

@@ -1,0 +1,153 @@
+#include "StandaloneApp.h"
+
+#include "JackMidiInput.h"
+#include "ui/Panel.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <csignal>
+
+namespace zo::standalone
+{
+
+namespace
+{
+    // Matches the JACK device type's "system" device (the server's own ports). JUCE lists ALSA
+    // first and would open ALSA beside a running JACK server; naming JACK's device makes a fresh
+    // app start on JACK. Saved device settings always win over this.
+    constexpr const char* jackSystemDevice = "system";
+
+    const char* const noDeviceMessage = "Nessun dispositivo audio aperto: scegline uno in Options > Audio/MIDI Settings";
+
+    // Follows the audio device: the JACK MIDI input lives while a device runs (its collector is
+    // reset for the device's rate then), and the panel's status line says when none is open.
+    class DeviceWatch : private juce::ChangeListener
+    {
+    public:
+        explicit DeviceWatch(juce::StandalonePluginHolder& holderToWatch) : holder(holderToWatch)
+        {
+            holder.deviceManager.addChangeListener(this);
+            update();
+        }
+
+        ~DeviceWatch() override
+        {
+            holder.deviceManager.removeChangeListener(this);
+            midi.reset();
+            Panel::setStandingMessage({});
+        }
+
+    private:
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { update(); }
+
+        void update()
+        {
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            const bool running = device != nullptr && device->isPlaying();
+            Panel::setStandingMessage(running ? juce::String() : juce::String(noDeviceMessage));
+            if (! running)
+                midi.reset();
+            else if (midi == nullptr)
+                midi = JackMidiInput::open(holder.player.getMidiMessageCollector());
+        }
+
+        juce::StandalonePluginHolder& holder;
+        std::unique_ptr<JackMidiInput> midi;
+    };
+
+    // A desktop ending its session (or a terminal's Ctrl-C) stops the app with a signal: it
+    // then quits as if its window were closed, saving its state and leaving JACK properly, where
+    // the default would end it on the spot. The handler only raises a flag; a timer acts on it.
+    volatile std::sig_atomic_t stopSignalled = 0;
+
+    extern "C" void onStopSignal(int)
+    {
+        stopSignalled = 1;
+    }
+
+    class StopSignalWatch : private juce::Timer
+    {
+    public:
+        StopSignalWatch()
+        {
+            std::signal(SIGTERM, onStopSignal);
+            std::signal(SIGINT, onStopSignal);
+            startTimer(100);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            if (stopSignalled != 0)
+            {
+                stopTimer();
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            }
+        }
+    };
+
+    class Application : public juce::JUCEApplication
+    {
+    public:
+        Application()
+        {
+            // Where the framework's own standalone app keeps its settings, so they carry over.
+            juce::PropertiesFile::Options options;
+            options.applicationName = getApplicationName();
+            options.filenameSuffix = ".settings";
+            options.osxLibrarySubFolder = "Application Support";
+            options.folderName = "~/.config";
+            settings.setStorageParameters(options);
+        }
+
+        const juce::String getApplicationName() override { return JucePlugin_Name; }
+        const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+        bool moreThanOneInstanceAllowed() override { return true; }
+        void anotherInstanceStarted(const juce::String&) override {}
+
+        void initialise(const juce::String&) override
+        {
+            const juce::String preferredDevice = JackMidiInput::serverIsRunning() ? jackSystemDevice : "";
+            window = std::make_unique<juce::StandaloneFilterWindow>(
+                getApplicationName(),
+                juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+                settings.getUserSettings(), false, preferredDevice);
+            watch = std::make_unique<DeviceWatch>(*window->pluginHolder);
+            window->setVisible(true);
+            stopSignals = std::make_unique<StopSignalWatch>();
+        }
+
+        void shutdown() override
+        {
+            stopSignals.reset();
+            watch.reset();
+            window.reset();
+            settings.saveIfNeeded();
+        }
+
+        void systemRequestedQuit() override
+        {
+            if (window != nullptr)
+                window->pluginHolder->savePluginState();
+            quit();
+        }
+
+    private:
+        juce::ApplicationProperties settings;
+        std::unique_ptr<juce::StandaloneFilterWindow> window;
+        std::unique_ptr<DeviceWatch> watch;
+        std::unique_ptr<StopSignalWatch> stopSignals;
+    };
+} // namespace
+
+juce::JUCEApplicationBase* createApplication()
+{
+    return new Application();
+}
+
+} // namespace zo::standalone
