@@ -7,6 +7,7 @@
 
 #include "arp/Arpeggiator.h"
 #include "engine/Engine.h"
+#include "fx/DcBlocker.h"
 #include "fx/EffectChain.h"
 #include "mapping/ControllerTable.h"
 #include "presets/CompareSlots.h"
@@ -100,6 +101,8 @@ public:
     zt::Arpeggiator arp;
     // Several megabytes of effect state: allocated once, here, and never again.
     std::unique_ptr<zt::EffectChain> effects;
+    // After the effects: no DC leaves the instrument.
+    zt::DcBlocker dcBlocker;
 
     // Set by the editor's panic button, honoured by the next block: everything fades out over
     // panicFadeSeconds and is then cleared, as for controller 120 (see startPanic).

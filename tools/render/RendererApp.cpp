@@ -167,8 +167,13 @@ namespace
         if (progress)
             progress->finish();
 
+        const bool clipped = output.clipped();
         output.commit();
         out << summary(target, rendered, options) << "\n";
+        if (clipped)
+            err << programName << ": warning: " << target.getFileName() << " clipped: its peak is "
+                << juce::String(juce::Decibels::gainToDecibels(output.peak()), 2) << " dBFS; write it with --float "
+                << "or lower the \"Volume\" (--set vol=...)\n";
         if (cutWhileSounding)
             err << programName << ": " << target.getFileName() << " still sounds after the longest tail, "
                 << longestQuietTailSeconds << " s (held by hold, the sustain pedal or a latched arpeggio?): "
