@@ -61,7 +61,9 @@ TEST(RandomSound, DrawsEveryInstrumentParameterWithinTheFactoryBanksSpan)
             EXPECT_GE(value, span.getStart() - 1e-5f) << id;
             EXPECT_LE(value, span.getEnd() + 1e-5f) << id;
             if (parameter->isDiscrete())
+            {
                 EXPECT_EQ(value, std::round(value)) << id;
+            }
             seen[id].insert(value);
         }
     }
