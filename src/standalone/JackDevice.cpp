@@ -58,24 +58,33 @@ namespace
         }
     }
 
+    class JackDeviceType;
+
+    // Has the type scan again and tell its device manager, on the message thread.
+    void rescanLater(juce::WeakReference<JackDeviceType> type);
+
     class JackDevice final : public juce::AudioIODevice
     {
     public:
         JackDevice(const juce::String& deviceName, const juce::String& typeName, jack_client_t* clientToUse,
-                   juce::MidiMessageCollector& collectorToUse)
-            : juce::AudioIODevice(deviceName, typeName), client(clientToUse), collector(collectorToUse)
+                   juce::MidiMessageCollector& collectorToUse, juce::WeakReference<JackDeviceType> ownerType)
+            : juce::AudioIODevice(deviceName, typeName), client(clientToUse), collector(collectorToUse),
+              owner(std::move(ownerType))
         {
             for (int ch = 0; ch < numOutputs; ++ch)
                 outputs[static_cast<std::size_t>(ch)] =
                     jack_port_register(client, outputPortNames[static_cast<std::size_t>(ch)], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
             midiInput = jack_port_register(client, midiPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
             jack_set_process_callback(client, &JackDevice::processThunk, this);
+            jack_on_shutdown(client, &JackDevice::shutdownThunk, this);
         }
 
         ~JackDevice() override
         {
             close();
-            jack_client_close(client);
+            // libjack crashes on a client whose server has gone: such a client is left as it is.
+            if (! serverGone.load())
+                jack_client_close(client);
         }
 
         bool hasAllPorts() const
@@ -106,7 +115,7 @@ namespace
         void close() override
         {
             stop();
-            if (isActive)
+            if (isActive && ! serverGone.load())
                 jack_deactivate(client);
             isActive = false;
         }
@@ -153,9 +162,18 @@ namespace
     private:
         static int processThunk(jack_nframes_t frames, void* self) { return static_cast<JackDevice*>(self)->process(frames); }
 
+        // The server went away (JACK's own thread, not the process one): the type finds its
+        // device gone, and the device manager closes it and falls back to another device.
+        static void shutdownThunk(void* self)
+        {
+            auto& me = *static_cast<JackDevice*>(self);
+            me.serverGone.store(true);
+            rescanLater(me.owner);
+        }
+
         // JACK's thread: no allocation, no lock of the device's own, no logging. The collector's
-        // lock is only ever taken here and in start(), before the callback is published, so it
-        // never waits.
+        // lock is the framework player's: its audio callback takes it on this thread anyway, and
+        // only a framework MIDI input (an ALSA port enabled in the settings) also takes it.
         int process(jack_nframes_t frames)
         {
             inProcess.store(true);
@@ -230,6 +248,8 @@ namespace
         juce::String lastError;
         std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
         std::atomic<bool> inProcess { false };
+        std::atomic<bool> serverGone { false };
+        juce::WeakReference<JackDeviceType> owner;
     };
 
     class JackDeviceType final : public juce::AudioIODeviceType
@@ -265,15 +285,30 @@ namespace
             jack_client_t* client = openClient(clientName.toRawUTF8());
             if (client == nullptr)
                 return nullptr;
-            auto device = std::make_unique<JackDevice>(name, getTypeName(), client, collector);
+            auto device = std::make_unique<JackDevice>(name, getTypeName(), client, collector, this);
             return device->hasAllPorts() ? device.release() : nullptr;
+        }
+
+        void rescanAndNotify()
+        {
+            scanForDevices();
+            callDeviceChangeListeners();
         }
 
     private:
         juce::String clientName;
         juce::MidiMessageCollector& collector;
         juce::StringArray names;
+        JUCE_DECLARE_WEAK_REFERENCEABLE(JackDeviceType)
     };
+
+    void rescanLater(juce::WeakReference<JackDeviceType> type)
+    {
+        juce::MessageManager::callAsync([type] {
+            if (auto* t = type.get())
+                t->rescanAndNotify();
+        });
+    }
 } // namespace
 
 std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType(const juce::String& clientName,
