@@ -49,7 +49,14 @@ start_server() {
         jackd --no-realtime --sync --timeout 2000 -d dummy -r 48000 -p 2048 > "$work/jackd.log" 2>&1 &
         pid=$!
         for _ in $(seq 50); do
-            jack_lsp 2>/dev/null | grep -qxF "system:playback_1" && { server_pid=$pid; pids+=("$pid"); return 0; }
+            # The ports may be another run's server of the same name, which this jackd found
+            # active and ended on: the server is ours only if it is still running a moment later.
+            if jack_lsp 2>/dev/null | grep -qxF "system:playback_1"; then
+                sleep 0.5
+                kill -0 "$pid" 2>/dev/null && ! grep -q "already active" "$work/jackd.log" \
+                    && { server_pid=$pid; pids+=("$pid"); return 0; }
+                break
+            fi
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.2
         done
