@@ -45,18 +45,25 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         lilv-utils liblilv-dev lv2-dev sordi xvfb xauth fonts-dejavu-core sox desktop-file-utils
 fi
 
+# The CLAP build takes clap-juce-extensions from ZO_CLAP_EXTENSIONS_DIR, else from the shared folder
+# beside the repository when it holds one, else fetches it (cmake/Clap.cmake).
+CLAP_DIR=${ZO_CLAP_EXTENSIONS_DIR:-}
+if [ -z "$CLAP_DIR" ] && [ -d "${ZO_SHARED_DIR:-../shared}/clap-juce-extensions" ]; then
+    CLAP_DIR=$(realpath "${ZO_SHARED_DIR:-../shared}/clap-juce-extensions")
+fi
 # Link-time optimisation is left to release packaging: it multiplies the link time of the many
 # test programs. Framework assertions are compiled out of a user's build (the app and plug-ins
 # should not write framework diagnostics to the terminal); CI sets ZO_LOG_ASSERTIONS=ON so they
 # are logged and the test runner fails on them.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
+    ${CLAP_DIR:+-DZO_CLAP_EXTENSIONS_DIR="$CLAP_DIR"} \
     -DZO_LTO="${ZO_LTO:-OFF}" \
     -DZO_LOG_ASSERTIONS="${ZO_LOG_ASSERTIONS:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 "$BUILD_DIR/zo3100-render" --notes "C3 E3 G3 C4" --seconds 3 --release 2 --out demo.wav
-echo "Rendered demo.wav; plug-ins are in $BUILD_DIR/ZO3100_artefacts/$BUILD_TYPE/{VST3,LV2,Standalone}"
+echo "Rendered demo.wav; plug-ins are in $BUILD_DIR/ZO3100_artefacts/$BUILD_TYPE/{VST3,LV2,CLAP,Standalone}"
 
 if [ "$INSTALL" = "1" ]; then
     packaging/user-install.sh install "$BUILD_DIR" "$BUILD_TYPE"

@@ -15,7 +15,7 @@ fail() { echo "install-test: $*" >&2; exit 1; }
 
 SKIP_APT=1 ./setup.sh --install
 
-for installed in .vst3/ZO-3100.vst3/Contents/x86_64-linux/ZO-3100.so .lv2/ZO-3100.lv2/manifest.ttl \
+for installed in .vst3/ZO-3100.vst3/Contents/x86_64-linux/ZO-3100.so .lv2/ZO-3100.lv2/manifest.ttl .clap/ZO-3100.clap \
                  .local/bin/zo3100 .local/bin/zo3100-render \
                  .local/share/applications/zo3100.desktop .local/share/icons/hicolor/scalable/apps/zo3100.svg \
                  .local/share/doc/zo3100/LICENSE .local/share/doc/zo3100/NOTICE; do

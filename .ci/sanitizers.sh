@@ -40,7 +40,7 @@ ZO_SOAK_STRETCHES=$SOAK_STRETCHES checked build-asan/tests/zo_soak_tests
 
 step "building the concurrency test under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZO_TSAN=ON \
-    -DZO_BUILD_BENCHMARKS=OFF -DZO_LOG_ASSERTIONS=ON > /dev/null
+    -DZO_CLAP_EXTENSIONS_DIR="$(.ci/clap-dir.sh)" -DZO_BUILD_BENCHMARKS=OFF -DZO_LOG_ASSERTIONS=ON > /dev/null
 cmake --build build-tsan --parallel "$JOBS" --target zo_concurrency_tests
 step "concurrency test under ThreadSanitizer for ${CONCURRENCY_SECONDS} s"
 TSAN_OPTIONS="suppressions=$PWD/tests/concurrency/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \

@@ -2,8 +2,8 @@
 # Installs the built ZO-3100 for the current user, without root, or removes it again:
 #   user-install.sh install BUILD_DIR [BUILD_TYPE]
 #   user-install.sh uninstall
-# The plug-ins go where hosts look for a user's plug-ins (~/.vst3, ~/.lv2), the standalone app
-# and the renderer to ~/.local/bin, and a menu entry with its icon to the user's data folder
+# The plug-ins go where hosts look for a user's plug-ins (~/.vst3, ~/.lv2, ~/.clap), the
+# standalone app and the renderer to ~/.local/bin, and a menu entry with its icon to the user's data folder
 # ($XDG_DATA_HOME, ~/.local/share by default), the licence and notice to its doc/zo3100 folder.
 # Uninstall removes exactly these files.
 set -euo pipefail
@@ -14,6 +14,7 @@ data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
 
 vst3_bundle="$HOME/.vst3/ZO-3100.vst3"
 lv2_bundle="$HOME/.lv2/ZO-3100.lv2"
+clap_plugin="$HOME/.clap/ZO-3100.clap"
 bin_dir="$HOME/.local/bin"
 standalone="$bin_dir/zo3100"
 renderer="$bin_dir/zo3100-render"
@@ -49,7 +50,8 @@ exec_quoted() {
 install_all() {
     local build_dir="$1" build_type="${2:-Release}"
     local artefacts="$build_dir/ZO3100_artefacts/$build_type"
-    for needed in "$artefacts/VST3/ZO-3100.vst3" "$artefacts/LV2/ZO-3100.lv2" "$artefacts/Standalone/ZO-3100" \
+    for needed in "$artefacts/VST3/ZO-3100.vst3" "$artefacts/LV2/ZO-3100.lv2" "$artefacts/CLAP/ZO-3100.clap" \
+                  "$artefacts/Standalone/ZO-3100" \
                   "$build_dir/zo3100-render"; do
         if [ ! -e "$needed" ]; then
             echo "user-install: $needed is missing: build first (./setup.sh)" >&2
@@ -60,6 +62,7 @@ install_all() {
     echo "Installing ZO-3100 for $(id -un):"
     put "$artefacts/VST3/ZO-3100.vst3" "$vst3_bundle"
     put "$artefacts/LV2/ZO-3100.lv2" "$lv2_bundle"
+    put "$artefacts/CLAP/ZO-3100.clap" "$clap_plugin"
     put "$artefacts/Standalone/ZO-3100" "$standalone"
     put "$build_dir/zo3100-render" "$renderer"
     put "$here/zo3100.svg" "$icon"
@@ -81,7 +84,7 @@ install_all() {
 
 uninstall_all() {
     echo "Removing ZO-3100 for $(id -un):"
-    for target in "$vst3_bundle" "$lv2_bundle" "$standalone" "$renderer" "$desktop_entry" "$icon" \
+    for target in "$vst3_bundle" "$lv2_bundle" "$clap_plugin" "$standalone" "$renderer" "$desktop_entry" "$icon" \
                   "$doc_dir/LICENSE" "$doc_dir/NOTICE"; do
         if [ -e "$target" ] || [ -L "$target" ]; then
             rm -rf "$target"

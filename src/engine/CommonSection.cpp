@@ -1,5 +1,6 @@
 #include "CommonSection.h"
 
+#include "FastSine.h"
 #include "SoftClip.h"
 #include "MathConstants.h"
 
@@ -49,6 +50,34 @@ bool allBelowFloor(const std::array<double, n>& values) noexcept
     return std::all_of(values.begin(), values.end(), belowFloor);
 }
 } // namespace
+
+void CommonSection::clearHall() noexcept
+{
+    hallPre.clear();
+    for (auto& line : hallAllpass)
+        line.clear();
+    for (auto& line : hallLines)
+        line.clear();
+    hallDamp.fill(0.0);
+}
+
+void CommonSection::clear() noexcept
+{
+    hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
+    resIc1.fill(0.0);
+    resIc2.fill(0.0);
+    std::fill(ensLine.begin(), ensLine.end(), 0.0f);
+    ensIn.fill(0.0);
+    ensOut.fill(0.0);
+    warmLow.fill(0.0);
+    warmBass.fill(0.0);
+    clearHall();
+    // All zero, so every stage starts quiet.
+    toneQuiet = warmQuiet = hallQuiet = ensQuiet = skipSilence;
+    resCoefficientsStale = resCoefficientsStale || skipSilence;
+    ensQuietRun = 0;
+    hallQuietRun = 0;
+}
 
 void CommonSection::prepare(double newSampleRate)
 {
@@ -252,9 +281,21 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
 
     advanceEnsembleLfos();
 
+    double sweep0, sweep1;
+    if (fastSines)
+    {
+        const auto sweeps = sinTwoPiLanes(Lanes<2>::Value { ensLfo[0], ensLfo[1] });
+        sweep0 = sweeps[0];
+        sweep1 = sweeps[1];
+    }
+    else
+    {
+        sweep0 = std::sin(twoPi * ensLfo[0]);
+        sweep1 = std::sin(twoPi * ensLfo[1]);
+    }
     const double depth = block->ensI;
-    const double delay0 = ensTap0Seconds * sampleRate + std::sin(twoPi * ensLfo[0]) * depth * ensSweepSeconds * sampleRate;
-    const double delay1 = ensTap1Seconds * sampleRate - std::sin(twoPi * ensLfo[1]) * depth * ensSweepSeconds * sampleRate;
+    const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
+    const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
 
     const auto tap = [this](double delay) {
         const double position = (double) ensWrite - delay;
@@ -384,12 +425,7 @@ void CommonSection::hallStep(double& left, double& right) noexcept
             hallQuietRun = 0;
         else if (++hallQuietRun >= hallLongest && allBelowFloor(hallDamp))
         {
-            hallPre.clear();
-            for (auto& line : hallAllpass)
-                line.clear();
-            for (auto& line : hallLines)
-                line.clear();
-            hallDamp.fill(0.0);
+            clearHall();
             hallQuiet = true;
         }
     }

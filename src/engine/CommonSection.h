@@ -25,6 +25,11 @@ public:
     // the filter states. The ensemble's LFO phases and low-pass states carry on.
     void prepare(double sampleRate);
 
+    // Forgets everything the section remembers of the sound (filter states, the ensemble and hall
+    // lines) without allocating: nothing rings on. The resonator glides and the ensemble's LFOs
+    // stay where they are.
+    void clear() noexcept;
+
     // Sub-rate update of the resonator frequencies (gliding after the first update).
     void updateResonators(const EngineSettings& settings, const std::array<double, numModSources>& mod) noexcept;
 
@@ -43,6 +48,10 @@ public:
     // computation.
     static constexpr double silenceFloor = 1e-8;
     void setSilenceSkipping(bool on) noexcept { skipSilence = on; }
+    // The ensemble's two LFO sines by one polynomial for both (FastSine.h) instead of two libm
+    // calls a sample: within about 1e-16 of them, so the output stays within -120 dB of the plain
+    // form. Tests switch it off to compare.
+    void setFastSines(bool on) noexcept { fastSines = on; }
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
@@ -109,6 +118,7 @@ private:
     }
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
+    void clearHall() noexcept;
 
     double sampleRate = 48000.0;
     const EngineSettings* block = nullptr;
@@ -154,6 +164,7 @@ private:
     // Silence: which stages are skipped, and for how many samples the ensemble and the hall
     // have written nothing but silence into their lines.
     bool skipSilence = true;
+    bool fastSines = true;
     bool toneQuiet = false, ensQuiet = false, warmQuiet = false, hallQuiet = false;
     int ensQuietRun = 0;
     std::size_t hallQuietRun = 0;

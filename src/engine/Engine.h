@@ -2,6 +2,7 @@
 
 #include "CommonSection.h"
 #include "EngineSettings.h"
+#include "KeyExpression.h"
 #include "Keys.h"
 #include "Lanes.h"
 #include "Modulation.h"
@@ -25,6 +26,8 @@ public:
     static constexpr int numKeys = keyboardKeys;
     static constexpr int keysPerHalf = 24;
     static constexpr int scopeSize = 512;
+    // The cutoff knob's span in octaves (30 Hz to about 21.7 kHz).
+    static constexpr double cutoffOctaves = 9.5;
     // Divider stages per key octave at the "Standard" grain.
     static constexpr std::array<int, 4> BITS = standardDividerStages;
 
@@ -51,11 +54,20 @@ public:
     // Every gate off, every key in attack or decay to release, and the GEG released if it is
     // still in delay or attack (controllers 120/123 and the panic request).
     void releaseAll() noexcept;
+    // Silences the instrument at once, without allocating: every key idle at level zero with its
+    // filter cleared, the GEG idle, and the common section's filters, ensemble and hall cleared.
+    // The end of a panic (which fades the output first, so this does not click).
+    void silence() noexcept;
     // Hold (or the sustain pedal) has just let go: keys no longer held by a gate release.
     void releaseUnheldKeys() noexcept;
 
     EngineSettings settings;
     double sampleRate = 48000.0;
+
+    // Per-key expression (host note expressions, polyphonic modulation, polyphonic aftertouch):
+    // the processor writes its targets between render calls; a key's expression ends with its
+    // voice.
+    KeyExpression expression;
 
     // Key event state.
     std::array<std::uint8_t, numKeys> gate {};
@@ -91,10 +103,17 @@ public:
     // Silent stages of the common section are skipped (see CommonSection); tests switch it off
     // to compare with the full computation. Takes effect from the next prepare.
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
+    // The ensemble's LFO sines by polynomial (see CommonSection::setFastSines).
+    void setFastSines(bool on) noexcept { common.setFastSines(on); }
     void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
     // An idle engine runs the samples between its sub-rate updates as one stretch, its running
     // state in registers (same bits); tests switch it off to compare with the plain step.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
+    // While keys sound, only what they need runs: the envelope and filter lanes of the groups that
+    // hold a sounding key, the waveforms of the sounding pitch classes, and the modulation sources
+    // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
+    // to compare with every lane and source computed.
+    void setSparseKeys(bool on) noexcept { sparseKeys = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -115,10 +134,14 @@ private:
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
     void forgetKeyCoefficients() noexcept;
+    void expressedCutoff(std::size_t key, double& octaveShift, double& egInt) const noexcept;
+    void applyKeyLevels(std::uint64_t keys) noexcept;
     double renderKeys() noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
+    // Every key idle at level zero with its filter cleared, the GEG idle.
+    void silenceKeys() noexcept;
 
     Random rng;
     static constexpr int coefficientInterval = 16;
@@ -130,6 +153,8 @@ private:
 
     bool useWideLanes = cpuHasAvx2();
     bool idleStretches = true;
+    bool sparseKeys = true;
+    bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
     // starts and kept up to date while it runs, so silent keys cost nothing.
@@ -137,10 +162,9 @@ private:
     // envStage as one lane value per key, for the envelopes' vector step; taken from envStage
     // when a render call starts, envStage follows it.
     alignas(32) std::array<double, numKeys> envStageLanes {};
-    // This sample's sounding keys, also as one byte and one lane mask (1.0) per key, rebuilt only
-    // when the set changes.
+    // This sample's sounding keys, also as one lane mask (1.0) per key, rebuilt only when the set
+    // changes.
     std::uint64_t soundingKeys = 0;
-    std::array<std::uint8_t, numKeys> soundingFlags {};
     alignas(32) std::array<double, numKeys> soundingLanes {};
 
     alignas(32) std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key

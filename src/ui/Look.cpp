@@ -153,7 +153,9 @@ void Look::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, boo
         area.removeFromLeft(juce::jmin(20, area.getWidth())); // room for the LED
 
     g.setFont(labelFont(11.0f, true));
-    g.setColour(col::ink);
+    // A selector without an LED (the A/B compare) shows its chosen button's text lit.
+    const bool chosen = button.getToggleState() && ! button.getClickingTogglesState();
+    g.setColour(chosen ? col::amber : col::ink);
     g.drawText(button.getButtonText(), area, juce::Justification::centred, true);
 }
 

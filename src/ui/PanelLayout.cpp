@@ -50,8 +50,9 @@ std::vector<Module> makeModules()
     m.push_back({ "DYNAMIC LP FILTERS", "KORG-35 per tasto", 1, { 240, 80, 176, 262 }, "",
                   { knob("fc", "CUTOFF", { 260, 118, 58, 70 }, 5),
                     knob("peak", "PEAK", { 338, 118, 58, 70 }, 2),
-                    knob("egInt", "EG INT", { 260, 192, 58, 70 }, 3),
-                    knob("fbal", "U/L BAL", { 338, 192, 58, 70 }, 3),
+                    smallKnob("egInt", "EG INT", { 246, 196, 52, 62 }, 3),
+                    smallKnob("fbal", "U/L BAL", { 302, 196, 52, 62 }, 3),
+                    smallKnob("prsCut", "PRESS", { 358, 196, 52, 62 }, 3),
                     modSlot("cm1s", "cm1a", "CUT MOD 1", { 250, 276, 156, 30 }),
                     modSlot("cm2s", "cm2a", "CUT MOD 2", { 250, 308, 156, 30 }) } });
     m.push_back({ "ENVELOPE MODIFIERS", "48 inviluppi indipendenti", 1, { 426, 80, 220, 262 }, "",
@@ -155,10 +156,21 @@ const TitleBar& titleBar()
         TitleBar b;
         b.programBox = { 1008, 20, 230, 28 };
         b.panicButton = { 1248, 20, 96, 28 };
-        // The controller button keeps its distance from the program box, and the status line
-        // fills the room up to the controller button.
+        // The controller button keeps its distance from the program box; undo and redo sit just
+        // left of it, and A/B compare left of them, up to the logo.
         b.controllerButton = { b.programBox.getX() - 222, 20, 122, 28 };
-        b.learnLabel = { 400, 22, b.controllerButton.getX() - 412, 24 };
+        b.redoButton = { b.controllerButton.getX() - 36, 20, 28, 28 };
+        b.undoButton = { b.redoButton.getX() - 32, 20, 28, 28 };
+        b.copySlots = { b.undoButton.getX() - 54, 20, 48, 28 };
+        b.slotB = { b.copySlots.getX() - 26, 20, 24, 28 };
+        b.slotA = { b.slotB.getX() - 24, 20, 24, 28 };
+        // The status line takes the free row between the title bar (whose lowest element, the
+        // logo, ends at 56) and the modules (from 80), as wide as the modules.
+        // "<" and ">" step through the sounds from under the program box's right end, at the
+        // end of the status row.
+        b.stepForward = { designWidth - 16 - 30, 56, 30, 22 };
+        b.stepBack = { b.stepForward.getX() - 34, 56, 30, 22 };
+        b.learnLabel = { 16, 58, b.stepBack.getX() - 24, 20 };
         return b;
     }();
     return bar;

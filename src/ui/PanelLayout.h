@@ -13,10 +13,11 @@ namespace panel_layout
 constexpr int designWidth = 1360;
 constexpr int designHeight = 896;
 
-// The title bar: program selector, its buttons and the status line.
+// The title bar: program selector, its buttons, undo and redo, and the status line.
 struct TitleBar
 {
-    juce::Rectangle<int> programBox, panicButton, controllerButton, learnLabel;
+    juce::Rectangle<int> programBox, panicButton, controllerButton, learnLabel, undoButton, redoButton;
+    juce::Rectangle<int> slotA, slotB, copySlots, stepBack, stepForward;
 };
 const TitleBar& titleBar();
 

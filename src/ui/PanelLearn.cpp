@@ -31,8 +31,13 @@ void Panel::showLearnMenu(int parameterIndex)
         return;
     // What item 1 does is decided by the state the player saw when the menu opened.
     const bool wasLearnTarget = processor.controllerTable.learnTarget.load() == parameterIndex;
-    presentMenu(ui::learn::buildLearnMenu(processor, parameterIndex),
-                juce::PopupMenu::Options().withParentComponent(this),
+    auto menu = ui::learn::buildLearnMenu(processor, parameterIndex);
+    if (sliderFor(parameterIndex) != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem(enterValueItem, "Inserisci valore...");
+    }
+    presentMenu(menu, juce::PopupMenu::Options().withParentComponent(this),
                 [this, parameterIndex, wasLearnTarget](int result) {
                     learnMenuChosen(parameterIndex, wasLearnTarget, result);
                 });
@@ -40,6 +45,11 @@ void Panel::showLearnMenu(int parameterIndex)
 
 void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
 {
+    if (result == enterValueItem)
+    {
+        openValueField(parameterIndex);
+        return;
+    }
     postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
     refreshLearnInfo();
 }

@@ -200,9 +200,15 @@ void Panel::refreshDelayLine()
 void Panel::refreshProgram()
 {
     const int current = processor.getCurrentProgram();
-    if (current != lastProgram)
+    // A program or a state from elsewhere (the host, a sound file) is the new sound last loaded.
+    if (current != lastProgram || history.restoreCount() != seenRestores)
     {
+        // A restore empties the history: the undo and redo buttons dim at once.
+        if (history.restoreCount() != seenRestores)
+            refreshHistoryButtons();
         lastProgram = current;
         programBox.setSelectedId(current + 1, juce::dontSendNotification);
+        rememberLoadedSound();
     }
+    refreshModifiedMark();
 }

@@ -55,6 +55,8 @@ public:
     int preferredWidth = 80;
     // Called after a sound was loaded from the menu, when set.
     std::function<void()> onSoundLoaded;
+    // Runs the loading of the sound `name`, when set: the editor makes it one undo step.
+    std::function<void(const juce::String& name, const std::function<void()>& load)> loadAsOneStep;
 
 private:
     void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;

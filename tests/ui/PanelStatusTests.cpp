@@ -52,7 +52,9 @@ TEST_F(PanelStatus, DelaySyncDimsTheTimeKnobAndLightsTheRateBox)
 TEST_F(PanelStatus, ProgramBoxHasAHeadingForEveryRunOfACategory)
 {
     auto& box = panel().getProgramBox();
-    EXPECT_EQ(box.getNumItems(), 43);
+    // The 43 factory sounds, then "Casuale" after a separator.
+    EXPECT_EQ(box.getNumItems(), 44);
+    EXPECT_EQ(box.getItemText(43), "Casuale");
 
     juce::StringArray headings;
     juce::PopupMenu::MenuItemIterator items(*box.getRootMenu());
