@@ -58,8 +58,6 @@ target_compile_definitions(ZO3100
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_MODAL_LOOPS_PERMITTED=0
-        # The standalone app's JACK audio device (libjack is opened at run time when listed).
-        JUCE_JACK=1
         # Debian's JUCE patch defines the LV2 URI from the product name before the generated
         # defines are read, silently ignoring LV2URI above: define it here as well.
         JucePlugin_LV2URI="${ZO_LV2_URI}"
@@ -80,8 +78,8 @@ target_link_libraries(ZO3100
 
 # The standalone app starts through its own main (src/standalone), which checks for a display
 # before the framework's application opens a window (without one the framework crashes), and is
-# an application of its own around the framework's standalone window: JACK audio (the framework's
-# JACK device, JUCE_JACK below) with a JACK MIDI input on libjack.
+# an application of its own around the framework's standalone window, with a JACK device of its
+# own on libjack (audio outputs and a MIDI input on one client) in place of the framework's.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 file(GLOB ZO_STANDALONE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/standalone/*.cpp")

@@ -1,6 +1,6 @@
 #include "StandaloneApp.h"
 
-#include "JackMidiInput.h"
+#include "JackDevice.h"
 #include "ui/Panel.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -16,28 +16,59 @@ namespace zo::standalone
 
 namespace
 {
-    // Matches the JACK device type's "system" device (the server's own ports). JUCE lists ALSA
-    // first and would open ALSA beside a running JACK server; naming JACK's device makes a fresh
-    // app start on JACK. Saved device settings always win over this.
-    constexpr const char* jackSystemDevice = "system";
+    // The key under which the framework's standalone holder keeps the device settings, and a
+    // setting that names no device: the holder opens its device as it is made, before the app
+    // can add its JACK type, so it is made with this in place and opens nothing.
+    constexpr const char* audioSetupKey = "audioSetup";
+    constexpr const char* noDeviceSetup = "<DEVICESETUP deviceType=\"\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>";
 
     const char* const noDeviceMessage = "Nessun dispositivo audio aperto: scegline uno in Options > Audio/MIDI Settings";
 
-    // Follows the audio device: the JACK MIDI input lives while a device runs (its collector is
-    // reset for the device's rate then), and the panel's status line says when none is open.
+    // Makes the framework's standalone window with the app's JACK device type in place of the
+    // framework's: the window is made opening no device, the type is added, and only then are
+    // the saved device settings applied. JUCE lists ALSA first and would open ALSA beside a
+    // running JACK server: a fresh app (no saved settings) asks for JACK's device when a server
+    // answers, so it starts on JACK.
+    std::unique_ptr<juce::StandaloneFilterWindow> makeWindow(const juce::String& name, juce::PropertiesFile& settings)
+    {
+        const bool hadKey = settings.containsKey(audioSetupKey);
+        const bool hadSetup = settings.getXmlValue(audioSetupKey) != nullptr;
+        const juce::String savedSetup = settings.getValue(audioSetupKey);
+        settings.setValue(audioSetupKey, juce::String(noDeviceSetup));
+        auto window = std::make_unique<juce::StandaloneFilterWindow>(
+            name, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+            &settings, false);
+        if (hadKey)
+            settings.setValue(audioSetupKey, savedSetup);
+        else
+            settings.removeValue(audioSetupKey);
+
+        auto& holder = *window->pluginHolder;
+        auto jack = createJackDeviceType(name, holder.player.getMidiMessageCollector());
+        const juce::String preferredDevice = jack->getDeviceNames()[0]; // empty without a server
+        holder.deviceManager.addAudioDeviceType(std::move(jack));
+        holder.reloadAudioDeviceState(false, preferredDevice, nullptr);
+        // The device manager would save the stand-in setting as if chosen: with nothing saved it
+        // forgets it (keeping the device it opened), so a fresh app stays fresh until the user
+        // picks a device, as the framework's own app does.
+        if (! hadSetup)
+            holder.deviceManager.initialiseWithDefaultDevices(0, holder.getNumOutputChannels());
+        return window;
+    }
+
+    // Shows on the panel's status line when no audio device is open.
     class DeviceWatch : private juce::ChangeListener
     {
     public:
-        explicit DeviceWatch(juce::StandalonePluginHolder& holderToWatch) : holder(holderToWatch)
+        explicit DeviceWatch(juce::AudioDeviceManager& managerToWatch) : manager(managerToWatch)
         {
-            holder.deviceManager.addChangeListener(this);
+            manager.addChangeListener(this);
             update();
         }
 
         ~DeviceWatch() override
         {
-            holder.deviceManager.removeChangeListener(this);
-            midi.reset();
+            manager.removeChangeListener(this);
             Panel::setStandingMessage({});
         }
 
@@ -46,17 +77,12 @@ namespace
 
         void update()
         {
-            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            auto* device = manager.getCurrentAudioDevice();
             const bool running = device != nullptr && device->isPlaying();
             Panel::setStandingMessage(running ? juce::String() : juce::String(noDeviceMessage));
-            if (! running)
-                midi.reset();
-            else if (midi == nullptr)
-                midi = JackMidiInput::open(holder.player.getMidiMessageCollector());
         }
 
-        juce::StandalonePluginHolder& holder;
-        std::unique_ptr<JackMidiInput> midi;
+        juce::AudioDeviceManager& manager;
     };
 
     // A desktop ending its session (or a terminal's Ctrl-C) stops the app with a signal: it
@@ -112,12 +138,8 @@ namespace
 
         void initialise(const juce::String&) override
         {
-            const juce::String preferredDevice = JackMidiInput::serverIsRunning() ? jackSystemDevice : "";
-            window = std::make_unique<juce::StandaloneFilterWindow>(
-                getApplicationName(),
-                juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-                settings.getUserSettings(), false, preferredDevice);
-            watch = std::make_unique<DeviceWatch>(*window->pluginHolder);
+            window = makeWindow(getApplicationName(), *settings.getUserSettings());
+            watch = std::make_unique<DeviceWatch>(window->pluginHolder->deviceManager);
             window->setVisible(true);
             stopSignals = std::make_unique<StopSignalWatch>();
         }

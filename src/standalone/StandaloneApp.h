@@ -6,8 +6,8 @@ namespace zo::standalone
 {
 
 // The standalone application: the framework's standalone window around the instrument, plus
-// what a Linux desktop needs of it (JACK by default when a JACK server runs, a JACK MIDI input,
-// and a word on the panel when no audio device could be opened).
+// what a Linux desktop needs of it (JACK by default when a JACK server runs, as one JACK client
+// with audio outputs and a MIDI input, and a word on the panel when no audio device is open).
 juce::JUCEApplicationBase* createApplication();
 
 } // namespace zo::standalone

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The standalone app on a Linux desktop with JACK: started fresh (no saved settings) beside a
-# running JACK server, it must open JACK by default, offer a JACK MIDI input, and sound when a
-# note arrives there. Runs its own dummy JACK server under a unique name, so it neither needs nor
-# disturbs a server of the machine's; run under a virtual display (xvfb-run).
+# running JACK server, it must open JACK by default as one JACK client with its two audio outputs
+# and a MIDI input, sound when a note arrives there, and outlive the server. Runs its own dummy
+# JACK server under a unique name, so it neither needs nor disturbs a server of the machine's; run
+# under a virtual display (xvfb-run).
 #
 # JACK keeps a machine-wide table of eight server names and frees a name only when its server
 # ends cleanly, or when a server of the same name starts after it died. So the test takes the
@@ -48,7 +49,14 @@ start_server() {
         jackd --no-realtime --sync --timeout 2000 -d dummy -r 48000 -p 2048 > "$work/jackd.log" 2>&1 &
         pid=$!
         for _ in $(seq 50); do
-            jack_lsp 2>/dev/null | grep -qxF "system:playback_1" && { pids+=("$pid"); return 0; }
+            # The ports may be another run's server of the same name, which this jackd found
+            # active and ended on: the server is ours only if it is still running a moment later.
+            if jack_lsp 2>/dev/null | grep -qxF "system:playback_1"; then
+                sleep 0.5
+                kill -0 "$pid" 2>/dev/null && ! grep -q "already active" "$work/jackd.log" \
+                    && { server_pid=$pid; pids+=("$pid"); return 0; }
+                break
+            fi
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.2
         done
@@ -59,19 +67,53 @@ start_server() {
 start_server
 
 "$app" > "$work/app.log" 2>&1 &
-pids+=($!)
-await_port "ZO-3100 MIDI:in"
-await_port "ZO-3100:out_1"
+app_pid=$!
+pids+=($app_pid)
+client="ZO-3100"
+await_port "$client:midi_in"
+await_port "$client:out_1"
+
+# One client named like the app, carrying exactly its audio outputs and its MIDI input.
+clients=$(jack_lsp 2>/dev/null | cut -d: -f1 | sort -u | grep -F "$client" | tr '\n' ' ')
+[ "$clients" = "$client " ] || fail "expected the one JACK client '$client', found: $clients"
+# jack_lsp -p -t prints each port, then its properties and its type on indented lines.
+ports=$(jack_lsp -p -t "$client:" 2>/dev/null | awk '
+    /^[^ \t]/ { if (name != "") print name, dir, type; name = $0; dir = ""; type = ""; next }
+    /properties:/ { dir = ($0 ~ /output/) ? "output" : "input"; next }
+    { gsub(/^[ \t]+/, ""); type = $0 }
+    END { if (name != "") print name, dir, type }' | sort | tr '\n' ';')
+expected="$client:midi_in input 8 bit raw midi;$client:out_1 output 32 bit float mono audio;$client:out_2 output 32 bit float mono audio;"
+[ "$ports" = "$expected" ] || fail "ports of '$client': $ports (expected $expected)"
+# A fresh app plays into the server's playback ports.
+for ch in 1 2; do
+    jack_lsp -c "$client:out_$ch" 2>/dev/null | grep -qxF "   system:playback_$ch" \
+        || fail "$client:out_$ch is not connected to system:playback_$ch: $(jack_lsp -c "$client:out_$ch" 2>/dev/null | tr '\n' ' ')"
+done
 
 # C3 held for half of every second.
 jack_midiseq Sequencer 48000 0 48 24000 > "$work/sequencer.log" 2>&1 &
-pids+=($!)
+sequencer_pid=$!
+pids+=($sequencer_pid)
 await_port "Sequencer:out"
-jack_connect Sequencer:out "ZO-3100 MIDI:in" || fail "cannot connect the sequencer"
+jack_connect Sequencer:out "$client:midi_in" || fail "cannot connect the sequencer"
 
-jack_rec -f "$work/out.wav" -d 2 ZO-3100:out_1 ZO-3100:out_2 > "$work/rec.log" 2>&1 || fail "jack_rec failed"
+jack_rec -f "$work/out.wav" -d 2 "$client:out_1" "$client:out_2" > "$work/rec.log" 2>&1 || fail "jack_rec failed"
 peak=$(sox "$work/out.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
 [ -n "$peak" ] || fail "no recording"
 awk -v peak="$peak" 'BEGIN { exit !(peak > 0.01) }' || fail "silent: peak $peak"
+
+# The server going away leaves the app running (it closes its JACK device), and the app still
+# quits cleanly on SIGTERM.
+kill "$sequencer_pid"; wait "$sequencer_pid" 2>/dev/null
+kill "$server_pid"
+for _ in $(seq 200); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$server_pid" 2>/dev/null
+sleep 2
+kill -0 "$app_pid" 2>/dev/null || fail "the app ended when the JACK server stopped"
+kill -TERM "$app_pid"
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit on SIGTERM after the JACK server stopped"
+wait "$app_pid"; status=$?
+[ "$status" -eq 0 ] || fail "the app quit with status $status after the JACK server stopped"
 if grep -q "JUCE Assertion failure" "$work/app.log"; then fail "framework assertion"; fi
-echo "standalone_jack_midi: a JACK MIDI note sounds (peak $peak)"
+echo "standalone_jack_midi: one JACK client '$client' with out_1, out_2 and midi_in; a JACK MIDI note sounds (peak $peak); outlives the server"
