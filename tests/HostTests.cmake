@@ -34,7 +34,11 @@ target_link_libraries(zo_host_tests PRIVATE
     GTest::gtest
     X11)
 add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2 zo_direct_render)
-gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST
+# With xvfb-run installed, the editor test runs once, as host_tests_with_editor below.
+if(ZO_XVFB_RUN)
+    set(ZO_HOST_WINDOW_TESTS_ELSEWHERE TEST_FILTER "-HostedVst3WithEditor.*")
+endif()
+gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST ${ZO_HOST_WINDOW_TESTS_ELSEWHERE}
     PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 
 # The LV2 bundle as the LV2 tools see it, when they are installed.
@@ -50,7 +54,6 @@ endif()
 
 # The standalone app on a virtual display, when xvfb-run is installed. Tests on a virtual display
 # take turns: two xvfb-run -a started at once can pick the same display number.
-find_program(ZO_XVFB_RUN xvfb-run)
 if(ZO_XVFB_RUN)
     add_test(NAME standalone_starts
         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_starts.sh" "$<TARGET_FILE:ZO3100_Standalone>")
