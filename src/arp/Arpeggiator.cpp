@@ -51,6 +51,13 @@ const juce::StringArray& Arpeggiator::modeNames()
     return names;
 }
 
+const juce::StringArray& Arpeggiator::modeDisplayNames()
+{
+    static const juce::StringArray names { "Su", juce::String::fromUTF8("Giù"), juce::String::fromUTF8("Su-Giù"),
+                                           "Casuale", "Come suonato", "Accordo" };
+    return names;
+}
+
 const juce::StringArray& Arpeggiator::rateNames()
 {
     static const juce::StringArray names { "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/4.", "1/8.", "1/2", "1 bar" };

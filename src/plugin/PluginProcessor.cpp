@@ -3,7 +3,6 @@
 #include "presets/ProgramSelection.h"
 #include "state/PluginState.h"
 #include "ui/PluginEditor.h"
-#include "ui/SoundLibrary.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -28,12 +27,7 @@ ZTProcessor::ZTProcessor()
     loadDefaultMappings();
 }
 
-ZTProcessor::~ZTProcessor()
-{
-    // The sound library remembers a current sound name per processor: a processor made later at
-    // this address must start without one.
-    ztpresets::forgetCurrentName(*this);
-}
+ZTProcessor::~ZTProcessor() = default;
 
 float ZTProcessor::v(const std::string& id) const
 {
@@ -247,6 +241,7 @@ void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
     {
+        ++soundEpoch;
         reportValuesToLv2Host();
         hostRefresh.parametersRewritten();
     }

@@ -193,4 +193,13 @@ void Look::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
     label.setFont(getComboBoxFont(box));
 }
 
+void Look::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    g.setColour(box.findColour(juce::ComboBox::textColourId));
+    g.setFont(getLabelFont(label));
+    const auto area = label.getBorderSize().subtractedFrom(label.getBounds());
+    g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(), 1,
+                     label.getMinimumHorizontalScale());
+}
+
 } // namespace ui

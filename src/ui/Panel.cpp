@@ -179,7 +179,10 @@ Panel::Combo& Panel::combo(const juce::String& id, const juce::String& label, ju
     Combo c;
     auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.apvts.getParameter(id));
     jassert(choice != nullptr);
-    c.box = choiceBox(id, choice != nullptr ? choice->choices : juce::StringArray(), bounds.withHeight(24));
+    // The arpeggiator's modes read with their accents here; hosts get the plain letters.
+    const auto& items = id == "arpMode" ? zt::Arpeggiator::modeDisplayNames()
+                                        : choice != nullptr ? choice->choices : juce::StringArray();
+    c.box = choiceBox(id, items, bounds.withHeight(24));
     if (label.isNotEmpty())
     {
         c.label = std::make_unique<juce::Label>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Confirmation.h"
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
@@ -97,6 +98,8 @@ public:
                                              std::function<void(int)>)>;
     // Replaces the framework's asynchronous popup: tests capture the menu and choose for the player.
     void setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
+    // Replaces the alert window that asks before every assignment is cleared.
+    void setConfirmPresenter(ui::ConfirmPresenter presenter) { confirmPresenter = std::move(presenter); }
     void showLearnMenu(int parameterIndex);
     void showControllerMenu();
     void learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result);
@@ -135,6 +138,8 @@ private:
     void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                      std::function<void(int)> chosen);
     void repaintLearnHighlight(int parameterIndex);
+    // Runs `clear` once the player has agreed to lose the assignments (at once when there are none).
+    void confirmClearingAssignments(std::function<void()> clear);
 
     void paintModule(juce::Graphics& g, const Module& m) const;
     void paintChainArrows(juce::Graphics& g) const;
@@ -159,6 +164,7 @@ private:
     juce::String flashText;
     juce::uint32 flashUntil = 0;
     MenuPresenter menuPresenter;
+    ui::ConfirmPresenter confirmPresenter;
 
     juce::TooltipWindow tooltips { this, 500 };
     ZTProcessor& processor;
@@ -173,6 +179,8 @@ private:
 
     juce::ComboBox programBox;
     int lastProgram = 0;
+    // The user sound the program selector shows, empty while it shows a factory program.
+    juce::String shownSoundName;
     juce::TextButton panicButton { "PANIC" };
     juce::TextButton controllerButton { "CONTROLLER" };
     juce::Label arpInfo;

@@ -40,8 +40,14 @@ void Panel::showLearnMenu(int parameterIndex)
 
 void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
 {
-    postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
-    refreshLearnInfo();
+    const auto carryOut = [this, parameterIndex, wasLearnTarget, result] {
+        postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
+        refreshLearnInfo();
+    };
+    if (result == ui::learn::clearAssignments)
+        confirmClearingAssignments(carryOut);
+    else
+        carryOut();
 }
 
 void Panel::showControllerMenu()
@@ -53,8 +59,31 @@ void Panel::showControllerMenu()
 
 void Panel::controllerMenuChosen(int result)
 {
-    postMessage(ui::learn::applyControllerMenuResult(processor, result, quickMapWasRunning));
-    refreshLearnInfo();
+    const auto carryOut = [this, result] {
+        postMessage(ui::learn::applyControllerMenuResult(processor, result, quickMapWasRunning));
+        refreshLearnInfo();
+    };
+    if (result == ui::learn::controllerClearAssignments)
+        confirmClearingAssignments(carryOut);
+    else
+        carryOut();
+}
+
+void Panel::confirmClearingAssignments(std::function<void()> clear)
+{
+    const auto question = ui::learn::clearAssignmentsQuestion(processor);
+    if (! question)
+    {
+        clear();
+        return;
+    }
+    juce::Component::SafePointer<Panel> self(this);
+    ui::confirm(confirmPresenter, this, *question, [self, clear = std::move(clear)](bool yes) {
+        if (self != nullptr && yes)
+            clear();
+        else if (self != nullptr)
+            self->refreshLearnInfo();
+    });
 }
 
 void Panel::postMessage(const juce::String& text)

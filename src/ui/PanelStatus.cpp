@@ -188,10 +188,15 @@ void Panel::refreshDelayLine()
 
 void Panel::refreshProgram()
 {
+    // While a user sound is loaded the selector names it, and no factory program is ticked: the
+    // sound only started from one. Choosing any program then loads that program.
     const int current = processor.getCurrentProgram();
-    if (current != lastProgram)
+    const auto sound = processor.getSoundName();
+    if (current != lastProgram || sound != shownSoundName)
     {
         lastProgram = current;
-        programBox.setSelectedId(current + 1, juce::dontSendNotification);
+        shownSoundName = sound;
+        programBox.setTextWhenNothingSelected(sound);
+        programBox.setSelectedId(sound.isNotEmpty() ? 0 : current + 1, juce::dontSendNotification);
     }
 }

@@ -86,6 +86,32 @@ TEST_F(PanelStatus, ProgramBoxSelectsAProgramAndFollowsAChangeMadeElsewhere)
     EXPECT_EQ(proc.getCurrentProgram(), 30);
 }
 
+TEST_F(PanelStatus, ProgramBoxNamesALoadedUserSoundWithNoProgramTicked)
+{
+    auto& box = panel().getProgramBox();
+    const int ljos = box.getItemId(box.indexOfItemId(2)); // "Ljos", the second program
+    ASSERT_EQ(box.getItemText(1), "Ljos");
+    proc.setCurrentProgram(4);
+
+    // What the sound library does when it loads a sound; a name that is also a program's too.
+    for (const juce::String name : { "ab", "Nebbia" })
+    {
+        proc.setSoundName(name);
+        panel().refreshNow();
+        EXPECT_EQ(box.getSelectedId(), 0) << name;
+        EXPECT_EQ(box.getTextWhenNothingSelected(), name);
+        EXPECT_EQ(proc.getCurrentProgram(), 4) << "the host still reports the program the sound started from";
+    }
+
+    // Choosing a program, any program, loads it and the box forgets the sound.
+    box.setSelectedId(ljos, juce::sendNotificationSync);
+    EXPECT_EQ(proc.getCurrentProgram(), 1);
+    EXPECT_EQ(proc.getSoundName(), "");
+    panel().refreshNow();
+    EXPECT_EQ(box.getSelectedId(), ljos);
+    EXPECT_EQ(box.getTextWhenNothingSelected(), "");
+}
+
 TEST_F(PanelStatus, StatusLineShowsTheLearnPromptAndTheQuickMapSteps)
 {
     const int peak = proc.controllerTable.indexOf("peak");

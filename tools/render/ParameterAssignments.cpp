@@ -3,6 +3,8 @@
 #include "ParameterCatalogue.h"
 #include "RenderError.h"
 
+#include "arp/Arpeggiator.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -36,6 +38,10 @@ namespace
             for (int i = 0; i < choice->choices.size(); ++i)
                 if (choice->choices[i].equalsIgnoreCase(name))
                     return i;
+            // The arpeggiator's modes also as the panel writes them, with their accents ("Giù").
+            if (assignment.id == "arpMode")
+                if (const int shown = zt::Arpeggiator::modeDisplayNames().indexOf(name, true); shown >= 0)
+                    return shown;
             throw RenderError("'" + assignment.valueName + "' is not a choice of " + assignment.id + ": "
                               + describeValues(parameter));
         }
