@@ -69,8 +69,9 @@ void Panel::buildTitleBar()
     controllerButton.onClick = [this] { showControllerMenu(); };
     addAndMakeVisible(controllerButton);
 
-    addLabel(learnLabel, {}, ui::labelFont(11.0f, true), ui::col::amber, bar.learnLabel);
-    learnLabel.setJustificationType(juce::Justification::centredRight);
+    addLabel(learnLabel, {}, ui::labelFont(panel_layout::statusFontHeight, true), ui::col::amber, bar.learnLabel);
+    learnLabel.setJustificationType(juce::Justification::centredLeft);
+    learnLabel.setInterceptsMouseClicks(false, false);
 }
 
 void Panel::buildModule(const panel_layout::Module& layout)

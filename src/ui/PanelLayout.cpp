@@ -153,12 +153,17 @@ const TitleBar& titleBar()
 {
     static const TitleBar bar = [] {
         TitleBar b;
+        b.name = { 16, 12, 200, 44 };
+        b.subtitle = { 186, 18, 300, 16 };
+        b.model = { 186, 36, 360, 16 };
         b.programBox = { 1008, 20, 230, 28 };
+        b.programLabel = { b.programBox.getX() - 90, b.programBox.getY(), 84, b.programBox.getHeight() };
         b.panicButton = { 1248, 20, 96, 28 };
-        // The controller button keeps its distance from the program box, and the status line
-        // fills the room up to the controller button.
+        // The controller button keeps its distance from the program box.
         b.controllerButton = { b.programBox.getX() - 222, 20, 122, 28 };
-        b.learnLabel = { 400, 22, b.controllerButton.getX() - 412, 24 };
+        // The free row between the title bar (whose lowest element, the logo, ends at 56) and
+        // the modules (from 80), as wide as the modules.
+        b.learnLabel = { 16, 58, designWidth - 32, 20 };
         return b;
     }();
     return bar;

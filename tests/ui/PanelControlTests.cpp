@@ -129,7 +129,7 @@ TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(editor->getSoundsButton().getParentComponent(), &panel());
     EXPECT_EQ(panel().getPanicButton().getBounds(), R(1248, 20, 96, 28));
     EXPECT_EQ(panel().getControllerButton().getBounds(), R(786, 20, 122, 28));
-    EXPECT_EQ(panel().getLearnLabel().getBounds(), R(400, 22, 374, 24));
+    EXPECT_EQ(panel().getLearnLabel().getBounds(), R(16, 58, 1328, 20));
     EXPECT_EQ(panel().getArpInfo().getBounds(), R(1184, 359, 150, 16));
     EXPECT_EQ(panel().getDelayInfo().getBounds(), R(814, 660, 182, 24));
     EXPECT_EQ(panel().getScope().getBounds(), R(1144, 284, 190, 48));
