@@ -30,6 +30,9 @@ void Panel::build()
     buildTitleBar();
     for (const auto& m : panel_layout::modules())
         buildModule(m);
+    // Last, so it lies over every control.
+    learnMarks.setBounds(getLocalBounds());
+    addAndMakeVisible(learnMarks);
 }
 
 void Panel::buildTitleBar()

@@ -4,8 +4,10 @@
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
+#include "Overlay.h"
 #include "PanelLayout.h"
 #include "Scope.h"
+#include "Tooltips.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
@@ -27,7 +29,6 @@ public:
     ~Panel() override;
 
     void paint(juce::Graphics& g) override;
-    void paintOverChildren(juce::Graphics& g) override;
     // The layout is fixed: the editor scales the panel instead.
     void resized() override {}
 
@@ -76,6 +77,8 @@ public:
     const juce::Label& getDelayInfo() const noexcept { return delayInfo; }
     ui::Scope& getScope() noexcept { return scope; }
     ui::LedKeyboard& getKeyboard() noexcept { return keyboard; }
+    const ui::Overlay& getLearnMarks() const noexcept { return learnMarks; }
+    ui::Tooltips& getTooltips() noexcept { return tooltips; }
     // One refresh, as the timer makes it every 33 ms.
     void refreshNow() { timerCallback(); }
 
@@ -142,6 +145,8 @@ private:
     void confirmClearingAssignments(std::function<void()> clear);
 
     void paintModule(juce::Graphics& g, const Module& m) const;
+    // The learn frame and the controller badges, drawn by `learnMarks` over the controls.
+    void paintLearnMarks(juce::Graphics& g);
     void paintChainArrows(juce::Graphics& g) const;
     void timerCallback() override;
     // Repaint the keys whose LED changed and the scope when its picture did; return which.
@@ -166,7 +171,7 @@ private:
     MenuPresenter menuPresenter;
     ui::ConfirmPresenter confirmPresenter;
 
-    juce::TooltipWindow tooltips { this, 500 };
+    ui::Tooltips tooltips { this, 500 };
     ZTProcessor& processor;
     ui::Look look;
 
@@ -190,6 +195,8 @@ private:
     juce::Label delayInfo;
     ui::Scope scope;
     ui::LedKeyboard keyboard;
+    // Over every control, under every tooltip and value bubble.
+    ui::Overlay learnMarks { [this](juce::Graphics& g) { paintLearnMarks(g); } };
 
     // What the keyboard's LEDs (glow and LED opacity bytes per key) and the scope (ring and
     // position) showed at their last repaint.

@@ -31,8 +31,14 @@ void Panel::showLearnMenu(int parameterIndex)
         return;
     // What item 1 does is decided by the state the player saw when the menu opened.
     const bool wasLearnTarget = processor.controllerTable.learnTarget.load() == parameterIndex;
+    // A window of its own, above everything the panel paints, opening at the pointer as the
+    // other menus do; it takes its scale from the control.
+    juce::Component* control = nullptr;
+    for (const auto& b : boundControls)
+        if (b.parameterIndex == parameterIndex && control == nullptr)
+            control = b.control;
     presentMenu(ui::learn::buildLearnMenu(processor, parameterIndex),
-                juce::PopupMenu::Options().withParentComponent(this),
+                juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),
                 [this, parameterIndex, wasLearnTarget](int result) {
                     learnMenuChosen(parameterIndex, wasLearnTarget, result);
                 });

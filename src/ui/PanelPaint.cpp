@@ -126,7 +126,7 @@ void Panel::paintChainArrows(juce::Graphics& g) const
     }
 }
 
-void Panel::paintOverChildren(juce::Graphics& g)
+void Panel::paintLearnMarks(juce::Graphics& g)
 {
     const int target = processor.controllerTable.learnTarget.load();
     const auto ms = (double) juce::Time::getMillisecondCounter();

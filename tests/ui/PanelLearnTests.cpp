@@ -18,6 +18,7 @@ struct PanelLearn : EditorFixture
         juce::PopupMenu menu;
         juce::Component* parent = nullptr;
         juce::Component* target = nullptr;
+        juce::Rectangle<int> area;
         std::function<void(int)> choose;
     };
     std::vector<Shown> shown;
@@ -33,7 +34,8 @@ struct PanelLearn : EditorFixture
         });
         panel().setMenuPresenter([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                         std::function<void(int)> chosen) {
-            shown.push_back({ menu, options.getParentComponent(), options.getTargetComponent(), std::move(chosen) });
+            shown.push_back({ menu, options.getParentComponent(), options.getTargetComponent(),
+                              options.getTargetScreenArea(), std::move(chosen) });
         });
     }
 
@@ -98,7 +100,11 @@ TEST_F(PanelLearn, RightClickOrCtrlClickOpensTheLearnMenuOfThatControl)
         click(*control, c.mods);
         ASSERT_EQ(shown.size(), 1u) << c.id;
         EXPECT_EQ(firstHeader(shown[0].menu), c.name);
-        EXPECT_EQ(shown[0].parent, &panel());
+        // A window of its own (so nothing the panel paints covers it), at the pointer, scaled
+        // as the control is.
+        EXPECT_EQ(shown[0].parent, nullptr);
+        EXPECT_EQ(shown[0].target, control);
+        EXPECT_EQ(shown[0].area, juce::Rectangle<int>().withPosition(juce::Desktop::getMousePosition()));
         EXPECT_EQ(proc.v(c.id), before) << c.id << " must not move or toggle";
     }
 

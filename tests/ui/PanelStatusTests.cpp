@@ -154,6 +154,30 @@ TEST_F(PanelStatus, TooltipsNameTheParameterAndItsController)
     EXPECT_EQ(fc->getTooltip(), "Cutoff  |  CC 74, canale 1");
 }
 
+TEST_F(PanelStatus, AKnobShowsItsValueBubbleOrItsTipNeverBoth)
+{
+    auto& tips = panel().getTooltips();
+    for (const char* id : { "fc", "wheel", "pm1a" }) // a knob, the fader, a modulation amount
+    {
+        auto* slider = dynamic_cast<juce::Slider*>(controlFor(id));
+        ASSERT_NE(slider, nullptr) << id;
+        EXPECT_FALSE(ui::Tooltips::showsItsValueBubble(*slider)) << id;
+
+        // A press opens the value bubble, as dragging does.
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto at = slider->getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press(source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     slider, slider, now, at, now, 1, false);
+        slider->mouseDown(press);
+        ASSERT_NE(slider->getCurrentPopupDisplay(), nullptr) << id;
+        ASSERT_TRUE(slider->getCurrentPopupDisplay()->isVisible()) << id;
+        EXPECT_TRUE(ui::Tooltips::showsItsValueBubble(*slider)) << id;
+        EXPECT_EQ(tips.getTipFor(*slider), "") << id << ": no tip while the bubble shows";
+        slider->mouseUp(press);
+    }
+}
+
 TEST_F(PanelStatus, OnlyTheKeysAndTheScopeThatChangedAreRepainted)
 {
     juce::AudioBuffer<float> buffer(2, 512);
