@@ -40,17 +40,30 @@ void Panel::buildTitleBar()
     const auto& bar = panel_layout::titleBar();
 
     programBox.setBounds(bar.programBox);
-    juce::String heading;
     const auto& bank = zt::presets();
+    const auto categoryOf = [&bank](int i) { return i < (int) bank.size() ? juce::String(bank[(size_t) i].category) : juce::String(); };
+    // In columns, each a run of whole categories, so the menu stays short enough for the screen.
+    int rowsInColumn = 0;
+    juce::String heading;
     for (int i = 0; i < processor.getNumPrograms(); ++i)
     {
-        const juce::String category = i < (int) bank.size() ? bank[(size_t) i].category : "";
+        const auto category = categoryOf(i);
         if (category != heading)
         {
-            programBox.addSectionHeading(category);
             heading = category;
+            int groupRows = 1;
+            while (i + groupRows - 1 < processor.getNumPrograms() && categoryOf(i + groupRows - 1) == category)
+                ++groupRows;
+            if (rowsInColumn > 0 && rowsInColumn + groupRows > panel_layout::programMenuRows)
+            {
+                programBox.getRootMenu()->addColumnBreak();
+                rowsInColumn = 0;
+            }
+            programBox.addSectionHeading(category);
+            ++rowsInColumn;
         }
         programBox.addItem(processor.getProgramName(i), i + 1);
+        ++rowsInColumn;
     }
     lastProgram = processor.getCurrentProgram();
     programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);

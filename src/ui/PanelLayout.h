@@ -27,6 +27,10 @@ struct TitleBar
 };
 const TitleBar& titleBar();
 
+// The most rows (programs and category headings) in one column of the program menu: at the
+// largest window, where a row is 56 pixels high, a column still fits a 1200-pixel screen.
+constexpr int programMenuRows = 16;
+
 // The status line's type: large enough to read at the smallest window, where the panel is drawn
 // at half its size.
 constexpr float statusFontHeight = 12.0f;

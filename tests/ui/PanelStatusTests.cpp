@@ -72,6 +72,31 @@ TEST_F(PanelStatus, ProgramBoxHasAHeadingForEveryRunOfACategory)
     EXPECT_EQ(box.getSelectedId(), proc.getCurrentProgram() + 1);
 }
 
+TEST_F(PanelStatus, ProgramMenuComesInColumnsOfWholeCategoriesThatFitTheScreen)
+{
+    // Each column holds whole categories and at most programMenuRows rows.
+    std::vector<int> rows { 0 };
+    bool breakBefore = false;
+    for (juce::PopupMenu::MenuItemIterator it(*panel().getProgramBox().getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (breakBefore)
+        {
+            EXPECT_TRUE(item.isSectionHeader) << "a column starts with a category: " << item.text;
+            rows.push_back(0);
+        }
+        ++rows.back();
+        breakBefore = item.shouldBreakAfter;
+    }
+    EXPECT_GE(rows.size(), 3u);
+    EXPECT_LE(rows.size(), 5u) << "no wider than a screen";
+    for (const int n : rows)
+        EXPECT_LE(n, panel_layout::programMenuRows);
+    // A row is as high as the box; at the largest window that is twice its design height.
+    const int rowHeight = panel().getProgramBox().getHeight() * ZTEditor::maxWidth / panel_layout::designWidth;
+    EXPECT_LE(panel_layout::programMenuRows * rowHeight, 1200 - 80);
+}
+
 TEST_F(PanelStatus, ProgramBoxSelectsAProgramAndFollowsAChangeMadeElsewhere)
 {
     auto& box = panel().getProgramBox();
