@@ -32,7 +32,7 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
         libgl-dev libcurl4-openssl-dev \
         googletest libgtest-dev libbenchmark-dev \
-        lilv-utils liblilv-dev xvfb xauth fonts-dejavu-core sox desktop-file-utils \
+        lilv-utils liblilv-dev xvfb xauth xdotool fonts-dejavu-core sox desktop-file-utils \
         clang libclang-rt-14-dev llvm-14 valgrind
 fi
 

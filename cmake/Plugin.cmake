@@ -74,11 +74,16 @@ target_link_libraries(ZO3100
         $<$<BOOL:${ZO_LTO}>:juce::juce_recommended_lto_flags>)
 
 # The standalone app starts through its own main (src/standalone), which checks for a display
-# before the framework's application opens a window: without one the framework crashes.
+# before the framework's application opens a window: without one the framework crashes. Its
+# application (StandaloneApp.cpp) fits the framework's window to the screen and quits on Ctrl+Q.
 target_sources(ZO3100_Standalone PRIVATE
     "${PROJECT_SOURCE_DIR}/src/standalone/StandaloneMain.cpp"
+    "${PROJECT_SOURCE_DIR}/src/standalone/StandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/src/standalone/DisplayCheck.cpp")
-target_compile_definitions(ZO3100_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+target_include_directories(ZO3100_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src")
+target_compile_definitions(ZO3100_Standalone PRIVATE
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_link_libraries(ZO3100_Standalone PRIVATE ${CMAKE_DL_LIBS})
 
 # What a program needs to use the shared code (renderer, tests): JUCE's headers and the exact

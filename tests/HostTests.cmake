@@ -59,6 +59,20 @@ if(ZO_XVFB_RUN)
         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_starts.sh" "$<TARGET_FILE:ZO3100_Standalone>")
     set_tests_properties(standalone_starts PROPERTIES TIMEOUT 30 RESOURCE_LOCK virtual_display)
 
+    # On a laptop-sized screen: the window fits, Ctrl+Q quits, the size is kept (xdotool drives it).
+    find_program(ZO_XDOTOOL xdotool)
+    if(ZO_XDOTOOL)
+        add_test(NAME standalone_fits_the_screen
+            COMMAND "${ZO_XVFB_RUN}" -a -s "-screen 0 1366x768x24"
+                    bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_fits_the_screen.sh"
+                    "$<TARGET_FILE:ZO3100_Standalone>")
+        set_tests_properties(standalone_fits_the_screen PROPERTIES
+            TIMEOUT 60
+            RESOURCE_LOCK virtual_display
+            PASS_REGULAR_EXPRESSION "PASS"
+            FAIL_REGULAR_EXPRESSION "FAIL")
+    endif()
+
     # The hosted VST3 with its editor open (the host then lends the plug-in its event loop).
     add_test(NAME host_tests_with_editor
         COMMAND "${ZO_XVFB_RUN}" -a -s "-screen 0 1600x1000x24"
