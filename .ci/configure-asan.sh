@@ -5,4 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DZO_CLAP_EXTENSIONS_DIR="$(.ci/clap-dir.sh)" \
     -DZO_FUZZ=ON -DZO_BUILD_BENCHMARKS=OFF -DZO_LOG_ASSERTIONS=ON > /dev/null

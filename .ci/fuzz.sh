@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzz stage: builds the libFuzzer targets in build-asan (see .ci/configure-asan.sh), writes their
+# Fuzz stage: installs clang with its fuzzing and sanitizer runtimes, builds the libFuzzer targets in build-asan (see .ci/configure-asan.sh), writes their
 # seed corpora with the instrument itself, and runs each for FUZZ_SECONDS (default 60). A crash,
 # a sanitizer report or a broken property stops the stage; the failing input is kept in
 # build-asan/fuzz-artifacts/.
@@ -10,6 +10,7 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 stage_start=$SECONDS
 step() { echo "== fuzz: $* ($((SECONDS - stage_start)) s)"; }
 
+.ci/apt-install.sh clang libclang-rt-14-dev llvm-14
 .ci/configure-asan.sh
 step "building the fuzz targets"
 cmake --build build-asan --parallel "$JOBS" --target zo_fuzz_state zo_fuzz_mapping_file zo_fuzz_midi_file zo_fuzz_seeds

@@ -15,9 +15,10 @@ fail() { echo "install-test: $*" >&2; exit 1; }
 
 SKIP_APT=1 ./setup.sh --install
 
-for installed in .vst3/ZO-3100.vst3/Contents/x86_64-linux/ZO-3100.so .lv2/ZO-3100.lv2/manifest.ttl \
+for installed in .vst3/ZO-3100.vst3/Contents/x86_64-linux/ZO-3100.so .lv2/ZO-3100.lv2/manifest.ttl .clap/ZO-3100.clap \
                  .local/bin/zo3100 .local/bin/zo3100-render \
-                 .local/share/applications/zo3100.desktop .local/share/icons/hicolor/scalable/apps/zo3100.svg; do
+                 .local/share/applications/zo3100.desktop .local/share/icons/hicolor/scalable/apps/zo3100.svg \
+                 .local/share/doc/zo3100/LICENSE .local/share/doc/zo3100/NOTICE; do
     [ -e "$HOME/$installed" ] || fail "missing ~/$installed"
 done
 [ -x "$HOME/.local/bin/zo3100" ] && [ -x "$HOME/.local/bin/zo3100-render" ] || fail "programs not executable"
@@ -32,12 +33,21 @@ fi
 grep -qxF "Exec=\"$HOME/.local/bin/zo3100\"" "$HOME/.local/share/applications/zo3100.desktop" \
     || fail "the menu entry does not start the installed app"
 
-# Installing again replaces the copies in place.
-SKIP_APT=1 ./setup.sh --install >/dev/null
+# Installing again over the current build replaces the copies in place and does nothing else:
+# package tools that fail and note their call stand in for the real ones.
+shim="$home/.shim"
+mkdir -p "$shim"
+for tool in apt-get sudo; do
+    printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$tool" "$shim" > "$shim/$tool"
+    chmod +x "$shim/$tool"
+done
+env -u SKIP_APT PATH="$shim:$PATH" ./setup.sh --install >/dev/null
+[ ! -e "$shim/called" ] || fail "--install over a current build ran: $(cat "$shim/called")"
+rm -rf "$shim"
 
 ./setup.sh --uninstall
 rm -f "$HOME/check.wav"
-left="$(find "$HOME" -name '*ZO-3100*' -o -name 'zo3100*' | head -5)"
+left="$(find "$HOME" -name '*ZO-3100*' -o -name 'zo3100*' -o -name LICENSE -o -name NOTICE | head -5)"
 [ -z "$left" ] || fail "left after uninstall: $left"
 if lv2ls | grep -qxF "$uri"; then fail "lv2ls still lists $uri"; fi
 echo "install-test: install and uninstall for one user work"

@@ -42,6 +42,7 @@ struct Case
     bool effects; // ensemble, warmth and hall
     double sampleRate;
     int grain;
+    int expressed = 0; // held keys given a cutoff shift and a level of their own
 };
 
 void renderEngine(benchmark::State& state, Case c)
@@ -55,8 +56,16 @@ void renderEngine(benchmark::State& state, Case c)
     s.warm = c.effects ? 0.5f : 0.0f;
     s.revMix = c.effects ? 0.3f : 0.0f;
     engine->prepare(c.sampleRate);
-    for (int key : keysToHold(c.keyCount))
+    const auto keys = keysToHold(c.keyCount);
+    for (int key : keys)
         engine->keyOn(key);
+    for (int i = 0; i < c.expressed && i < (int) keys.size(); ++i)
+    {
+        const auto k = (std::size_t) keys[(std::size_t) i];
+        engine->expression.cutoff[k] = 0.1;
+        engine->expression.vcaShift[k] = -0.2;
+        engine->expression.touch(keys[(std::size_t) i]);
+    }
 
     std::vector<float> left(blockSize), right(blockSize);
     for (int i = 0; i < 100; ++i) // past the attack
@@ -91,6 +100,11 @@ void registerCases()
     // The budget case: every key, the finest sawtooth, ensemble, warmth and hall on, 48 kHz.
     benchmark::RegisterBenchmark("Engine/Budget/Sawtooth-Fine/keys:48/fx:on/rate:48000", renderEngine,
                                  Case { 48, 1, true, 48000.0, 1 });
+    // Per-key expression (CLAP note expressions, polyphonic modulation, poly aftertouch): what
+    // expressed keys cost, against the same chord with none.
+    for (int expressed : { 0, 1, 12 })
+        benchmark::RegisterBenchmark(("Engine/Expression/Sawtooth/keys:12/expressed:" + std::to_string(expressed)).c_str(),
+                                     renderEngine, Case { 12, 1, false, 48000.0, 0, expressed });
 }
 
 const int registered = (registerCases(), 0);

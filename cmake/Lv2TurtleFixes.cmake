@@ -1,7 +1,8 @@
 # Corrects the parameter descriptions that JUCE's LV2 wrapper writes into dsp.ttl, run after the
 # wrapper has generated them:  cmake -DTTL=<bundle>/dsp.ttl -P <this>
 #
-# Every enumerated parameter (the choices, the switches and "Arp Octaves") is touched, nothing else:
+# Every enumerated parameter (the choices, the switches and "Arp Octaves") is touched, nothing else
+# (Lv2ValidityFixes.cmake runs next and removes the port property that marks them here):
 #  - Its type. The wrapper declares every parameter as a float, so a host that builds its controls
 #    from the type (Ardour does) shows a switch as a 0..1 slider and a choice as a continuous one.
 #    A switch is declared a boolean and the others integers; the plug-in reads any numeric value a

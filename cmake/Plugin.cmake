@@ -55,6 +55,8 @@ target_compile_definitions(ZO3100
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_MODAL_LOOPS_PERMITTED=0
+        # The standalone app's JACK audio device (libjack is opened at run time when listed).
+        JUCE_JACK=1
         # Debian's JUCE patch defines the LV2 URI from the product name before the generated
         # defines are read, silently ignoring LV2URI above: define it here as well.
         JucePlugin_LV2URI="${ZO_LV2_URI}"
@@ -74,17 +76,17 @@ target_link_libraries(ZO3100
         $<$<BOOL:${ZO_LTO}>:juce::juce_recommended_lto_flags>)
 
 # The standalone app starts through its own main (src/standalone), which checks for a display
-# before the framework's application opens a window: without one the framework crashes. Its
-# application (StandaloneApp.cpp) fits the framework's window to the screen and quits on Ctrl+Q.
-target_sources(ZO3100_Standalone PRIVATE
-    "${PROJECT_SOURCE_DIR}/src/standalone/StandaloneMain.cpp"
-    "${PROJECT_SOURCE_DIR}/src/standalone/StandaloneApp.cpp"
-    "${PROJECT_SOURCE_DIR}/src/standalone/DisplayCheck.cpp")
-target_include_directories(ZO3100_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src")
+# before the framework's application opens a window (without one the framework crashes), and is
+# an application of its own around the framework's standalone window: JACK audio (the framework's
+# JACK device, JUCE_JACK below) with a JACK MIDI input on libjack.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+file(GLOB ZO_STANDALONE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/standalone/*.cpp")
+target_sources(ZO3100_Standalone PRIVATE ${ZO_STANDALONE_SOURCES})
 target_compile_definitions(ZO3100_Standalone PRIVATE
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
-target_link_libraries(ZO3100_Standalone PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(ZO3100_Standalone PRIVATE ${CMAKE_DL_LIBS} PkgConfig::JACK)
 
 # What a program needs to use the shared code (renderer, tests): JUCE's headers and the exact
 # configuration the plug-in was compiled with, but not JUCE's module sources a second time.
@@ -99,9 +101,12 @@ if(TARGET ZO3100_LV2)
     add_custom_command(TARGET ZO3100_LV2 POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:ZO3100_LV2>/dsp.ttl"
                 -P "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake"
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:ZO3100_LV2>"
+                -P "${PROJECT_SOURCE_DIR}/cmake/Lv2ValidityFixes.cmake"
         VERBATIM)
-    # A changed script relinks the bundle, so that both steps run again.
-    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake")
+    # A changed script relinks the bundle, so that every step runs again.
+    set_property(TARGET ZO3100_LV2 APPEND PROPERTY LINK_DEPENDS
+        "${PROJECT_SOURCE_DIR}/cmake/Lv2TurtleFixes.cmake" "${PROJECT_SOURCE_DIR}/cmake/Lv2ValidityFixes.cmake")
 endif()
 
 include(EditorResources)

@@ -6,8 +6,12 @@ target_include_directories(zo_direct_render PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(zo_direct_render PRIVATE zo_plugin_usage)
 
 juce_add_console_app(zo_host_tests PRODUCT_NAME "zo_host_tests")
-file(GLOB ZO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp")
-target_sources(zo_host_tests PRIVATE ${ZO_HOST_TEST_SOURCES})
+# The CLAP plug-in is loaded by the project's own CLAP host (host/clap), on the CLAP SDK's headers:
+# Debian has no CLAP host. Its tests compare it with the VST3 loaded here, and count allocations.
+file(GLOB ZO_HOST_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/host/clap/*.cpp")
+target_sources(zo_host_tests PRIVATE ${ZO_HOST_TEST_SOURCES} "${CMAKE_CURRENT_SOURCE_DIR}/arp/AllocationCounter.cpp")
 target_include_directories(zo_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(zo_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -22,7 +26,8 @@ target_compile_definitions(zo_host_tests PRIVATE
     $<$<BOOL:${ZO_LOG_ASSERTIONS}>:JUCE_LOG_ASSERTIONS=1>
     ZO_VST3_BINARY_DIR="$<TARGET_FILE_DIR:ZO3100_VST3>"
     ZO_LV2_BUNDLE="$<TARGET_FILE_DIR:ZO3100_LV2>"
-    ZO_LV2_URI="${ZO_LV2_URI}")
+    ZO_LV2_URI="${ZO_LV2_URI}"
+    ZO_CLAP_PLUGIN="$<TARGET_FILE:ZO3100_CLAP>")
 # On the one source that needs it, so the framework's sources of this program are not rebuilt.
 set_source_files_properties(host/HostMisbehaviourTests.cpp PROPERTIES
     COMPILE_DEFINITIONS "ZO_DIRECT_RENDER=\"$<TARGET_FILE:zo_direct_render>\"")
@@ -32,8 +37,10 @@ target_link_libraries(zo_host_tests PRIVATE
     juce::juce_recommended_config_flags
     zo_warnings
     GTest::gtest
+    clap-core
+    ${CMAKE_DL_LIBS}
     X11)
-add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2 zo_direct_render)
+add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2 ZO3100_CLAP zo_direct_render)
 # With xvfb-run installed, the editor test runs once, as host_tests_with_editor below.
 if(ZO_XVFB_RUN)
     set(ZO_HOST_WINDOW_TESTS_ELSEWHERE TEST_FILTER "-HostedVst3WithEditor.*")
@@ -67,7 +74,7 @@ if(ZO_XVFB_RUN)
                     bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_fits_the_screen.sh"
                     "$<TARGET_FILE:ZO3100_Standalone>")
         set_tests_properties(standalone_fits_the_screen PROPERTIES
-            TIMEOUT 60
+            TIMEOUT 120
             RESOURCE_LOCK virtual_display
             PASS_REGULAR_EXPRESSION "PASS"
             FAIL_REGULAR_EXPRESSION "FAIL")

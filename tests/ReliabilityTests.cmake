@@ -6,11 +6,14 @@ find_package(Threads REQUIRED)
 add_executable(zo_soak_tests soak/SoakTest.cpp support/JuceTestMain.cpp)
 target_include_directories(zo_soak_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(zo_soak_tests PRIVATE zo_plugin_usage GTest::gtest)
-add_test(NAME soak_short COMMAND zo_soak_tests)
-set_tests_properties(soak_short PROPERTIES
-    ENVIRONMENT "ZO_SOAK_SECONDS=8"
-    TIMEOUT 120
-    FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+# Several seeds, each a fixed number of stretches, so a slower machine covers the same ground.
+foreach(seed 3100 1 2 3 4)
+    add_test(NAME soak_seed_${seed} COMMAND zo_soak_tests)
+    set_tests_properties(soak_seed_${seed} PROPERTIES
+        ENVIRONMENT "ZO_SOAK_SEED=${seed};ZO_SOAK_STRETCHES=100"
+        TIMEOUT 300
+        FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
+endforeach()
 
 # The audio thread against the message thread and the display readers; the test that the
 # ThreadSanitizer build (-DZO_TSAN=ON) is for.

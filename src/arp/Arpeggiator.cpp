@@ -184,6 +184,14 @@ void Arpeggiator::process(juce::MidiBuffer& midi, int n, const ArpSettings& sett
     midi.addEvents(output, 0, -1, 0);
 }
 
+void Arpeggiator::dropNotes() noexcept
+{
+    pool.clear();
+    held.clear();
+    sounding.clear();
+    offs.clear();
+}
+
 void Arpeggiator::turnOff(juce::MidiBuffer& midi)
 {
     if (active)

@@ -58,6 +58,10 @@ public:
     void process(juce::MidiBuffer& midi, int numSamples, const ArpSettings& settings, bool hostHasTempo,
                  bool hostIsPlaying, double hostBpm, bool hostHasBeat, double hostBeat);
 
+    // Forgets every note it holds, latched or sounding, without sending note-offs: the keys
+    // they played have been silenced (a panic). Keeps its clock.
+    void dropNotes() noexcept;
+
     // The block path while the arpeggiator is off: ends whatever it still sounds (once, on the
     // block it is switched off) and otherwise lets the MIDI through.
     void turnOff(juce::MidiBuffer& midi);

@@ -50,6 +50,34 @@ bool allBelowFloor(const std::array<double, n>& values) noexcept
 }
 } // namespace
 
+void CommonSection::clearHall() noexcept
+{
+    hallPre.clear();
+    for (auto& line : hallAllpass)
+        line.clear();
+    for (auto& line : hallLines)
+        line.clear();
+    hallDamp.fill(0.0);
+}
+
+void CommonSection::clear() noexcept
+{
+    hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
+    resIc1.fill(0.0);
+    resIc2.fill(0.0);
+    std::fill(ensLine.begin(), ensLine.end(), 0.0f);
+    ensIn.fill(0.0);
+    ensOut.fill(0.0);
+    warmLow.fill(0.0);
+    warmBass.fill(0.0);
+    clearHall();
+    // All zero, so every stage starts quiet.
+    toneQuiet = warmQuiet = hallQuiet = ensQuiet = skipSilence;
+    resCoefficientsStale = resCoefficientsStale || skipSilence;
+    ensQuietRun = 0;
+    hallQuietRun = 0;
+}
+
 void CommonSection::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -384,12 +412,7 @@ void CommonSection::hallStep(double& left, double& right) noexcept
             hallQuietRun = 0;
         else if (++hallQuietRun >= hallLongest && allBelowFloor(hallDamp))
         {
-            hallPre.clear();
-            for (auto& line : hallAllpass)
-                line.clear();
-            for (auto& line : hallLines)
-                line.clear();
-            hallDamp.fill(0.0);
+            clearHall();
             hallQuiet = true;
         }
     }

@@ -25,6 +25,11 @@ public:
     // the filter states. The ensemble's LFO phases and low-pass states carry on.
     void prepare(double sampleRate);
 
+    // Forgets everything the section remembers of the sound (filter states, the ensemble and hall
+    // lines) without allocating: nothing rings on. The resonator glides and the ensemble's LFOs
+    // stay where they are.
+    void clear() noexcept;
+
     // Sub-rate update of the resonator frequencies (gliding after the first update).
     void updateResonators(const EngineSettings& settings, const std::array<double, numModSources>& mod) noexcept;
 
@@ -109,6 +114,7 @@ private:
     }
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
+    void clearHall() noexcept;
 
     double sampleRate = 48000.0;
     const EngineSettings* block = nullptr;

@@ -10,6 +10,12 @@ namespace
 {
 // Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
 constexpr double outputGain = 1.4;
+
+// Per-key expression glides with a 5 ms time constant, one step per sub-rate update.
+double expressionKeep(double sampleRate) noexcept
+{
+    return std::exp(-16.0 / (0.005 * sampleRate));
+}
 } // namespace
 
 Engine::Engine()
@@ -24,13 +30,19 @@ void Engine::prepare(double newSampleRate)
     common.prepare(sampleRate);
     masters.seedPhases(rng);
     masters.clearDrift();
+    silenceKeys();
+    forgetKeyCoefficients();
+}
 
+void Engine::silenceKeys() noexcept
+{
     envLevel.fill(0.0);
     envStage.fill(envIdle);
     gate.fill(0);
     for (int k = 0; k < numKeys; ++k)
         keyFilters.clearStates(k);
     forgetKeyCoefficients();
+    expression.clearAll();
     gegLevel = 0.0;
     gegStage = gegIdle;
     gegTimer = 0.0;
@@ -50,6 +62,8 @@ void Engine::updateCoefficients() noexcept
     mod.gegRelCoef = gegRelCache(s.gegR, sr, [&] { return fall(s.gegR); });
 
     masters.updateIncrements(s, rng, sampleRate);
+    if (expression.live != 0)
+        expression.glide(expressionKeep(sampleRate), (double) s.vca1);
     updateKeyCoefficients();
     common.updateResonators(s, mod.values);
 }
@@ -147,6 +161,12 @@ void Engine::releaseAll() noexcept
             stage = envRelease;
     if (gegStage == gegDelay || gegStage == gegAttack)
         gegStage = gegRelease;
+}
+
+void Engine::silence() noexcept
+{
+    silenceKeys();
+    common.clear();
 }
 
 void Engine::releaseUnheldKeys() noexcept

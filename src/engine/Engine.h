@@ -2,6 +2,7 @@
 
 #include "CommonSection.h"
 #include "EngineSettings.h"
+#include "KeyExpression.h"
 #include "Keys.h"
 #include "Lanes.h"
 #include "Modulation.h"
@@ -25,6 +26,8 @@ public:
     static constexpr int numKeys = keyboardKeys;
     static constexpr int keysPerHalf = 24;
     static constexpr int scopeSize = 512;
+    // The cutoff knob's span in octaves (30 Hz to about 21.7 kHz).
+    static constexpr double cutoffOctaves = 9.5;
     // Divider stages per key octave at the "Standard" grain.
     static constexpr std::array<int, 4> BITS = standardDividerStages;
 
@@ -51,11 +54,20 @@ public:
     // Every gate off, every key in attack or decay to release, and the GEG released if it is
     // still in delay or attack (controllers 120/123 and the panic request).
     void releaseAll() noexcept;
+    // Silences the instrument at once, without allocating: every key idle at level zero with its
+    // filter cleared, the GEG idle, and the common section's filters, ensemble and hall cleared.
+    // The end of a panic (which fades the output first, so this does not click).
+    void silence() noexcept;
     // Hold (or the sustain pedal) has just let go: keys no longer held by a gate release.
     void releaseUnheldKeys() noexcept;
 
     EngineSettings settings;
     double sampleRate = 48000.0;
+
+    // Per-key expression (host note expressions, polyphonic modulation, polyphonic aftertouch):
+    // the processor writes its targets between render calls; a key's expression ends with its
+    // voice.
+    KeyExpression expression;
 
     // Key event state.
     std::array<std::uint8_t, numKeys> gate {};
@@ -115,10 +127,14 @@ private:
     void updateCoefficients() noexcept;
     void updateKeyCoefficients() noexcept;
     void forgetKeyCoefficients() noexcept;
+    void expressedCutoff(std::size_t key, double& octaveShift, double& egInt) const noexcept;
+    void applyKeyLevels(std::uint64_t keys) noexcept;
     double renderKeys() noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
+    // Every key idle at level zero with its filter cleared, the GEG idle.
+    void silenceKeys() noexcept;
 
     Random rng;
     static constexpr int coefficientInterval = 16;

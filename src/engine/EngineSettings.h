@@ -40,6 +40,7 @@ struct EngineSettings
     float pm1a = 0.0f, pm2a = 0.0f, pwma = 0.0f, cm1a = 0.0f, cm2a = 0.0f, rm1a = 0.0f, rm2a = 0.0f, v1a = 0.0f;
 
     float revMix = 0.0f, revSize = 0.6f, wheel = 0.0f, warm = 0.0f;
+    float prsCut = 0.0f;      // key pressure to cutoff, -1..1 = -4..+4 octaves at full pressure
     std::array<float, 12> temper {};   // per pitch class C..B, -1..1 = -50..+50 cents
 
     // Written only by MIDI, never by the parameter feed.

@@ -34,7 +34,7 @@ void Engine::updateKeyCoefficients() noexcept
     const auto& s = settings;
     const auto& m = mod.values;
     // The cutoff knob spans 30 Hz to about 21.7 kHz; each cutoff slot moves it by up to ±4 octaves.
-    const double base = std::log2(30.0) + 9.5 * (double) s.fc + 4.0 * (double) s.cm1a * m[(std::size_t) s.cm1s]
+    const double base = std::log2(30.0) + cutoffOctaves * (double) s.fc + 4.0 * (double) s.cm1a * m[(std::size_t) s.cm1s]
                         + 4.0 * (double) s.cm2a * m[(std::size_t) s.cm2s];
     const double nyquistGuard = 0.45 * sampleRate;
 
@@ -44,8 +44,11 @@ void Engine::updateKeyCoefficients() noexcept
         const auto i = (std::size_t) k;
         const int octave = k / keysPerOctave;
         const double balance = k >= keysPerHalf ? (double) s.fbal : -(double) s.fbal;
+        double shift = 0.0, egInt = (double) s.egInt;
+        if ((expression.live >> k) & 1u)
+            expressedCutoff(i, shift, egInt);
         // Keyboard following in whole octaves, plus up to ±5 octaves of envelope sweep.
-        const double octaves = base + octave + balance + 5.0 * (double) s.egInt * envLevel[i];
+        const double octaves = base + octave + balance + shift + 5.0 * egInt * envLevel[i];
         // A held key at a steady level keeps its cutoff: the exp2 and tan would give the same bits.
         if (octaves == coefOctaves[i] && feedbackGain == coefFeedback[i])
             continue;
@@ -57,6 +60,17 @@ void Engine::updateKeyCoefficients() noexcept
         filter.setCutoff(f, feedbackGain, sampleRate);
         keyFilters.setCoefficients(k, filter);
     }
+}
+
+void Engine::expressedCutoff(std::size_t k, double& octaveShift, double& egInt) const noexcept
+{
+    const auto& s = settings;
+    // The key's own cutoff knob: the panel's value shifted, clamped to the knob's range, plus
+    // what its pressure asks for (±4 octaves at full depth, like a cutoff slot).
+    const double fc = (double) s.fc;
+    const double ownFc = std::clamp(fc + expression.cutoffNow[k], 0.0, 1.0);
+    octaveShift = cutoffOctaves * (ownFc - fc) + 4.0 * (double) s.prsCut * expression.pressureNow[k];
+    egInt = std::clamp(egInt + expression.egIntNow[k], -1.0, 1.0);
 }
 
 void Engine::forgetKeyCoefficients() noexcept
@@ -179,6 +193,15 @@ void KeyFilterBank::process(const Column& wave, const Column& level, const Colum
         filterKeysSse2(*this, wave, level, sounding, feedback, out);
 }
 
+void Engine::applyKeyLevels(std::uint64_t keys) noexcept
+{
+    for (; keys != 0; keys &= keys - 1)
+    {
+        const auto k = (std::size_t) __builtin_ctzll(keys);
+        keyOut[k] *= expression.levelNow[k];
+    }
+}
+
 double Engine::renderKeys() noexcept
 {
     const auto& s = settings;
@@ -196,6 +219,9 @@ double Engine::renderKeys() noexcept
     {
         const auto k = (std::size_t) __builtin_ctzll(changed);
         envStage[k] = (std::uint8_t) envStageLanes[k];
+        // A voice that has ended takes its expression with it.
+        if (envStage[k] == envIdle)
+            expression.clear((int) k);
     }
     activeKeys = sounding;
     if (sounding != soundingKeys)
@@ -216,6 +242,8 @@ double Engine::renderKeys() noexcept
     // Summed key by key in key order, as the buses always have been.
     constexpr std::uint64_t lowerHalf = (std::uint64_t { 1 } << keysPerHalf) - 1;
     double lower = 0.0, upper = 0.0;
+    if ((sounding & expression.live) != 0)
+        applyKeyLevels(sounding & expression.live);
     for (std::uint64_t keys = sounding & lowerHalf; keys != 0; keys &= keys - 1)
         lower += keyOut[(std::size_t) __builtin_ctzll(keys)];
     for (std::uint64_t keys = sounding & ~lowerHalf; keys != 0; keys &= keys - 1)

@@ -242,8 +242,13 @@ void Equaliser::MidBand::design (double normalisedFrequency, double gainPosition
 inline StereoLanes Equaliser::MidBand::runStage (size_t stage, StereoLanes v) noexcept
 {
     const StereoLanes one = bothLanes (1.0);
-    // The louder the signal on the boosted side, the wider the band opens, up to unity.
-    const StereoLanes c = lanesMin (one, lanesAbs (bothLanes (a0[stage]) * (one + v * bothLanes (position))));
+    // The louder the signal on the boosted side, the wider the band opens, by at most half
+    // again (maxDrive): a band whose width followed the level without bound would raise its own
+    // gain with the level, and hot input (a stage's input is the one before's output) then runs
+    // away by tens of decibels.
+    const StereoLanes limit = bothLanes (maxDrive);
+    const StereoLanes drive = lanesMax (-limit, lanesMin (limit, v * bothLanes (position)));
+    const StereoLanes c = lanesMin (one, lanesAbs (bothLanes (a0[stage]) * (one + drive)));
     const StereoLanes y = c * v + s1[stage];
     s1[stage] = s2[stage] - bothLanes (b1[stage]) * y;
     s2[stage] = -c * v - bothLanes (b2[stage]) * y;

@@ -43,6 +43,12 @@ public:
     };
     const ToneCoefficients& toneCoefficients() const noexcept { return tone; }
 
+    // How far the signal may widen or narrow a mid band's stages: their input coefficient is
+    // a0 x (1 + v x position), the product v x position held within +-maxDrive. Signals up to
+    // that drive pass as the design computes them; beyond it a band's gain stays what its
+    // settings give instead of growing with the level.
+    static constexpr double maxDrive = 0.5;
+
     // One mid band: three cascaded band-passes with a signal-dependent coefficient limit.
     struct MidBand
     {

@@ -39,7 +39,7 @@ BlockParameters::BlockParameters(juce::AudioProcessorValueTreeState& tree)
       pm1a(find(tree, "pm1a")), pm2a(find(tree, "pm2a")), pwma(find(tree, "pwma")), cm1a(find(tree, "cm1a")),
       cm2a(find(tree, "cm2a")), rm1a(find(tree, "rm1a")), rm2a(find(tree, "rm2a")), v1a(find(tree, "v1a")),
       revMix(find(tree, "revMix")), revSize(find(tree, "revSize")), wheel(find(tree, "wheel")),
-      warm(find(tree, "warm")), hold(find(tree, "hold")), temper(findTemperament(tree)),
+      warm(find(tree, "warm")), hold(find(tree, "hold")), prsCut(find(tree, "prsCut")), temper(findTemperament(tree)),
       arpOn(find(tree, "arpOn")), arpLatch(find(tree, "arpLatch")), arpMode(find(tree, "arpMode")),
       arpRate(find(tree, "arpRate")), arpOct(find(tree, "arpOct")), arpGate(find(tree, "arpGate")),
       arpSwing(find(tree, "arpSwing")), arpBpm(find(tree, "arpBpm")),
@@ -118,6 +118,7 @@ void BlockParameters::readEngine(zt::EngineSettings& s) const noexcept
     s.warm = value(warm);
     for (size_t pc = 0; pc < temper.size(); ++pc)
         s.temper[pc] = value(temper[pc]);
+    s.prsCut = value(prsCut);
 }
 
 zt::ArpSettings BlockParameters::arpSettings() const noexcept

@@ -49,7 +49,7 @@ private:
     const Raw gegD, gegA, gegR, gegAuto;
     const Raw pm1s, pm2s, pwms, cm1s, cm2s, rm1s, rm2s, v1s;
     const Raw pm1a, pm2a, pwma, cm1a, cm2a, rm1a, rm2a, v1a;
-    const Raw revMix, revSize, wheel, warm, hold;
+    const Raw revMix, revSize, wheel, warm, hold, prsCut;
     const std::array<Raw, 12> temper; // t0 .. t11, one per pitch class from C
 
     // Arpeggiator.

@@ -77,9 +77,28 @@ void addBool(Layout& layout, const juce::String& id, const juce::String& name, b
     layout.add(std::make_unique<juce::AudioParameterBool>(pid(id), name, defaultValue));
 }
 
+// A knob a CLAP host may modulate per key (note id, key or channel) as well as as a whole.
+class KeyModulatedFloat : public juce::AudioParameterFloat, public clap_juce_extensions::clap_juce_parameter_capabilities
+{
+public:
+    using AudioParameterFloat::AudioParameterFloat;
+    bool supportsMonophonicModulation() override { return true; }
+    bool supportsPolyphonicModulation() override { return true; }
+};
+
+// The knobs the engine keeps per key, or cheaply can: the cutoff and EG intensity of each key's
+// filter, and each key's level.
+bool isKeyModulated(const juce::String& id)
+{
+    return id == "fc" || id == "egInt" || id == "vca1";
+}
+
 void addFloat(Layout& layout, const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range, float defaultValue)
 {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(pid(id), name, range, defaultValue));
+    if (isKeyModulated(id))
+        layout.add(std::make_unique<KeyModulatedFloat>(pid(id), name, range, defaultValue));
+    else
+        layout.add(std::make_unique<juce::AudioParameterFloat>(pid(id), name, range, defaultValue));
 }
 
 // An effect control; a positive centre skews the range so that value sits mid-travel.
@@ -158,6 +177,10 @@ Layout ZTProcessor::createLayout()
     addFxFloat(layout, "fxRevDet", "Reverb Detune", 0.0f, 1.0f, 0.5f, 0.0f);
     addFxFloat(layout, "fxRevBig", "Reverb Bigness", 0.0f, 1.0f, 1.0f, 0.0f);
     addFxFloat(layout, "fxRevMix", "Reverb Mix", 0.0f, 1.0f, 0.3f, 0.0f);
+
+    // Added after the effects so that every earlier parameter keeps its place: how far a key's
+    // own pressure (polyphonic aftertouch, or a CLAP host's pressure expression) moves its cutoff.
+    addFloat(layout, "prsCut", "Pressure Cutoff", { -1.0f, 1.0f }, 0.0f);
 
     return layout;
 }

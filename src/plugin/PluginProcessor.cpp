@@ -22,6 +22,12 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
+    const auto modulated = [this](const char* id) {
+        auto* p = apvts.getParameter(id);
+        const auto range = p->getNormalisableRange();
+        return ClapKeyPath::ModulatedParameter { p, (double) (range.end - range.start) };
+    };
+    keyPath.setModulatedParameters({ modulated("fc"), modulated("egInt"), modulated("vca1") });
     currentProgram = zt::neutralProgram();
     // The controller table starts empty; the assignments the user chose to keep come next.
     loadDefaultMappings();
@@ -51,6 +57,7 @@ int ZTProcessor::keyForNote(int midiNote) noexcept
 void ZTProcessor::pullParams()
 {
     blockParams.readEngine(engine.settings);
+    applyMonophonicModulation(engine.settings);
     applyHold();
 }
 
@@ -79,8 +86,10 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
 {
     pullParams();
     engine.prepare(sampleRate);
+    keyPath.reset();
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
+    panic = {};
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
     // The LV2 wrapper prepares once, as the instance is made: the host's first values.
     reportValuesToLv2Host();
@@ -141,16 +150,21 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
 
+    keyPath.notesIntoMidi(midiMessages, numSamples);
     keyboardState.processNextMidiBuffer(midiMessages, 0, numSamples, true);
     pullParams();
     host = readHostFacts();
     runArpeggiator(midiMessages, numSamples);
 
     if (allNotesOffRequest.exchange(false))
-        engine.releaseAll();
+        startPanic(0);
 
     if (buffer.getNumChannels() < 1)
+    {
+        keyPath.endBlockQueue();
+        midiMessages.clear();
         return;
+    }
     float* left = buffer.getWritePointer(0);
     float* right = nullptr;
     if (buffer.getNumChannels() >= 2)
@@ -165,31 +179,67 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         right = monoScratch.data();
     }
 
+    renderWithEvents(midiMessages, left, right, numSamples);
+    if (is_clap)
+        keyPath.collectEnded(engine, numSamples - 1);
+
+    runEffects(left, right, numSamples);
+    fadeForPanic(left, right, numSamples);
+
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, numSamples);
+    // The instrument makes no MIDI: what it was given must not leave it (the LV2 wrapper writes
+    // whatever the buffer still holds to its output port).
+    midiMessages.clear();
+}
+
+void ZTProcessor::renderWithEvents(const juce::MidiBuffer& midi, float* left, float* right, int numSamples)
+{
+    // The engine renders in slices between events. A sample's MIDI events come first, then the
+    // CLAP expressions and modulations queued for it (a note's expression follows its note-on).
     int rendered = 0;
-    for (const auto metadata : midiMessages)
-    {
-        const int position = juce::jlimit(0, numSamples, metadata.samplePosition);
+    const auto renderTo = [&](int position) {
         if (position > rendered)
         {
             engine.render(left + rendered, right + rendered, position - rendered);
             rendered = position;
         }
-        handleMidiEvent(metadata.getMessage());
+    };
+    int next = 0;
+    const int queued = keyPath.pendingCount();
+    const auto applyQueuedBefore = [&](int position) {
+        for (; next < queued && keyPath.pendingTime(next, numSamples) < position; ++next)
+        {
+            renderTo(keyPath.pendingTime(next, numSamples));
+            keyPath.apply(next, engine);
+        }
+    };
+    for (const auto metadata : midi)
+    {
+        const int position = juce::jlimit(0, numSamples, metadata.samplePosition);
+        applyQueuedBefore(position);
+        renderTo(position);
+        handleMidiEvent(metadata.getMessage(), position);
     }
-    if (rendered < numSamples)
-        engine.render(left + rendered, right + rendered, numSamples - rendered);
-
-    runEffects(left, right, numSamples);
-
-    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear(ch, 0, numSamples);
+    applyQueuedBefore(numSamples + 1);
+    keyPath.endBlockQueue();
+    renderTo(numSamples);
 }
 
-void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message)
+void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message, int position)
 {
     if (message.isNoteOn())
     {
         noteOn(message.getNoteNumber());
+        if (is_clap)
+            keyPath.noteStarted(keyForNote(message.getNoteNumber()), message.getChannel() - 1, message.getNoteNumber(), position);
+    }
+    else if (message.isAftertouch())
+    {
+        // Polyphonic pressure on one key: what a CLAP host's pressure expression does.
+        const int key = keyForNote(message.getNoteNumber());
+        engine.expression.pressure[(size_t) key] = (double) message.getAfterTouchValue() / 127.0;
+        engine.expression.touch(key);
     }
     else if (message.isNoteOff())
     {
@@ -207,13 +257,55 @@ void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message)
             engine.settings.modWheel = (float) value / 127.0f;
         else if (controller == 64)
             sustain(value >= 64);
-        else if (controller == 120 || controller == 123)
+        else if (controller == 120)
+            startPanic(position);
+        else if (controller == 123)
             engine.releaseAll();
     }
     else if (message.isPitchWheel())
     {
         engine.settings.pitchBend = (float) (message.getPitchWheelValue() - 8192) / 8192.0f * 2.0f;
     }
+}
+
+void ZTProcessor::startPanic(int position)
+{
+    engine.releaseAll();
+    sustainPedal = false;
+    applyHold();
+    // A fade already running goes on: starting it again would jump the level back up.
+    if (panic.running)
+        return;
+    panic.running = true;
+    panic.startInBlock = position;
+    panic.length = juce::jmax(1, (int) std::lround(panicFadeSeconds * engine.sampleRate));
+    panic.done = 0;
+}
+
+void ZTProcessor::fadeForPanic(float* left, float* right, int numSamples)
+{
+    if (!panic.running)
+        return;
+    for (int i = panic.startInBlock; i < numSamples; ++i)
+    {
+        panic.done = juce::jmin(panic.done + 1, panic.length);
+        const float gain = 1.0f - (float) panic.done / (float) panic.length;
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+    panic.startInBlock = 0;
+    if (panic.done == panic.length)
+    {
+        silenceEverything();
+        panic.running = false;
+    }
+}
+
+void ZTProcessor::silenceEverything()
+{
+    engine.silence();
+    effects->reset();
+    arp.dropNotes();
 }
 
 void ZTProcessor::noteOn(int midiNote)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockParameters.h"
+#include "ClapKeyPath.h"
 #include "HostRefresh.h"
 #include "JuceCompat.h"
 
@@ -8,6 +9,8 @@
 #include "engine/Engine.h"
 #include "fx/EffectChain.h"
 #include "mapping/ControllerTable.h"
+
+#include <clap-juce-extensions/clap-juce-extensions.h>
 
 #include <atomic>
 #include <memory>
@@ -17,7 +20,11 @@
 
 // The plug-in's audio processor: owns the parameter tree, the engine, the arpeggiator and the
 // effect chain, and turns each block's MIDI into sample-accurate key events for the engine.
-class ZTProcessor : public juce::AudioProcessor
+// In a CLAP host it also takes notes with ids, note expressions and per-key modulation, and
+// offers pages of remote controls (ClapSupport.cpp).
+class ZTProcessor : public juce::AudioProcessor,
+                    public clap_juce_extensions::clap_properties,
+                    public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
     ZTProcessor();
@@ -69,6 +76,20 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // CLAP (ClapSupport.cpp): 48 voices, one per key; per-key expression and modulation; note
+    // ends; remote-control pages following the panel.
+    bool supportsVoiceInfo() override { return true; }
+    bool voiceInfoGet(clap_voice_info* info) override;
+    bool supportsNoteExpressions() override { return true; }
+    bool supportsDirectEvent(uint16_t spaceId, uint16_t type) override { return ClapKeyPath::takes(spaceId, type); }
+    void handleDirectEvent(const clap_event_header_t* event, int sampleOffset) override;
+    bool supportsOutboundEvents() override { return true; }
+    void addOutboundEventsToQueue(const clap_output_events* out, const juce::MidiBuffer&, int sampleOffset) override;
+    bool supportsRemoteControls() const noexcept override { return true; }
+    uint32_t remoteControlsPageCount() noexcept override;
+    bool remoteControlsPageFill(uint32_t pageIndex, juce::String& sectionName, uint32_t& pageID, juce::String& pageName,
+                                std::array<juce::AudioProcessorParameter*, CLAP_REMOTE_CONTROLS_COUNT>& params) noexcept override;
+
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
     // What each block reads of the tree, resolved once here (see BlockParameters.h).
@@ -79,8 +100,10 @@ public:
     // Several megabytes of effect state: allocated once, here, and never again.
     std::unique_ptr<zt::EffectChain> effects;
 
-    // Set by the editor's panic button, honoured by the next block.
+    // Set by the editor's panic button, honoured by the next block: everything fades out over
+    // panicFadeSeconds and is then cleared, as for controller 120 (see startPanic).
     std::atomic<bool> allNotesOffRequest { false };
+    static constexpr double panicFadeSeconds = 0.02;
 
     // Display values for the editor, written by the audio thread.
     std::atomic<float> arpTempoShown { 120.0f };
@@ -124,7 +147,23 @@ public:
     bool saveDefaultMappings() const;
 
 private:
-    void handleMidiEvent(const juce::MidiMessage& message);
+    void handleMidiEvent(const juce::MidiMessage& message, int position);
+
+    // PANIC (the editor's button) and controller 120, all sound off: a player presses it because
+    // something will not stop. Every key is released and the pedal forgotten at once; the output
+    // then fades to silence over panicFadeSeconds (so nothing clicks) and everything that
+    // remembers sound is cleared: the keys, the hall, the ensemble, every effect's memory and
+    // the arpeggiator's notes. The hold switch, a parameter, stays as it is.
+    void startPanic(int position);
+    void fadeForPanic(float* left, float* right, int numSamples);
+    void silenceEverything();
+    struct PanicFade
+    {
+        bool running = false;
+        int startInBlock = 0;     // where this block's fade begins
+        int length = 1, done = 0; // samples
+    };
+    PanicFade panic;
     void noteOn(int midiNote);
     void noteOff(int midiNote);
     void sustain(bool down);
@@ -143,6 +182,11 @@ private:
     void reportValuesToLv2Host();
 
     HostFacts host;
+
+    // Notes with ids, note expressions, per-key modulation and note ends (CLAP only).
+    ClapKeyPath keyPath;
+    void applyMonophonicModulation(zt::EngineSettings& s) const noexcept;
+    void renderWithEvents(const juce::MidiBuffer& midi, float* left, float* right, int numSamples);
 
     // Arpeggiator stage: rewrites the block's note events into the arpeggio, on the block's host facts.
     void runArpeggiator(juce::MidiBuffer& midi, int numSamples);

@@ -1,135 +1,209 @@
-// The standalone app's application: the framework's standalone window around the instrument,
-// opened at a size that fits the screen (the size last used, at most), with Ctrl+Q to quit.
+#include "StandaloneApp.h"
+
+#include "JackMidiInput.h"
 #include "ui/PluginEditor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <csignal>
+
+namespace zo::standalone
+{
+
 namespace
 {
+    // Matches the JACK device type's "system" device (the server's own ports). JUCE lists ALSA
+    // first and would open ALSA beside a running JACK server; naming JACK's device makes a fresh
+    // app start on JACK. Saved device settings always win over this.
+    constexpr const char* jackSystemDevice = "system";
 
-// Kept in the app's own settings file beside the audio and MIDI setup, never in the plug-in state.
-const char* const widthKey = "editorWidth";
-const char* const heightKey = "editorHeight";
+    const char* const noDeviceMessage = "Nessun dispositivo audio aperto: scegline uno in Options > Audio/MIDI Settings";
 
-class StandaloneApp : public juce::JUCEApplication, private juce::KeyListener
-{
-public:
-    StandaloneApp()
+    // Follows the audio device: the JACK MIDI input lives while a device runs (its collector is
+    // reset for the device's rate then), and the panel's status line says when none is open.
+    class DeviceWatch : private juce::ChangeListener
     {
-        // The same settings file the framework's own standalone app keeps.
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-#if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
-#endif
-        settings.setStorageParameters(options);
-    }
-
-    const juce::String getApplicationName() override { return juce::CharPointer_UTF8(JucePlugin_Name); }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted(const juce::String&) override {}
-
-    void initialise(const juce::String&) override
-    {
-        window = std::make_unique<juce::StandaloneFilterWindow>(
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            settings.getUserSettings(), false);
-        fitToScreen();
-        window->addKeyListener(this);
-        window->setVisible(true);
-    }
-
-    void shutdown() override
-    {
-        if (auto* editor = activeEditor())
+    public:
+        explicit DeviceWatch(juce::StandalonePluginHolder& holderToWatch) : holder(holderToWatch)
         {
-            settings.getUserSettings()->setValue(widthKey, editor->getWidth());
-            settings.getUserSettings()->setValue(heightKey, editor->getHeight());
+            holder.deviceManager.addChangeListener(this);
+            update();
         }
-        window = nullptr;
-        settings.saveIfNeeded();
+
+        ~DeviceWatch() override
+        {
+            holder.deviceManager.removeChangeListener(this);
+            midi.reset();
+            Panel::setStandingMessage({});
+        }
+
+    private:
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { update(); }
+
+        void update()
+        {
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            const bool running = device != nullptr && device->isPlaying();
+            Panel::setStandingMessage(running ? juce::String() : juce::String(noDeviceMessage));
+            if (! running)
+                midi.reset();
+            else if (midi == nullptr)
+                midi = JackMidiInput::open(holder.player.getMidiMessageCollector());
+        }
+
+        juce::StandalonePluginHolder& holder;
+        std::unique_ptr<JackMidiInput> midi;
+    };
+
+    // A desktop ending its session (or a terminal's Ctrl-C) stops the app with a signal: it
+    // then quits as if its window were closed, saving its state and leaving JACK properly, where
+    // the default would end it on the spot. The handler only raises a flag; a timer acts on it.
+    volatile std::sig_atomic_t stopSignalled = 0;
+
+    extern "C" void onStopSignal(int)
+    {
+        stopSignalled = 1;
     }
 
-    void systemRequestedQuit() override
+    class StopSignalWatch : private juce::Timer
     {
-        if (window != nullptr)
-            window->pluginHolder->savePluginState();
-        // An open menu or prompt closes first; then the app asks again.
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-            juce::Timer::callAfterDelay(100, [] {
+    public:
+        StopSignalWatch()
+        {
+            std::signal(SIGTERM, onStopSignal);
+            std::signal(SIGINT, onStopSignal);
+            startTimer(100);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            if (stopSignalled != 0)
+            {
+                stopTimer();
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
-            });
-        else
-            quit();
-    }
+            }
+        }
+    };
 
-private:
-    juce::AudioProcessorEditor* activeEditor() const
+    // The window's size is kept in the app's own settings file, beside the audio and MIDI
+    // setup, never in the plug-in state.
+    const char* const widthKey = "editorWidth";
+    const char* const heightKey = "editorHeight";
+
+    class Application : public juce::JUCEApplication, private juce::KeyListener
     {
-        auto* processor = window != nullptr ? window->getAudioProcessor() : nullptr;
-        return processor != nullptr ? processor->getActiveEditor() : nullptr;
-    }
-
-    // The window as large as the screen's free area allows (the title bar, the system's panels
-    // and the window's frame included), at most the size last used, and wholly on that screen.
-    void fitToScreen()
-    {
-        auto* editor = activeEditor();
-        if (editor == nullptr)
-            return;
-        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds());
-        if (display == nullptr)
-            return;
-        const auto screen = display->userArea;
-        auto frame = juce::BorderSize<int>();
-        if (auto* peer = window->getPeer())
-            if (const auto size = peer->getFrameSizeIfPresent())
-                frame = *size;
-        const int chromeWidth = window->getWidth() - editor->getWidth() + frame.getLeftAndRight();
-        const int chromeHeight = window->getHeight() - editor->getHeight() + frame.getTopAndBottom();
-
-        auto* stored = settings.getUserSettings();
-        const juce::Point<int> largest { stored->getIntValue(widthKey, ZTEditor::initialWidth),
-                                         stored->getIntValue(heightKey, ZTEditor::initialHeight) };
-        const auto size = ZTEditor::sizeFitting(screen.withTrimmedRight(chromeWidth).withTrimmedBottom(chromeHeight),
-                                                { juce::jmin(largest.x, ZTEditor::maxWidth),
-                                                  juce::jmin(largest.y, ZTEditor::maxHeight) });
-        editor->setSize(size.x, size.y);
-
-        auto bounds = window->getBounds();
-        bounds.setPosition(juce::jlimit(screen.getX(), juce::jmax(screen.getX(), screen.getRight() - bounds.getWidth()), bounds.getX()),
-                           juce::jlimit(screen.getY() + frame.getTop(),
-                                        juce::jmax(screen.getY() + frame.getTop(), screen.getBottom() - bounds.getHeight() - frame.getBottom()),
-                                        bounds.getY()));
-        window->setBounds(bounds);
-    }
-
-    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
-    {
-        if (key == juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0))
+    public:
+        Application()
         {
+            // Where the framework's own standalone app keeps its settings, so they carry over.
+            juce::PropertiesFile::Options options;
+            options.applicationName = getApplicationName();
+            options.filenameSuffix = ".settings";
+            options.osxLibrarySubFolder = "Application Support";
+            options.folderName = "~/.config";
+            settings.setStorageParameters(options);
+        }
+
+        const juce::String getApplicationName() override { return JucePlugin_Name; }
+        const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+        bool moreThanOneInstanceAllowed() override { return true; }
+        void anotherInstanceStarted(const juce::String&) override {}
+
+        void initialise(const juce::String&) override
+        {
+            const juce::String preferredDevice = JackMidiInput::serverIsRunning() ? jackSystemDevice : "";
+            window = std::make_unique<juce::StandaloneFilterWindow>(
+                getApplicationName(),
+                juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+                settings.getUserSettings(), false, preferredDevice);
+            watch = std::make_unique<DeviceWatch>(*window->pluginHolder);
+            fitToScreen();
+            window->addKeyListener(this);
+            window->setVisible(true);
+            stopSignals = std::make_unique<StopSignalWatch>();
+        }
+
+        void shutdown() override
+        {
+            stopSignals.reset();
+            watch.reset();
+            if (auto* editor = activeEditor())
+            {
+                settings.getUserSettings()->setValue(widthKey, editor->getWidth());
+                settings.getUserSettings()->setValue(heightKey, editor->getHeight());
+            }
+            window.reset();
+            settings.saveIfNeeded();
+        }
+
+        void systemRequestedQuit() override
+        {
+            if (window != nullptr)
+                window->pluginHolder->savePluginState();
+            quit();
+        }
+
+    private:
+        juce::AudioProcessorEditor* activeEditor() const
+        {
+            auto* processor = window != nullptr ? window->getAudioProcessor() : nullptr;
+            return processor != nullptr ? processor->getActiveEditor() : nullptr;
+        }
+
+        // The window as large as the screen's free area allows (its title bar and frame
+        // included), at most the size last used, and wholly on that screen.
+        void fitToScreen()
+        {
+            auto* editor = activeEditor();
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds());
+            if (editor == nullptr || display == nullptr)
+                return;
+            const auto screen = display->userArea;
+            auto frame = juce::BorderSize<int>();
+            if (auto* peer = window->getPeer())
+                if (const auto size = peer->getFrameSizeIfPresent())
+                    frame = *size;
+            const int chromeWidth = window->getWidth() - editor->getWidth() + frame.getLeftAndRight();
+            const int chromeHeight = window->getHeight() - editor->getHeight() + frame.getTopAndBottom();
+
+            auto* stored = settings.getUserSettings();
+            const juce::Point<int> largest { juce::jmin(ZTEditor::maxWidth, stored->getIntValue(widthKey, ZTEditor::initialWidth)),
+                                             juce::jmin(ZTEditor::maxHeight, stored->getIntValue(heightKey, ZTEditor::initialHeight)) };
+            const auto size = ZTEditor::sizeFitting(screen.withTrimmedRight(chromeWidth).withTrimmedBottom(chromeHeight), largest);
+            editor->setSize(size.x, size.y);
+
+            auto bounds = window->getBounds();
+            const int top = screen.getY() + frame.getTop();
+            bounds.setPosition(juce::jlimit(screen.getX(), juce::jmax(screen.getX(), screen.getRight() - bounds.getWidth()), bounds.getX()),
+                               juce::jlimit(top, juce::jmax(top, screen.getBottom() - bounds.getHeight() - frame.getBottom()), bounds.getY()));
+            window->setBounds(bounds);
+        }
+
+        // Ctrl+Q quits, as in the desktop's other applications.
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key != juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0))
+                return false;
             systemRequestedQuit();
             return true;
         }
-        return false;
-    }
 
-    juce::ApplicationProperties settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
-};
-
+        juce::ApplicationProperties settings;
+        std::unique_ptr<juce::StandaloneFilterWindow> window;
+        std::unique_ptr<DeviceWatch> watch;
+        std::unique_ptr<StopSignalWatch> stopSignals;
+    };
 } // namespace
 
-juce::JUCEApplicationBase* juce_CreateApplication()
+juce::JUCEApplicationBase* createApplication()
 {
-    return new StandaloneApp();
+    return new Application();
 }
+
+} // namespace zo::standalone

@@ -2,14 +2,18 @@
 // it is clear that a window can be shown.
 
 #include "DisplayCheck.h"
+#include "StandaloneApp.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-// Made by the framework's standalone wrapper (juce_audio_plugin_client_Standalone.cpp).
-juce::JUCEApplicationBase* juce_CreateApplication();
+// The framework's standalone wrapper refers to this factory; the app is the project's own.
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return zo::standalone::createApplication();
+}
 
 int main(int argc, char* argv[])
 {

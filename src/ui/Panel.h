@@ -109,6 +109,9 @@ public:
     void controllerMenuChosen(int result);
     // A message on the status line for three seconds, unless a learn prompt takes precedence.
     void postMessage(const juce::String& text);
+    // A message that stays on every panel's status line whenever nothing else is shown there
+    // (the standalone app's "no audio device"); empty removes it. Message thread only.
+    static void setStandingMessage(const juce::String& text);
     void refreshLearnInfo();
 
 private:

@@ -50,8 +50,9 @@ std::vector<Module> makeModules()
     m.push_back({ "DYNAMIC LP FILTERS", "KORG-35 per tasto", 1, { 240, 80, 176, 262 }, "",
                   { knob("fc", "CUTOFF", { 260, 118, 58, 70 }, 5),
                     knob("peak", "PEAK", { 338, 118, 58, 70 }, 2),
-                    knob("egInt", "EG INT", { 260, 192, 58, 70 }, 3),
-                    knob("fbal", "U/L BAL", { 338, 192, 58, 70 }, 3),
+                    smallKnob("egInt", "EG INT", { 246, 196, 52, 62 }, 3),
+                    smallKnob("fbal", "U/L BAL", { 302, 196, 52, 62 }, 3),
+                    smallKnob("prsCut", "PRESS", { 358, 196, 52, 62 }, 3),
                     modSlot("cm1s", "cm1a", "CUT MOD 1", { 250, 276, 156, 30 }),
                     modSlot("cm2s", "cm2a", "CUT MOD 2", { 250, 308, 156, 30 }) } });
     m.push_back({ "ENVELOPE MODIFIERS", "48 inviluppi indipendenti", 1, { 426, 80, 220, 262 }, "",

@@ -165,7 +165,8 @@ private:
         double y = 0.0;
         for (int k = 0; k < 3; ++k)
         {
-            const double c = std::min (1.0, std::fabs (band.a0[k] * (1.0 + v * band.position)));
+            const double drive = std::clamp (v * band.position, -zt::Equaliser::maxDrive, zt::Equaliser::maxDrive);
+            const double c = std::min (1.0, std::fabs (band.a0[k] * (1.0 + drive)));
             double& s1 = band.s[ch][k][0];
             double& s2 = band.s[ch][k][1];
             y = c * v + s1;

@@ -12,13 +12,7 @@ using fxtest::decibels;
 
 zt::FxSettings equaliserSettings (float bass, float treble, float lowMidGain = 0.0f, float highMidGain = 0.0f)
 {
-    zt::FxSettings s;
-    s.eqOn = true;
-    s.eqBass = bass;
-    s.eqTreb = treble;
-    s.eqLmG = lowMidGain;
-    s.eqHmG = highMidGain;
-    return s;
+    return fxtest::equaliser (bass, treble, lowMidGain, 0.5f, highMidGain, 0.5f);
 }
 
 TEST (Equaliser, ToneControlCornersAndGains)

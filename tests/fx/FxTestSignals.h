@@ -14,6 +14,21 @@ namespace fxtest
 
 constexpr double pi = 3.14159265358979323846;
 
+// The equaliser switched on with these gains (dB) and mid-frequency controls.
+inline zt::FxSettings equaliser (float bass, float treble, float lowMidGain, float lowMidFrequency, float highMidGain,
+                                 float highMidFrequency)
+{
+    zt::FxSettings s;
+    s.eqOn = true;
+    s.eqBass = bass;
+    s.eqTreb = treble;
+    s.eqLmG = lowMidGain;
+    s.eqLmF = lowMidFrequency;
+    s.eqHmG = highMidGain;
+    s.eqHmF = highMidFrequency;
+    return s;
+}
+
 // Deterministic white noise in [-amplitude, amplitude), the same on every machine.
 inline std::vector<float> noise (int count, float amplitude = 0.5f, std::uint32_t seed = 12345u)
 {

@@ -10,7 +10,7 @@
 namespace zohost
 {
 
-constexpr int numOwnParameters = 105;
+constexpr int numOwnParameters = 106;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 

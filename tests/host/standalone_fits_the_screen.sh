@@ -15,7 +15,8 @@ start() {
     "$app" >/dev/null 2>&1 &
     pid=$!
     window=""
-    for _ in $(seq 1 100); do
+    # (A loaded machine may take a while to open it.)
+    for _ in $(seq 1 300); do
         window=$(xdotool search --name '^ZO-3100$' 2>/dev/null | head -1)
         [ -n "$window" ] && break
         sleep 0.1

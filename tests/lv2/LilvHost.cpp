@@ -3,11 +3,13 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zotest
@@ -152,12 +154,17 @@ Lv2Instance::~Lv2Instance()
 
 void Lv2Instance::sendPatchGet()
 {
-    pending.push_back({ true, {}, 0.0f });
+    pending.push_back({ Message::Kind::get, {}, 0.0f, {}, 0 });
 }
 
 void Lv2Instance::sendPatchSet(const std::string& parameterId, float value)
 {
-    pending.push_back({ false, parameterId, value });
+    pending.push_back({ Message::Kind::set, parameterId, value, {}, 0 });
+}
+
+void Lv2Instance::sendMidi(std::vector<uint8_t> bytes, int64_t frame)
+{
+    pending.push_back({ Message::Kind::midi, {}, 0.0f, std::move(bytes), frame });
 }
 
 void Lv2Instance::run()
@@ -180,11 +187,20 @@ void Lv2Instance::writeInputSequence()
                               controlIn->atom.size() * sizeof(uint64_t));
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    // A sequence is in time order: the patch messages at frame 0 first, then the MIDI by frame.
+    std::stable_sort(pending.begin(), pending.end(), [](const Message& a, const Message& b) { return a.frame < b.frame; });
     for (const auto& message : pending)
     {
+        if (message.kind == Message::Kind::midi)
+        {
+            lv2_atom_forge_frame_time(&forge, message.frame);
+            lv2_atom_forge_atom(&forge, (uint32_t) message.midi.size(), urids.map(LV2_MIDI__MidiEvent));
+            lv2_atom_forge_write(&forge, message.midi.data(), (uint32_t) message.midi.size());
+            continue;
+        }
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&forge, 0);
-        if (message.isGet)
+        if (message.kind == Message::Kind::get)
         {
             // No subject: the request is for the plug-in instance itself, as Ardour sends it.
             lv2_atom_forge_object(&forge, &object, 0, urids.map(LV2_PATCH__Get));
@@ -208,8 +224,12 @@ void Lv2Instance::readOutputSequence()
     auto& urids = lv2.urids;
     const auto prefix = lv2.pluginUri + ":";
     const auto* out = reinterpret_cast<const LV2_Atom_Sequence*>(controlOut->atom.data());
+    outputEvents.clear();
     LV2_ATOM_SEQUENCE_FOREACH(out, event)
     {
+        const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+        outputEvents.push_back({ event->time.frames, urids.unmap(event->body.type),
+                                 std::vector<uint8_t>(bytes, bytes + event->body.size) });
         if (event->body.type != urids.map(LV2_ATOM__Object) && event->body.type != urids.map(LV2_ATOM__Blank))
             continue;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);

@@ -70,6 +70,17 @@ public:
     // Messages for the plug-in's control input, delivered with the next block.
     void sendPatchGet();
     void sendPatchSet(const std::string& parameterId, float value);
+    // A raw MIDI message for the plug-in's input, at a frame of the next block.
+    void sendMidi(std::vector<uint8_t> bytes, int64_t frame);
+
+    // Every event of the last block's output sequence: its frame, its atom type's URI and its body.
+    struct OutputEvent
+    {
+        int64_t frame = 0;
+        std::string type;
+        std::vector<uint8_t> body;
+    };
+    const std::vector<OutputEvent>& lastOutput() const { return outputEvents; }
 
     // One block of audio; collects what the plug-in reports.
     void run();
@@ -110,12 +121,15 @@ private:
 
     struct Message
     {
-        bool isGet = true;
+        enum class Kind { get, set, midi } kind = Kind::get;
         std::string parameterId;
         float value = 0.0f;
+        std::vector<uint8_t> midi;
+        int64_t frame = 0;
     };
     std::vector<Message> pending;
     std::map<std::string, float> reportedValues;
+    std::vector<OutputEvent> outputEvents;
 
     int32_t maxBlock = blockSize, minBlock = 1, sequenceSize = 65536;
     float rate = (float) sampleRate;

@@ -85,8 +85,9 @@ TEST_F(Lv2Description, ListsEveryChoiceAndSwitchWithItsPlainValues)
             continue;
         SCOPED_TRACE(row.name);
         const auto* subject = property(row);
-        EXPECT_TRUE(hasPortProperty(subject, LV2_CORE__enumeration));
-        EXPECT_EQ(hasPortProperty(subject, LV2_CORE__toggled), row.kind == Kind::Bool);
+        // Port properties belong to ports: the type and the scale points say what the parameter is.
+        EXPECT_FALSE(hasPortProperty(subject, LV2_CORE__enumeration));
+        EXPECT_FALSE(hasPortProperty(subject, LV2_CORE__toggled));
 
         auto* parameter = parameterOf(processor, row.id);
         ASSERT_NE(parameter, nullptr);

@@ -108,28 +108,18 @@ TEST_F(BlockLoop, PitchBendAndModWheel)
     EXPECT_FLOAT_EQ(proc.engine.settings.modWheel, 64.0f / 127.0f);
 }
 
-TEST_F(BlockLoop, AllNotesOffControllersAndThePanicRequestReleaseEverything)
+TEST_F(BlockLoop, AllNotesOffReleasesEveryKeyEvenWithHold)
 {
-    for (int controller : { 120, 123 })
-    {
-        SCOPED_TRACE(controller);
-        juce::MidiBuffer midi;
-        midi.addEvent(on(36), 0);
-        midi.addEvent(on(83), 0);
-        run(midi);
-        run(one(cc(controller, 0)));
-        EXPECT_FALSE(proc.engine.anyGate());
-        EXPECT_EQ(stage(0), Engine::envRelease);
-        EXPECT_EQ(stage(47), Engine::envRelease);
-        EXPECT_EQ(proc.engine.gegStage, Engine::gegRelease);
-    }
-
-    run(one(on(48)));
-    proc.allNotesOffRequest = true;
-    run();
-    EXPECT_FALSE(proc.allNotesOffRequest.load());
-    EXPECT_FALSE(gated(12));
-    EXPECT_EQ(stage(12), Engine::envRelease);
+    set("hold", 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent(on(36), 0);
+    midi.addEvent(on(83), 0);
+    run(midi);
+    run(one(cc(123, 0)));
+    EXPECT_FALSE(proc.engine.anyGate());
+    EXPECT_EQ(stage(0), Engine::envRelease);
+    EXPECT_EQ(stage(47), Engine::envRelease);
+    EXPECT_EQ(proc.engine.gegStage, Engine::gegRelease);
 }
 
 TEST_F(BlockLoop, EventsBeyondTheBlockAreHandledAtItsEnd)
@@ -178,6 +168,30 @@ TEST(ProcessorShell, FixedHostAnswersAndBusLayouts)
     EXPECT_TRUE(proc.checkBusesLayoutSupported(layout));
     layout.outputBuses.getReference(0) = juce::AudioChannelSet::create5point1();
     EXPECT_FALSE(proc.checkBusesLayoutSupported(layout));
+}
+
+TEST_F(BlockLoop, PolyphonicAftertouchMovesThePressedKeysCutoffByThePressureDepth)
+{
+    set("egInt", 0.0f);
+    juce::MidiBuffer chord;
+    chord.addEvent(on(48), 0);
+    chord.addEvent(on(55), 0);
+    run(chord);
+    const double before = proc.engine.keyCutoffHz(12), neighbour = proc.engine.keyCutoffHz(19);
+
+    // At the default depth nothing moves: projects from before the knob sound as they did.
+    run(one(juce::MidiMessage::aftertouchChange(1, 48, 127)));
+    for (int b = 0; b < 10; ++b)
+        run();
+    EXPECT_DOUBLE_EQ(proc.engine.keyCutoffHz(12), before);
+
+    // Half depth, full pressure on any channel: two octaves up, on the pressed key alone.
+    set("prsCut", 0.5f);
+    run(one(juce::MidiMessage::aftertouchChange(3, 48, 127)));
+    for (int b = 0; b < 10; ++b)
+        run();
+    EXPECT_NEAR(std::log2(proc.engine.keyCutoffHz(12) / before), 2.0, 1e-3);
+    EXPECT_DOUBLE_EQ(proc.engine.keyCutoffHz(19), neighbour);
 }
 
 } // namespace

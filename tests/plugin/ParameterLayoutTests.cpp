@@ -13,8 +13,8 @@ TEST(ParameterLayout, EveryParameterInHostOrderWithItsNameRangeAndDefault)
     ZTProcessor proc;
     const auto& params = proc.getParameters();
     const auto& rows = expectedRows();
-    ASSERT_EQ(rows.size(), 105u);
-    ASSERT_EQ(params.size(), 105);
+    ASSERT_EQ(rows.size(), 106u);
+    ASSERT_EQ(params.size(), 106);
 
     for (size_t i = 0; i < rows.size(); ++i)
     {

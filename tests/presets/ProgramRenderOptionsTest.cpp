@@ -18,10 +18,12 @@ namespace zt::render
 namespace
 {
 
-TEST(RenderPrograms, ProgramsAreFoundByNumberOrNameInAnyCase)
+TEST(RenderPrograms, ProgramsAreFoundByNumberFromOneOrNameInAnyCase)
 {
-    EXPECT_EQ(findFactoryProgram("0"), 0);
-    EXPECT_EQ(findFactoryProgram("42"), 42);
+    // Players count from 1; the index the processor takes stays 0-based.
+    EXPECT_EQ(findFactoryProgram("1"), 0);
+    EXPECT_EQ(findFactoryProgram("01"), 0);
+    EXPECT_EQ(findFactoryProgram("43"), 42);
     EXPECT_EQ(findFactoryProgram("Nebbia"), 0);
     EXPECT_EQ(findFactoryProgram("Battito d'accordo"), 25);
     EXPECT_EQ(findFactoryProgram("Vactrol S&H"), 21);
@@ -29,29 +31,47 @@ TEST(RenderPrograms, ProgramsAreFoundByNumberOrNameInAnyCase)
     EXPECT_EQ(findFactoryProgram("CORO SOMMERSO"), 29);
     EXPECT_EQ(findFactoryProgram("vactrol s&h"), 21);
 
-    for (const char* unknown : { "43", "-1", "Nebbia ", "Nebbi", "", "1e1", "0x2" })
+    const struct
+    {
+        const char* typed;
+        const char* messagePart;
+    } unknown[] = {
+        { "0", "give a number 1 to 43" },
+        { "44", "give a number 1 to 43" },
+        { "-1", "unknown program '-1' (give a number" },
+        { "", "unknown program ''" },
+        { "1e1", "--list-programs" },
+        { "0x2", "--list-programs" },
+        { "nebia", "unknown program 'nebia': did you mean Nebbia?" },
+        { "Nebbia ", "did you mean Nebbia?" },
+        { "coro", "did you mean Coro " },
+        { "zzzzzz", "unknown program 'zzzzzz' (give a number 1 to 43 or a name, see --list-programs)" },
+    };
+    for (const auto& c : unknown)
     {
         try
         {
-            findFactoryProgram(unknown);
-            ADD_FAILURE() << "accepted '" << unknown << "'";
+            findFactoryProgram(c.typed);
+            ADD_FAILURE() << "accepted '" << c.typed << "'";
         }
         catch (const RenderError& error)
         {
+            EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << error.what();
             EXPECT_NE(std::string(error.what()).find("--list-programs"), std::string::npos) << error.what();
         }
     }
 }
 
-TEST(RenderPrograms, ListingAndFileNamesCoverTheBank)
+TEST(RenderPrograms, ListingAndFileNamesCountFromOne)
 {
     const auto listing = juce::StringArray::fromLines(programListing());
-    EXPECT_EQ(listing[0].trim(), juce::String("0  Pad                Nebbia"));
-    EXPECT_TRUE(listing[42].contains("Base") && listing[42].endsWith("Init"));
+    EXPECT_EQ(listing[0].trim(), juce::String("1  Pad                Nebbia"));
+    EXPECT_TRUE(listing[42].startsWith("43  Base") && listing[42].endsWith("Init")) << listing[42];
 
-    EXPECT_EQ(programFileName(0), "00-Nebbia.wav");
-    EXPECT_EQ(programFileName(16), "16-Casa d'inverno.wav");
-    EXPECT_EQ(programFileName(21), juce::File::createLegalFileName("21-Vactrol S&H.wav"));
+    EXPECT_EQ(programFileName(0), "01-Nebbia.wav");
+    EXPECT_EQ(programFileName(16), "17-Casa d'inverno.wav");
+    EXPECT_EQ(programFileName(21), juce::File::createLegalFileName("22-Vactrol S&H.wav"));
+    EXPECT_EQ(programFileName(42), "43-Init.wav");
 }
 
 TEST(RenderPrograms, OptionsCombineAsDocumented)
@@ -66,6 +86,8 @@ TEST(RenderPrograms, OptionsCombineAsDocumented)
     EXPECT_THROW(parseOptions({ "--program", "nope", "--notes", "C3", "--out", "a.wav" }), RenderError);
     EXPECT_THROW(parseOptions({ "--program", "3" }), RenderError) << "nowhere to write";
     EXPECT_NO_THROW(parseOptions({ "--program", "3", "--out", "a.wav" })) << "plays the audition phrase";
+    EXPECT_NO_THROW(parseOptions({ "--state", "s.bin", "--out", "a.wav" })) << "plays the audition phrase";
+    EXPECT_THROW(parseOptions({ "--state", "s.bin" }), RenderError) << "nowhere to write";
 }
 
 TEST(RenderPrograms, ASavedStateCarriesTheSoundToTheNextRun)
@@ -91,6 +113,14 @@ TEST(RenderPrograms, ASavedStateCarriesTheSoundToTheNextRun)
                           out, err),
               exitSuccess)
         << err.str();
+    // A saved sound alone plays the same audition phrase as a factory program.
+    ASSERT_EQ(runRenderer({ "--state", folder.path("deriva.state"), "--rate", "8000", "--release", "0", "--out",
+                            folder.path("phrase.wav") },
+                          out, err),
+              exitSuccess)
+        << err.str();
+    EXPECT_EQ(testing::readWavFacts(folder.file("phrase.wav")).lengthInSamples, auditionPhrase(8000.0).endSample);
+
     EXPECT_EQ(runRenderer({ "--state", folder.path("missing.state"), "--notes", "C3", "--out", folder.path("b.wav") },
                           out, err),
               exitBadInput);

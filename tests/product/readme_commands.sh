@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs every command of the README's shell blocks as written, from a folder laid out like the
-# repository root (build/ and examples/ linked in), and fails on any that does not succeed.
-# Not run here: ./setup.sh (it installs packages and builds: CI runs it, and .ci/install-test.sh
-# its --install and --uninstall), ctest (this test runs inside it) and the benchmark run, which
-# takes minutes on a pinned core.
+# Runs every command of the shell blocks of the README and of docs/*.md as written, from a folder
+# laid out like the repository root (build/ and examples/ linked in), and fails on any that does
+# not succeed. Not run here: ./setup.sh (it installs packages and builds: CI runs it, and
+# .ci/install-test.sh its --install and --uninstall), ctest (this test runs inside it) and the
+# benchmark runs, which take minutes on a pinned core.
 set -u
 repository="$1" build="$2"
 
@@ -22,12 +22,12 @@ commands="$(awk '
         if (line ~ /\\$/) { sub(/\\$/, "", line); pending = pending line; next }
         print pending line
         pending = ""
-    }' "$repository/README.md")"
+    }' "$repository/README.md" "$repository"/docs/*.md)"
 
 failed=0 ran=0 renders=0
 while IFS= read -r command; do
     case "$command" in
-        ./setup.sh*|ctest\ *|taskset\ *) continue ;;
+        ./setup.sh*|ctest\ *|taskset\ *|build/bench/*) continue ;;
     esac
     output="$(cd "$root" && timeout 900 bash -c "$command" 2>&1)"
     status=$?
@@ -42,7 +42,7 @@ while IFS= read -r command; do
     fi
 done <<<"$commands"
 
-# Guards the extraction itself: the README's renderer and LV2 examples must have been found.
+# Guards the extraction itself: the renderer and LV2 examples must have been found.
 if [ "$renders" -eq 0 ] || ! grep -q "lv2info" <<<"$commands"; then
     echo "no renderer or lv2info commands found in the README's shell blocks ($ran commands ran)"
     failed=1

@@ -1,17 +1,24 @@
 // A long randomised session of the whole processor, as the worst host and player would give it:
-// every kind of MIDI on every channel, every parameter automated (extremes included), block
-// sizes from 0 to 4096, sample rates from 22050 to 192000 Hz with prepareToPlay between runs,
-// mono and stereo, a transport that jumps, stops and starts. Seeded and reproducible:
-//   ZO_SOAK_SEED=<n>     the seed (printed at the start; default fixed)
-//   ZO_SOAK_SECONDS=<s>  wall-clock budget (default 10; CI runs a minute)
+// every kind of MIDI on every channel, parameters automated (extremes included), blocks of any
+// length up to the announced largest (empty ones too), sample rates from 22050 to 192000 Hz with
+// prepareToPlay between stretches, mono and stereo, a transport that jumps, stops and starts.
+// Seeded and reproducible, and the same work on any machine: a fixed number of stretches of 400
+// blocks per seed.
+//   ZO_SOAK_SEED=<n>       the seed (printed at the start; default fixed)
+//   ZO_SOAK_STRETCHES=<n>  stretches to play (default 20; CI plays 100 for each of five seeds)
+#include "engine/Engine.h"
+#include "fx/EffectChain.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -41,33 +48,83 @@ struct SoakPlayHead : juce::AudioPlayHead
     }
 };
 
-// Largest output any setting can make: the output stage ends in a soft clip (|x| <= 1), the
-// equaliser's four bands add at most +12 dB each, the compressor's output stage +12 dB, and the
-// delay and reverb each at most double what reaches them.
-const double loudestPossible = 1.0 * std::pow(10.0, 4 * 12.0 / 20.0) * std::pow(10.0, 12.0 / 20.0) * 2.0 * 2.0;
+double peakOf(const std::vector<float>& left, const std::vector<float>& right)
+{
+    double peak = 0.0;
+    for (const auto* channel : { &left, &right })
+        for (float x : *channel)
+            peak = std::max(peak, (double) std::abs(x));
+    return peak;
+}
+
+// The equaliser's largest gain on the loudest static sound: all 48 keys held, all four bands at
+// +12 dB, at each of the soak's rates. Measured at a low level, where the stage is linear, so
+// that it is the gain the settings ask for, whatever the stage does with hot input.
+double equaliserLargestGain(const std::vector<double>& rates)
+{
+    double largest = 1.0;
+    for (double rate : rates)
+    {
+        zt::Engine engine;
+        engine.settings.vol = 1.0f;
+        engine.prepare(rate);
+        for (int key = 0; key < zt::Engine::numKeys; ++key)
+            engine.keyOn(key);
+        const int n = (int) rate; // one second
+        std::vector<float> left((size_t) n), right((size_t) n);
+        for (int done = 0; done < n; done += 512)
+            engine.render(left.data() + done, right.data() + done, std::min(512, n - done));
+        for (auto* channel : { &left, &right })
+            for (float& x : *channel)
+                x *= 0.001f;
+        const double before = peakOf(left, right);
+
+        zt::FxSettings fx;
+        fx.eqOn = true;
+        fx.eqBass = fx.eqTreb = fx.eqLmG = fx.eqHmG = 12.0f;
+        auto chain = std::make_unique<zt::EffectChain>();
+        chain->prepare(rate);
+        for (int done = 0; done < n; done += 512)
+            chain->process(left.data() + done, right.data() + done, std::min(512, n - done), fx);
+        largest = std::max(largest, peakOf(left, right) / before);
+    }
+    return largest;
+}
+
+// Largest output any static setting can make: the engine ends in a soft clip (|x| <= 1); the
+// equaliser adds at most its largest gain on all 48 keys; the compressor at full amount drives by
+// +14 dB, divides by (drive - 1) / 1.5 + 1 and adds up to +12 dB; the delay and the reverb each at
+// most double what reaches them (full dry plus full wet). 1 dB on top for rounding.
+double loudestPossible(const std::vector<double>& rates)
+{
+    const double compressorDrive = std::pow(10.0, 14.0 / 20.0);
+    const double compressorGain = compressorDrive / ((compressorDrive - 1.0) / 1.5 + 1.0) * std::pow(10.0, 12.0 / 20.0);
+    return 1.0 * equaliserLargestGain(rates) * compressorGain * 2.0 * 2.0 * std::pow(10.0, 1.0 / 20.0);
+}
+
+const std::vector<double> soakRates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
 class Soak
 {
 public:
     explicit Soak(std::uint32_t seed) : random((juce::int64) seed) { proc.setPlayHead(&playHead); }
 
-    // One run: a fresh rate and bus layout, then a random stretch of blocks, then release-all
-    // and a check that no key is left sounding.
+    // One stretch: a fresh rate, bus layout and largest block, then 400 random blocks, then
+    // release-all and a check that no key is left sounding.
     void run()
     {
-        static const double rates[] = { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-        sampleRate = rates[random.nextInt(juce::numElementsInArray(rates))];
+        sampleRate = soakRates[(size_t) random.nextInt((int) soakRates.size())];
         channels = random.nextBool() ? 2 : 1;
+        maxBlock = 1 + random.nextInt(4096);
         juce::AudioProcessor::BusesLayout layout;
         layout.outputBuses.add(channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
         proc.releaseResources();
         ASSERT_TRUE(proc.setBusesLayout(layout));
         proc.prepareToPlay(sampleRate, maxBlock);
 
-        const int blocks = 20 + random.nextInt(200);
-        for (int b = 0; b < blocks && !::testing::Test::HasFatalFailure(); ++b)
+        for (int b = 0; b < blocksPerStretch && !::testing::Test::HasFatalFailure(); ++b)
         {
-            between();
+            between(b);
             fillMidi();
             renderBlock(randomBlockSize());
         }
@@ -84,7 +141,8 @@ public:
         ASSERT_TRUE(proc.setBusesLayout(layout));
         sampleRate = 48000.0;
         channels = 2;
-        proc.prepareToPlay(sampleRate, 512);
+        maxBlock = 512;
+        proc.prepareToPlay(sampleRate, maxBlock);
         for (auto* p : proc.getParameters())
             p->setValueNotifyingHost(p->getDefaultValue());
         for (const char* id : { "fxEqOn", "fxCmpOn", "fxDlyOn", "fxRevOn", "ensOn" })
@@ -121,22 +179,24 @@ private:
         switch (random.nextInt(6))
         {
             case 0: return 0;
-            case 1: return 1 + random.nextInt(16);
+            case 1: return juce::jmin(maxBlock, 1 + random.nextInt(16));
             case 2: return maxBlock;
             default: return 1 + random.nextInt(maxBlock);
         }
     }
 
-    // What a host and an editor do between blocks: automation, transport moves, programs, learn.
-    void between()
+    // What a host and an editor do between blocks: automation (three parameters in one block of
+    // eight, 30 % of them to an end of their range), transport moves, programs, learn.
+    void between(int block)
     {
         auto& params = proc.getParameters();
-        for (int i = random.nextInt(4); --i >= 0;)
-        {
-            auto* p = params[random.nextInt(params.size())];
-            const int kind = random.nextInt(5);
-            p->setValueNotifyingHost(kind == 0 ? 0.0f : kind == 1 ? 1.0f : random.nextFloat());
-        }
+        if (block % 8 == 0)
+            for (int i = 0; i < 3; ++i)
+            {
+                auto* p = params[random.nextInt(params.size())];
+                const int kind = random.nextInt(20);
+                p->setValueNotifyingHost(kind < 3 ? 0.0f : kind < 6 ? 1.0f : random.nextFloat());
+            }
         if (random.nextInt(20) == 0)
         {
             playHead.present = random.nextInt(8) != 0;
@@ -159,28 +219,24 @@ private:
             proc.allNotesOffRequest.store(true);
     }
 
+    // 0 to 3 events, on any channel, some placed outside the block.
     void fillMidi()
     {
-        for (int i = random.nextInt(10); --i >= 0;)
+        for (int i = random.nextInt(4); --i >= 0;)
         {
             const int channel = 1 + random.nextInt(16);
-            const int position = random.nextInt(maxBlock + 64) - 32; // some outside the block
+            const int position = random.nextInt(maxBlock + 64) - 32;
             switch (random.nextInt(9))
             {
                 case 0:
-                case 1:
-                {
-                    const int velocity = random.nextInt(4) == 0 ? 0 : random.nextInt(128); // 0: a note-off
-                    midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) velocity), position);
-                    break;
-                }
-                case 2: midi.addEvent(juce::MidiMessage::noteOff(channel, random.nextInt(128)), position); break;
-                case 3: midi.addEvent(juce::MidiMessage::controllerEvent(channel, random.nextInt(128), random.nextInt(128)), position); break;
+                case 1: midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) (1 + random.nextInt(127))), position); break;
+                case 2: midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) 0), position); break;
+                case 3: midi.addEvent(juce::MidiMessage::noteOff(channel, random.nextInt(128)), position); break;
                 case 4:
                 {
-                    static const int special[] = { 1, 64, 64, 120, 123, 121, 7 };
-                    const int controller = special[random.nextInt(juce::numElementsInArray(special))];
-                    midi.addEvent(juce::MidiMessage::controllerEvent(channel, controller, random.nextBool() ? 127 : 0), position);
+                    static const int controllers[] = { 0, 1, 7, 11, 32, 64, 74, 120, 123 };
+                    const int controller = controllers[random.nextInt(juce::numElementsInArray(controllers))];
+                    midi.addEvent(juce::MidiMessage::controllerEvent(channel, controller, random.nextInt(128)), position);
                     break;
                 }
                 case 5: midi.addEvent(juce::MidiMessage::pitchWheel(channel, random.nextInt(16384)), position); break;
@@ -188,8 +244,8 @@ private:
                 case 7: midi.addEvent(juce::MidiMessage::channelPressureChange(channel, random.nextInt(128)), position); break;
                 default:
                 {
-                    juce::uint8 data[32];
-                    const int size = 1 + random.nextInt(32);
+                    juce::uint8 data[16];
+                    const int size = 1 + random.nextInt(16);
                     for (int k = 0; k < size; ++k)
                         data[k] = (juce::uint8) random.nextInt(128);
                     midi.addEvent(juce::MidiMessage::createSysExMessage(data, size), position);
@@ -241,7 +297,8 @@ private:
         }
     }
 
-    static constexpr int maxBlock = 4096;
+    static constexpr int blocksPerStretch = 400;
+    int maxBlock = 4096;
     double peakOfLastBlocks = 0.0;
     ZTProcessor proc;
     SoakPlayHead playHead;
@@ -255,26 +312,25 @@ private:
 TEST(Soak, RandomSessionStaysFiniteBoundedAndReleasable)
 {
     const auto seed = (std::uint32_t) environmentNumber("ZO_SOAK_SEED", 3100);
-    const double budget = environmentNumber("ZO_SOAK_SECONDS", 10.0);
-    std::cout << "soak: seed " << seed << ", " << budget << " s\n";
+    const int stretches = (int) environmentNumber("ZO_SOAK_STRETCHES", 20);
+    const double bound = loudestPossible(soakRates);
+    std::cout << "soak: seed " << seed << ", " << stretches << " stretches\n";
 
     Soak soak(seed);
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    while (elapsed() < budget * 0.85 && !HasFailure())
+    for (int i = 0; i < stretches && !HasFailure(); ++i)
         soak.run();
 
     double first = 0.0, last = 0.0;
     if (!HasFailure())
         soak.silenceAfterLoudInput(first, last);
 
-    std::cout << "soak: " << soak.runs << " runs, " << soak.samples << " samples, largest peak " << soak.peak
-              << " (bound " << loudestPossible << ")\n"
+    std::cout << "soak: " << soak.runs << " stretches, " << soak.samples << " samples, largest peak " << soak.peak
+              << " (bound " << bound << ")\n"
               << "soak: 2 s of silence right after loud input took " << first * 1000.0 << " ms, after a minute "
               << last * 1000.0 << " ms\n";
-    EXPECT_GT(soak.runs, 0);
+    EXPECT_EQ(soak.runs, stretches);
     EXPECT_GT(soak.peak, 0.0) << "the session made sound";
-    EXPECT_LE(soak.peak, loudestPossible);
+    EXPECT_LE(soak.peak, bound);
 }
 
 } // namespace

@@ -172,6 +172,24 @@ TEST_F(PluginStateTest, RootTagIsComparedIgnoringCase)
     EXPECT_EQ(other.mappingsToTree().getNumChildren(), 2);
 }
 
+TEST_F(PluginStateTest, AProjectSavedBeforeThePressureDepthExistedRestoresItAtZero)
+{
+    // A state of the 105 parameters that came first: no PARAM for the pressure depth.
+    makeDistinctState();
+    auto xml = juce::AudioProcessor::getXmlFromBinary(save().getData(), (int) save().getSize());
+    ASSERT_NE(xml, nullptr);
+    auto* depth = xml->getChildByAttribute("id", "prsCut");
+    ASSERT_NE(depth, nullptr);
+    xml->removeChildElement(depth, true);
+    juce::MemoryBlock old;
+    juce::AudioProcessor::copyXmlToBinary(*xml, old);
+
+    setRaw("prsCut", 0.8f); // turned up before the old project is opened
+    restore(old);
+    EXPECT_FLOAT_EQ(proc.v("prsCut"), 0.0f) << "old projects sound as they did";
+    EXPECT_NEAR(proc.v("vol"), 0.42f, 1e-6f);
+}
+
 TEST_F(PluginStateTest, ABlockWithoutTableKeepsTheAssignmentsAndProgramIsTakenAsStored)
 {
     proc.armLearn(index("fc"));

@@ -131,6 +131,8 @@ inline const std::vector<Row>& expectedRows()
             { "fxRevMix", "Reverb Mix", Kind::Float, 0, 1, 0.3f },
         };
         r.insert(r.end(), fx.begin(), fx.end());
+        // Appended after the effects: a key's own pressure to its cutoff.
+        r.push_back({ "prsCut", "Pressure Cutoff", Kind::Float, -1, 1, 0 });
         return r;
     }();
     return rows;

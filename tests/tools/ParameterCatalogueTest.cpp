@@ -24,7 +24,7 @@ TEST(ParameterCatalogue, ListsEveryParameterInHostOrderWithValuesAndDefault)
 {
     ZTProcessor processor;
     const auto lines = linesOf(parameterListing(processor));
-    ASSERT_EQ(lines.size(), 1u + 105u) << "a heading, then one line per parameter";
+    ASSERT_EQ(lines.size(), 1u + 106u) << "a heading, then one line per parameter";
 
     struct Row
     {
@@ -40,6 +40,7 @@ TEST(ParameterCatalogue, ListsEveryParameterInHostOrderWithValuesAndDefault)
         { 81, " 81  fxEqBass    EQ Bass                  -12 to 12; default 0" },
         { 94, " 94  fxDlyTime   Delay Time               0.02 to 1.8 (0.35 at mid-travel); default 0.4" },
         { 105, "105  fxRevMix    Reverb Mix               0 to 1; default 0.3" },
+        { 106, "106  prsCut      Pressure Cutoff          -1 to 1; default 0" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(lines[row.line], row.expected);

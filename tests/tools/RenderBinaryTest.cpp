@@ -78,7 +78,7 @@ TEST(RenderBinary, ListsTheParametersAndSuggestsForAnUnknownOne)
     const auto listing = runBinary({ "--list-params" });
     ASSERT_TRUE(listing.started);
     EXPECT_EQ(listing.status, 0u);
-    EXPECT_EQ(lineCount(listing.output), 1 + 105) << listing.output;
+    EXPECT_EQ(lineCount(listing.output), 1 + 106) << listing.output;
     EXPECT_NE(listing.output.find("  7  fc          Cutoff"), std::string::npos);
 
     TemporaryFolder folder;

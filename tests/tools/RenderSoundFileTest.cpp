@@ -100,7 +100,9 @@ TEST_F(RenderSounds, ABadSoundFileIsOneLineOfComplaint)
 TEST_F(RenderSounds, ListsTheLibraryInTheMenusOrder)
 {
     EXPECT_EQ(run({ "--list-sounds" }, out, err), exitSuccess);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "") << "nothing a script would take for a sound";
+    EXPECT_EQ(err, "zo3100-render: no sounds saved yet; the SUONI button saves them into "
+                       + ztpresets::folderFor("ZO-3100").getFullPathName().toStdString() + "\n");
     saveSound("Suono 10");
     saveSound("Suono 2");
     EXPECT_EQ(run({ "--list-sounds" }, out, err), exitSuccess) << err;

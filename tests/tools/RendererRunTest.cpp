@@ -163,6 +163,10 @@ TEST(RendererRun, BadInputExitsWithTwoOneLineAndNoFile)
         { "second --notes", { "--notes", "C3", "--notes", "E3", "--out", out }, "--notes given twice" },
         { "choice name unknown", { "--notes", "C3", "--set", "wave=Sine", "--out", out }, "'Sine' is not a choice of wave" },
         { "parameter by its name", { "--notes", "C3", "--set", "Cutoff=0.3", "--out", out }, "did you mean fc (Cutoff)" },
+        { "program misspelt", { "--program", "nebia", "--out", out }, "unknown program 'nebia': did you mean Nebbia?" },
+        { "program zero", { "--program", "0", "--out", out }, "give a number 1 to 43" },
+        { "MP3 output", { "--notes", "C3", "--out", folder.path("out.mp3") }, "only WAV files are written" },
+        { "FLAC output", { "--program", "1", "--out", folder.path("out.FLAC") }, "give a name ending in .wav" },
     };
     for (const auto& c : cases)
     {
@@ -235,7 +239,7 @@ TEST(RendererRun, InterruptedBankRenderSaysHowManyFilesWereWritten)
     EXPECT_EQ(bank.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles), 3);
     EXPECT_EQ(bank.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0) << "no temporary file left";
     const std::string expected = "interrupted, 3 files of 43 written into " + bank.getFullPathName().toStdString()
-                                 + "; 03-Vetro soffiato.wav was not";
+                                 + "; 04-Vetro soffiato.wav was not";
     EXPECT_NE(err.str().find(expected), std::string::npos) << err.str();
 }
 

@@ -168,6 +168,26 @@ TEST_F(PanelStatus, StatusLineShowsTheLearnPromptAndTheQuickMapSteps)
               "Mappa rapida completata. Menu CONTROLLER > Salva come predefinite per tenerla sempre");
 }
 
+// The standalone app's "no audio device" stays on the line whenever nothing else is shown.
+TEST_F(PanelStatus, AStandingMessageShowsWhenTheLineIsOtherwiseEmpty)
+{
+    Panel::setStandingMessage("Nessun dispositivo audio aperto");
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "Nessun dispositivo audio aperto");
+
+    const int peak = proc.controllerTable.indexOf("peak");
+    proc.armLearn(peak);
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "MIDI LEARN  PEAK: muovi un controllo") << "the prompt comes first";
+    proc.cancelLearn();
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "Nessun dispositivo audio aperto");
+
+    Panel::setStandingMessage({});
+    panel().refreshNow();
+    EXPECT_EQ(panel().getLearnLabel().getText(), "");
+}
+
 TEST_F(PanelStatus, TooltipsNameTheParameterAndItsController)
 {
     auto* fc = dynamic_cast<juce::SettableTooltipClient*>(controlFor("fc"));

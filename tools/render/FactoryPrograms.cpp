@@ -1,6 +1,7 @@
 #include "FactoryPrograms.h"
 
 #include "RenderError.h"
+#include "Suggestions.h"
 #include "UserSounds.h"
 
 #include "presets/FactoryPresets.h"
@@ -14,20 +15,27 @@ namespace zt::render
 int findFactoryProgram(const std::string& numberOrName)
 {
     const auto& bank = zt::presets();
+    const auto typed = juce::String::fromUTF8(numberOrName.c_str());
     // Names in any letter case: "nebbia" is as clear as "Nebbia" (no two names differ only in case).
     for (std::size_t i = 0; i < bank.size(); ++i)
-        if (juce::String(bank[i].name).equalsIgnoreCase(juce::String::fromUTF8(numberOrName.c_str())))
+        if (juce::String(bank[i].name).equalsIgnoreCase(typed))
             return static_cast<int>(i);
 
-    const juce::String text(numberOrName);
-    if (text.isNotEmpty() && text.containsOnly("0123456789"))
-    {
-        const int number = text.getIntValue();
-        if (text.length() <= 3 && number < static_cast<int>(bank.size()))
-            return number;
-    }
-    throw RenderError("unknown program '" + numberOrName + "': give a number 0 to "
-                      + std::to_string(bank.size() - 1) + " or a name (see --list-programs)");
+    if (typed.isNotEmpty() && typed.containsOnly("0123456789") && typed.length() <= 3)
+        if (const int number = typed.getIntValue(); number >= firstProgramNumber && number <= lastProgramNumber())
+            return number - firstProgramNumber;
+
+    std::vector<SuggestionCandidate> names;
+    for (const auto& preset : bank)
+        names.push_back({ { juce::String::fromUTF8(preset.name) }, preset.name });
+    throw RenderError("unknown program '" + numberOrName + "'" + didYouMean(closestCandidates(numberOrName, names))
+                      + " (give a number " + std::to_string(firstProgramNumber) + " to "
+                      + std::to_string(lastProgramNumber()) + " or a name, see --list-programs)");
+}
+
+int lastProgramNumber()
+{
+    return static_cast<int>(zt::presets().size()) - 1 + firstProgramNumber;
 }
 
 std::string programListing()
@@ -37,7 +45,8 @@ std::string programListing()
     for (std::size_t i = 0; i < bank.size(); ++i)
     {
         char line[128];
-        std::snprintf(line, sizeof(line), "%2d  %-18s %s\n", static_cast<int>(i), bank[i].category, bank[i].name);
+        std::snprintf(line, sizeof(line), "%2d  %-18s %s\n", static_cast<int>(i) + firstProgramNumber, bank[i].category,
+                      bank[i].name);
         listing += line;
     }
     return listing;
@@ -45,7 +54,7 @@ std::string programListing()
 
 juce::String programFileName(int program)
 {
-    const juce::String number = juce::String(program).paddedLeft('0', 2);
+    const juce::String number = juce::String(program + firstProgramNumber).paddedLeft('0', 2);
     return juce::File::createLegalFileName(number + "-" + zt::presets()[static_cast<std::size_t>(program)].name + ".wav");
 }
 

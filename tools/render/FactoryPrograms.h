@@ -9,16 +9,22 @@
 namespace zt::render
 {
 
-// The factory program a --program argument names: its number (0..42) or its name in any letter
-// case. Throws
-// RenderError, pointing at --list-programs, for anything else.
+// Players count the factory programs from 1, as LV2 hosts list them and the parameters are
+// numbered; the program index the processor and its stored states use stays 0-based, so
+// program number N is index N - 1.
+constexpr int firstProgramNumber = 1;
+int lastProgramNumber();
+
+// The program index a --program argument names: its number (1..43) or its name in any letter
+// case. Throws RenderError, with the closest names and a pointer to --list-programs, for
+// anything else.
 int findFactoryProgram(const std::string& numberOrName);
 
-// One line per factory program: number, category, name.
+// One line per factory program: its number as players count, category, name.
 std::string programListing();
 
-// "NN-name.wav" for --all-programs: the two-digit program number and the name made legal for
-// any file system.
+// "NN-name.wav" for --all-programs, for a program index: the two-digit program number (01 for
+// index 0) and the name made legal for any file system.
 juce::String programFileName(int program);
 
 // What --all-programs plays when no --notes or --midi is given: a held four-note chord (long

@@ -2,6 +2,7 @@
 
 #include "ParameterCatalogue.h"
 #include "RenderError.h"
+#include "Suggestions.h"
 
 #include "arp/Arpeggiator.h"
 
@@ -23,10 +24,7 @@ namespace
     std::string unknownIdentifier(const juce::AudioProcessor& processor, const std::string& id)
     {
         std::string message = "unknown parameter identifier '" + id + "'";
-        const auto suggestions = closestParameters(processor, id);
-        for (std::size_t i = 0; i < suggestions.size(); ++i)
-            message += (i == 0 ? ": did you mean " : i + 1 == suggestions.size() ? " or " : ", ") + suggestions[i];
-        return message + (suggestions.empty() ? " (see --list-params)" : "? (see --list-params)");
+        return message + didYouMean(closestParameters(processor, id)) + " (see --list-params)";
     }
 
     // A choice by its name, in any letter case, or a switch by "on" / "off": the raw value.

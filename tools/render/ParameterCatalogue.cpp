@@ -1,5 +1,7 @@
 #include "ParameterCatalogue.h"
 
+#include "Suggestions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +12,6 @@ namespace zt::render
 
 namespace
 {
-    constexpr std::size_t mostSuggestions = 3;
-
     std::vector<const juce::RangedAudioParameter*> rangedParameters(const juce::AudioProcessor& processor)
     {
         std::vector<const juce::RangedAudioParameter*> list;
@@ -37,43 +37,6 @@ namespace
         if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
             return raw > 0.5f ? "1 (on)" : "0 (off)";
         return number(raw);
-    }
-
-    // Letters and digits only, in lower case: "Delay Time", "delaytime" and "DELAY-TIME" compare equal.
-    std::string simplified(const juce::String& text)
-    {
-        std::string result;
-        for (const auto c : text.toLowerCase())
-            if (juce::CharacterFunctions::isLetterOrDigit(c))
-                result += static_cast<char>(c);
-        return result;
-    }
-
-    std::size_t editDistance(const std::string& a, const std::string& b)
-    {
-        std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
-        for (std::size_t j = 0; j <= b.size(); ++j)
-            previous[j] = j;
-        for (std::size_t i = 1; i <= a.size(); ++i)
-        {
-            current[0] = i;
-            for (std::size_t j = 1; j <= b.size(); ++j)
-                current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            std::swap(previous, current);
-        }
-        return previous[b.size()];
-    }
-
-    // How far a typed identifier is from a parameter; a name that merely contains what was typed
-    // ("reverb" in "Reverb Mix") counts as one typing error.
-    std::size_t distanceTo(const std::string& typed, const juce::RangedAudioParameter& parameter)
-    {
-        const auto id = simplified(parameter.paramID);
-        const auto name = simplified(parameter.name);
-        std::size_t distance = std::min(editDistance(typed, id), editDistance(typed, name));
-        if (typed.size() >= 3 && (name.find(typed) != std::string::npos || id.find(typed) != std::string::npos))
-            distance = std::min<std::size_t>(distance, 1);
-        return distance;
     }
 } // namespace
 
@@ -116,32 +79,11 @@ std::string parameterListing(const juce::AudioProcessor& processor)
 
 std::vector<std::string> closestParameters(const juce::AudioProcessor& processor, const std::string& unknownId)
 {
-    const auto typed = simplified(unknownId);
-    // One typing error in a short word, about one in three letters in a longer one.
-    const std::size_t tolerance = std::max<std::size_t>(1, typed.size() / 3);
-
-    struct Candidate
-    {
-        std::size_t distance;
-        int position;
-        std::string text;
-    };
-    std::vector<Candidate> candidates;
-    int position = 0;
+    std::vector<SuggestionCandidate> candidates;
     for (const auto* parameter : rangedParameters(processor))
-    {
-        const auto distance = distanceTo(typed, *parameter);
-        if (distance <= tolerance)
-            candidates.push_back({ distance, position, parameter->paramID.toStdString() + " (" + parameter->name.toStdString() + ")" });
-        ++position;
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-
-    std::vector<std::string> suggestions;
-    for (std::size_t i = 0; i < candidates.size() && i < mostSuggestions; ++i)
-        suggestions.push_back(candidates[i].text);
-    return suggestions;
+        candidates.push_back({ { parameter->paramID, parameter->name },
+                               parameter->paramID.toStdString() + " (" + parameter->name.toStdString() + ")" });
+    return closestCandidates(unknownId, candidates);
 }
 
 } // namespace zt::render

@@ -63,6 +63,16 @@ namespace
             throw RenderError(std::string(option) + " given twice: " + hint);
     }
 
+    // A name ending in .mp3 or .flac would get WAV bytes under a misleading name: only WAV is
+    // written, so any other extension is refused (a name without one is taken as it is).
+    std::string checkedWavPath(const std::string& path)
+    {
+        const auto extension = juce::File::getCurrentWorkingDirectory().getChildFile(path).getFileExtension();
+        if (extension.isNotEmpty() && ! extension.equalsIgnoreCase(".wav") && ! extension.equalsIgnoreCase(".wave"))
+            throw RenderError("--out " + path + ": only WAV files are written, give a name ending in .wav");
+        return path;
+    }
+
     const OptionSpec* findOption(const std::string& name)
     {
         for (const auto& option : optionTable())
@@ -88,9 +98,9 @@ namespace
         // Saving a state needs nothing to play.
         if (! options.saveStateFile.empty() && ! hasMidi && ! hasNotes && options.outputPath.empty())
             return;
-        // A factory program alone plays the audition phrase of --all-programs.
-        if (! hasMidi && ! hasNotes && ! options.program)
-            throw RenderError("nothing to play: give --midi FILE or --notes \"C3 E3 G3\" (see --help)");
+        // A factory program or a saved sound alone plays the audition phrase of --all-programs.
+        if (! hasMidi && ! hasNotes && ! options.program && options.stateFile.empty())
+            throw RenderError("nothing to play: give --midi FILE, --notes \"C3 E3 G3\", --program or --state (see --help)");
         if (options.outputPath.empty())
             throw RenderError("no output file: give --out FILE.wav");
     }
@@ -125,20 +135,20 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const std::string&) { o.playing = true; } },
         { "--list-params", nullptr, "list the parameters (number, identifier, name, values, default) and exit",
           [](RenderOptions& o, const std::string&) { o.listParameters = true; } },
-        { "--program", "N|NAME", "start from a factory sound, by number or name in any case, e.g. 29 or \"Nebbia\" (plays a chord and a melody unless --notes or --midi is given)",
+        { "--program", "N|NAME", "start from a factory sound, by number or name in any case, e.g. 1 or \"Nebbia\" (plays a chord and a melody unless --notes or --midi is given)",
           [](RenderOptions& o, const std::string& v) { o.program = findFactoryProgram(v); } },
         { "--list-programs", nullptr, "list the factory sounds (number, category, name) and exit",
           [](RenderOptions& o, const std::string&) { o.listPrograms = true; } },
         { "--list-sounds", nullptr, "list the sounds saved with the SUONI button (name, file) and exit",
           [](RenderOptions& o, const std::string&) { o.listSounds = true; } },
-        { "--state", "FILE", "start from a state saved with --save-state or a SUONI sound (.ztsuono), before --program and --set",
+        { "--state", "FILE", "start from a state saved with --save-state or a SUONI sound (.ztsuono), before --program and --set (plays a chord and a melody unless --notes or --midi is given)",
           [](RenderOptions& o, const std::string& v) { o.stateFile = v; } },
         { "--save-state", "FILE", "write the plug-in state once all settings are applied (nothing to play needed)",
           [](RenderOptions& o, const std::string& v) { o.saveStateFile = v; } },
         { "--all-programs", "DIR", "render every factory sound into DIR as NN-name.wav (default: a chord, then a melody)",
           [](RenderOptions& o, const std::string& v) { o.allProgramsFolder = v; } },
         { "--out", "FILE", "WAV file to write (stereo, 24-bit PCM)",
-          [](RenderOptions& o, const std::string& v) { o.outputPath = v; } },
+          [](RenderOptions& o, const std::string& v) { o.outputPath = checkedWavPath(v); } },
         { "--float", nullptr, "write 32-bit float samples instead of 24-bit PCM",
           [](RenderOptions& o, const std::string&) { o.floatOutput = true; } },
         { "--help", nullptr, "show this help and exit",
@@ -195,7 +205,7 @@ std::string helpText()
 {
     std::ostringstream text;
     text << "Usage: zo3100-render (--midi FILE | --notes \"NOTES\") --out FILE.wav [options]\n"
-            "       zo3100-render --program N|NAME --out FILE.wav [options]\n"
+            "       zo3100-render (--program N|NAME | --state FILE) --out FILE.wav [options]\n"
             "       zo3100-render --all-programs DIR [options]\n"
             "       zo3100-render --list-programs | --list-params | --version\n"
             "\n"

@@ -212,8 +212,18 @@ namespace
                + ")\n";
     }
 
+    // An empty listing would look like a failure: say where the sounds would be.
+    void listSounds(std::ostream& out, std::ostream& err)
+    {
+        const auto listing = soundListing();
+        if (listing.empty())
+            err << programName << ": no sounds saved yet; the SUONI button saves them into "
+                << soundLibraryFolder().getFullPathName() << "\n";
+        out << listing;
+    }
+
     // Options that answer a question instead of rendering; true when one was asked.
-    bool answerQuestion(const RenderOptions& options, std::ostream& out)
+    bool answerQuestion(const RenderOptions& options, std::ostream& out, std::ostream& err)
     {
         if (options.showHelp)
             out << helpText();
@@ -224,7 +234,7 @@ namespace
         else if (options.listParameters)
             out << parameterListing(ZTProcessor());
         else if (options.listSounds)
-            out << soundListing();
+            listSounds(out, err);
         else
             return false;
         return true;
@@ -237,7 +247,7 @@ int runRenderer(const std::vector<std::string>& arguments, std::ostream& out, st
     try
     {
         const RenderOptions options = parseOptions(arguments);
-        if (answerQuestion(options, out))
+        if (answerQuestion(options, out, err))
             return exitSuccess;
 
         checkAssignments(options);

@@ -27,6 +27,11 @@ juce::MemoryBlock readSoundFile(const juce::File& file, const std::string& path)
     return block;
 }
 
+juce::File soundLibraryFolder()
+{
+    return ztpresets::folderFor(productName);
+}
+
 std::string soundListing()
 {
     std::string listing;

@@ -15,6 +15,9 @@ bool isSoundFile(const juce::File& file);
 // The state block a sound file holds; throws RenderError when the file is no readable sound.
 juce::MemoryBlock readSoundFile(const juce::File& file, const std::string& path);
 
+// The folder the library's sounds are saved in (it may not exist yet).
+juce::File soundLibraryFolder();
+
 // One line per sound of the library, in the menu's order: its name, a tab, its file (to pass to
 // --state).
 std::string soundListing();
