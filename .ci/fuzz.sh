@@ -13,7 +13,7 @@ step() { echo "== fuzz: $* ($((SECONDS - stage_start)) s)"; }
 .ci/apt-install.sh clang libclang-rt-14-dev llvm-14
 .ci/configure-asan.sh
 step "building the fuzz targets"
-cmake --build build-asan --parallel "$JOBS" --target zo_fuzz_state zo_fuzz_mapping_file zo_fuzz_midi_file zo_fuzz_seeds
+cmake --build build-asan --parallel "$JOBS" --target zo_fuzz_state zo_fuzz_mapping_file zo_fuzz_midi_file zo_fuzz_scala_file zo_fuzz_seeds
 
 # The fuzzers keep one processor for the whole run and never free it: no leak report.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
@@ -21,7 +21,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests
 seeds=build-asan/fuzz-seeds
 rm -rf "$seeds" && ASAN_OPTIONS=abort_on_error=1 build-asan/fuzz/zo_fuzz_seeds "$seeds"
 mkdir -p build-asan/fuzz-artifacts
-for target in state:state mapping_file:mapping midi_file:midi; do
+for target in state:state mapping_file:mapping midi_file:midi scala_file:scala; do
     name=${target%%:*} corpus=${target##*:}
     mkdir -p "build-asan/fuzz-corpus/$corpus"
     step "zo_fuzz_$name for ${FUZZ_SECONDS} s"

@@ -1,5 +1,5 @@
 // The engine and the effect chain together, driven as the processor drives them, in 512-sample
-// blocks: an instance left idle after playing, and one at full load.
+// blocks: an instance left idle after playing, held keys at the default sound, and one at full load.
 //
 //   <build>/bench/zo_bench --benchmark_filter=Instrument --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -122,8 +122,39 @@ void fullLoad(benchmark::State& state, double rate)
     measure(state, instrument);
 }
 
+// `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound;
+// `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
+// lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
+// from libm (the polynomial sines' pair). Fixed at four seconds of audio, so instruction counts
+// (valgrind --tool=callgrind) compare between builds.
+void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines)
+{
+    Instrument instrument;
+    instrument.engine->setSparseKeys(!allLanes);
+    instrument.engine->setFastSines(!libmSines);
+    if (hall)
+        instrument.engine->settings.revMix = 0.3f;
+    if (plain)
+        instrument.engine->settings.ensOn = false;
+    instrument.prepare(48000.0);
+    for (int i = 0; i < keys; ++i)
+        instrument.engine->keyOn(keys == 1 ? 24 : i * zt::Engine::numKeys / keys);
+    instrument.play(0.5);
+    measure(state, instrument);
+}
+
 void registerCases()
 {
+    const auto fourSeconds = (benchmark::IterationCount) (4 * 48000 / blockSize);
+    for (int keys : { 1, 6, 12, 24, 48 })
+    {
+        const std::string name = "Instrument/Keys/" + std::to_string(keys);
+        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false)->Iterations(fourSeconds);
+    }
     for (int rate : { 48000, 96000 })
     {
         const std::string suffix = "/rate:" + std::to_string(rate);

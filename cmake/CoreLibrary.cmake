@@ -1,7 +1,9 @@
-# zo_core: the instrument's DSP (engine and effect chain) in plain C++17, without JUCE.
+# zo_core: the instrument's DSP (engine and effect chain) in plain C++17, without JUCE, with the
+# tuning tables its masters are set from (historical temperaments and Scala files).
 file(GLOB ZO_CORE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/engine/*.cpp"
-    "${PROJECT_SOURCE_DIR}/src/fx/*.cpp")
+    "${PROJECT_SOURCE_DIR}/src/fx/*.cpp"
+    "${PROJECT_SOURCE_DIR}/src/temperament/*.cpp")
 
 add_library(zo_core STATIC ${ZO_CORE_SOURCES})
 target_include_directories(zo_core PUBLIC "${PROJECT_SOURCE_DIR}/src")

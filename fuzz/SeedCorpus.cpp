@@ -1,8 +1,10 @@
 // zo_fuzz_seeds DIR: writes the fuzzers' starting corpora, made by the instrument itself, into
-// DIR/state (saved states), DIR/mapping (default mapping files) and DIR/midi (MIDI files).
+// DIR/state (saved states), DIR/mapping (default mapping files), DIR/midi (MIDI files) and
+// DIR/scala (Scala scales, some with a keyboard mapping after a zero byte).
 #include "FuzzSupport.h"
 
 #include "mapping/MappingFile.h"
+#include "temperament/ScalaFile.h"
 
 #include <iostream>
 
@@ -79,6 +81,20 @@ void writeMidiFiles(const juce::File& folder)
     write(twoTracks, "smpte-two-tracks.mid", true);
 }
 
+// The instrument's own exports, with and without their mapping, and a scale written in ratios.
+void writeScalaFiles(const juce::File& folder)
+{
+    using namespace zt::temperament;
+    auto write = [&](const char* name, const std::string& text) {
+        folder.getChildFile(name).replaceWithData(text.data(), text.size());
+    };
+    const auto werckmeister = deviations(Builtin::werckmeisterIII);
+    write("equal.scl", scaleText({}, "equabile"));
+    write("werckmeister-with-map", scaleText(werckmeister, "Werckmeister III") + '\0' + keyboardMapText(werckmeister));
+    write("just-ratios.scl", "! just\n5-limit\n 12\n!\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
+    write("full-map-on-d", scaleText({}, "mappa") + '\0' + "12\n0\n127\n62\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,7 +105,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-    for (const char* sub : { "state", "mapping", "midi" })
+    for (const char* sub : { "state", "mapping", "midi", "scala" })
         root.getChildFile(sub).createDirectory();
 
     const auto home = zo::fuzz::fuzzHome();
@@ -100,6 +116,7 @@ int main(int argc, char** argv)
         writeStates(proc, root.getChildFile("state"));
         writeMappings(proc, root.getChildFile("mapping"));
         writeMidiFiles(root.getChildFile("midi"));
+        writeScalaFiles(root.getChildFile("scala"));
     }
     home.deleteRecursively();
     return 0;

@@ -1,5 +1,6 @@
 #include "CommonSection.h"
 
+#include "FastSine.h"
 #include "SoftClip.h"
 #include "MathConstants.h"
 
@@ -280,9 +281,21 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
 
     advanceEnsembleLfos();
 
+    double sweep0, sweep1;
+    if (fastSines)
+    {
+        const auto sweeps = sinTwoPiLanes(Lanes<2>::Value { ensLfo[0], ensLfo[1] });
+        sweep0 = sweeps[0];
+        sweep1 = sweeps[1];
+    }
+    else
+    {
+        sweep0 = std::sin(twoPi * ensLfo[0]);
+        sweep1 = std::sin(twoPi * ensLfo[1]);
+    }
     const double depth = block->ensI;
-    const double delay0 = ensTap0Seconds * sampleRate + std::sin(twoPi * ensLfo[0]) * depth * ensSweepSeconds * sampleRate;
-    const double delay1 = ensTap1Seconds * sampleRate - std::sin(twoPi * ensLfo[1]) * depth * ensSweepSeconds * sampleRate;
+    const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
+    const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
 
     const auto tap = [this](double delay) {
         const double position = (double) ensWrite - delay;

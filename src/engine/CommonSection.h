@@ -48,6 +48,10 @@ public:
     // computation.
     static constexpr double silenceFloor = 1e-8;
     void setSilenceSkipping(bool on) noexcept { skipSilence = on; }
+    // The ensemble's two LFO sines by one polynomial for both (FastSine.h) instead of two libm
+    // calls a sample: within about 1e-16 of them, so the output stays within -120 dB of the plain
+    // form. Tests switch it off to compare.
+    void setFastSines(bool on) noexcept { fastSines = on; }
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
@@ -160,6 +164,7 @@ private:
     // Silence: which stages are skipped, and for how many samples the ensemble and the hall
     // have written nothing but silence into their lines.
     bool skipSilence = true;
+    bool fastSines = true;
     bool toneQuiet = false, ensQuiet = false, warmQuiet = false, hallQuiet = false;
     int ensQuietRun = 0;
     std::size_t hallQuietRun = 0;

@@ -81,6 +81,7 @@ void Engine::render(float* left, float* right, int count)
         if (envStage[(std::size_t) k] != envIdle)
             activeKeys |= std::uint64_t { 1 } << k;
     }
+    gateHeld = anyGate();
     beginModulationBlock();
     common.beginBlock(s);
 

@@ -103,10 +103,17 @@ public:
     // Silent stages of the common section are skipped (see CommonSection); tests switch it off
     // to compare with the full computation. Takes effect from the next prepare.
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
+    // The ensemble's LFO sines by polynomial (see CommonSection::setFastSines).
+    void setFastSines(bool on) noexcept { common.setFastSines(on); }
     void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
     // An idle engine runs the samples between its sub-rate updates as one stretch, its running
     // state in registers (same bits); tests switch it off to compare with the plain step.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
+    // While keys sound, only what they need runs: the envelope and filter lanes of the groups that
+    // hold a sounding key, the waveforms of the sounding pitch classes, and the modulation sources
+    // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
+    // to compare with every lane and source computed.
+    void setSparseKeys(bool on) noexcept { sparseKeys = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -146,6 +153,8 @@ private:
 
     bool useWideLanes = cpuHasAvx2();
     bool idleStretches = true;
+    bool sparseKeys = true;
+    bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
     // starts and kept up to date while it runs, so silent keys cost nothing.
@@ -153,10 +162,9 @@ private:
     // envStage as one lane value per key, for the envelopes' vector step; taken from envStage
     // when a render call starts, envStage follows it.
     alignas(32) std::array<double, numKeys> envStageLanes {};
-    // This sample's sounding keys, also as one byte and one lane mask (1.0) per key, rebuilt only
-    // when the set changes.
+    // This sample's sounding keys, also as one lane mask (1.0) per key, rebuilt only when the set
+    // changes.
     std::uint64_t soundingKeys = 0;
-    std::array<std::uint8_t, numKeys> soundingFlags {};
     alignas(32) std::array<double, numKeys> soundingLanes {};
 
     alignas(32) std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key

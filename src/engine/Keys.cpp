@@ -88,15 +88,51 @@ ZT_LANES_INLINE V satLanes(V x) noexcept
     return selectLanes(x > 3.0, splatLanes<V>(1.0), selectLanes(x < -3.0, splatLanes<V>(-1.0), curve));
 }
 
-// KeyFilter::process on `L::count` keys at a time.
-template <typename L>
+// The first key of each group of `width` keys that holds a key of `visit`, one after the other:
+// the vector loops visit only those groups. With `every`, all groups in order, a loop of fixed
+// length that the compiler unrolls as it did the plain one.
+template <int width, bool every>
+struct KeyGroups
+{
+    std::uint64_t left;
+    static constexpr std::uint64_t group = (std::uint64_t { 1 } << width) - 1;
+    bool next(std::size_t& k) noexcept
+    {
+        if (left == 0)
+            return false;
+        k = (std::size_t) (__builtin_ctzll(left) & ~(width - 1));
+        left &= ~(group << k);
+        return true;
+    }
+};
+
+template <int width>
+struct KeyGroups<width, true>
+{
+    std::uint64_t unused;
+    std::size_t at = 0;
+    bool next(std::size_t& k) noexcept
+    {
+        if (at >= (std::size_t) keyboardKeys)
+            return false;
+        k = at;
+        at += width;
+        return true;
+    }
+};
+
+constexpr std::uint64_t everyKey = (std::uint64_t { 1 } << keyboardKeys) - 1;
+
+// KeyFilter::process on `L::count` keys at a time, in the groups that hold a key of `visit`.
+template <typename L, bool every>
 ZT_LANES_INLINE void filterKeys(KeyFilterBank& bank, const KeyFilterBank::Column& wave,
                                 const KeyFilterBank::Column& level, const KeyFilterBank::Column& sounding,
-                                double feedback, KeyFilterBank::Column& out) noexcept
+                                double feedback, KeyFilterBank::Column& out, std::uint64_t visit) noexcept
 {
     using V = typename L::Value;
     const V K = splatLanes<V>(feedback);
-    for (std::size_t k = 0; k < (std::size_t) keyboardKeys; k += L::count)
+    std::size_t k = 0;
+    for (KeyGroups<L::count, every> groups { visit }; groups.next(k);)
     {
         const auto on = loadLanes<V>(&sounding[k]) != 0.0;
         if (!anyLane(on))
@@ -118,32 +154,41 @@ ZT_LANES_INLINE void filterKeys(KeyFilterBank& bank, const KeyFilterBank::Column
 }
 
 void filterKeysSse2(KeyFilterBank& bank, const KeyFilterBank::Column& wave, const KeyFilterBank::Column& level,
-                    const KeyFilterBank::Column& sounding, double feedback, KeyFilterBank::Column& out) noexcept
+                    const KeyFilterBank::Column& sounding, double feedback, KeyFilterBank::Column& out,
+                    std::uint64_t visit) noexcept
 {
-    filterKeys<Lanes<2>>(bank, wave, level, sounding, feedback, out);
+    if ((visit & everyKey) == everyKey)
+        filterKeys<Lanes<2>, true>(bank, wave, level, sounding, feedback, out, visit);
+    else
+        filterKeys<Lanes<2>, false>(bank, wave, level, sounding, feedback, out, visit);
 }
 
 ZT_LANES_AVX2 void filterKeysAvx2(KeyFilterBank& bank, const KeyFilterBank::Column& wave,
                                   const KeyFilterBank::Column& level, const KeyFilterBank::Column& sounding,
-                                  double feedback, KeyFilterBank::Column& out) noexcept
+                                  double feedback, KeyFilterBank::Column& out, std::uint64_t visit) noexcept
 {
-    filterKeys<Lanes<4>>(bank, wave, level, sounding, feedback, out);
+    if ((visit & everyKey) == everyKey)
+        filterKeys<Lanes<4>, true>(bank, wave, level, sounding, feedback, out, visit);
+    else
+        filterKeys<Lanes<4>, false>(bank, wave, level, sounding, feedback, out, visit);
 }
 } // namespace
 
 namespace
 {
 // The envelope law of every active key, its stage a lane value (0 idle, 1 attack, 2 decay and
-// sustain, 3 release); returns the keys that sound this sample and adds those whose stage changed
-// to `changed`.
-template <typename L>
+// sustain, 3 release), in the groups that hold a key of `visit` (which holds every active key);
+// returns the keys that sound this sample and adds those whose stage changed to `changed`.
+template <typename L, bool every>
 ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                            const EnvelopeStep& step, std::uint64_t& changed) noexcept
+                                            const EnvelopeStep& step, std::uint64_t& changed,
+                                            std::uint64_t visit) noexcept
 {
     using V = typename L::Value;
     const V one = splatLanes<V>(1.0), decay = splatLanes<V>(2.0);
     std::uint64_t sounding = 0;
-    for (std::size_t k = 0; k < (std::size_t) keyboardKeys; k += L::count)
+    std::size_t k = 0;
+    for (KeyGroups<L::count, every> groups { visit }; groups.next(k);)
     {
         const V st = loadLanes<V>(&stage[k]);
         const auto attacking = st == 1.0, decaying = st == 2.0, releasing = st == 3.0;
@@ -172,25 +217,28 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
 }
 
 std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                const EnvelopeStep& step, std::uint64_t& changed) noexcept
+                                const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t visit) noexcept
 {
-    return stepEnvelopes<Lanes<2>>(level, stage, step, changed);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, visit)
+                                          : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, visit);
 }
 
 ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                              const EnvelopeStep& step, std::uint64_t& changed) noexcept
+                                              const EnvelopeStep& step, std::uint64_t& changed,
+                                              std::uint64_t visit) noexcept
 {
-    return stepEnvelopes<Lanes<4>>(level, stage, step, changed);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<4>, true>(level, stage, step, changed, visit)
+                                          : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, visit);
 }
 } // namespace
 
 void KeyFilterBank::process(const Column& wave, const Column& level, const Column& sounding, double feedback,
-                            Column& out, bool wideLanes) noexcept
+                            Column& out, bool wideLanes, std::uint64_t visit) noexcept
 {
     if (wideLanes)
-        filterKeysAvx2(*this, wave, level, sounding, feedback, out);
+        filterKeysAvx2(*this, wave, level, sounding, feedback, out, visit);
     else
-        filterKeysSse2(*this, wave, level, sounding, feedback, out);
+        filterKeysSse2(*this, wave, level, sounding, feedback, out, visit);
 }
 
 void Engine::applyKeyLevels(std::uint64_t keys) noexcept
@@ -212,8 +260,10 @@ double Engine::renderKeys() noexcept
     // Envelopes first: a key whose release ends this sample produces nothing.
     const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
     std::uint64_t changed = 0;
-    const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed)
-                                                : stepEnvelopesSse2(envLevel, envStageLanes, step, changed);
+    // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
+    const std::uint64_t active = sparseKeys ? activeKeys : everyKey;
+    const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
+                                                : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, active);
     // A key that changed stage this sample: its byte follows its lane (rare, so key by key).
     for (; changed != 0; changed &= changed - 1)
     {
@@ -230,14 +280,15 @@ double Engine::renderKeys() noexcept
         for (std::size_t k = 0; k < (std::size_t) numKeys; ++k)
         {
             const bool on = ((sounding >> k) & 1u) != 0;
-            soundingFlags[k] = on ? 1 : 0;
             soundingLanes[k] = on ? 1.0 : 0.0;
         }
     }
 
     const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
-    renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, soundingFlags, keyWave, useWideLanes);
-    keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes);
+    renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave, useWideLanes,
+                       sparseKeys);
+    keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes,
+                       sparseKeys ? sounding : everyKey);
 
     // Summed key by key in key order, as the buses always have been.
     constexpr std::uint64_t lowerHalf = (std::uint64_t { 1 } << keysPerHalf) - 1;

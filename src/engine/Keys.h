@@ -104,9 +104,11 @@ struct KeyFilterBank
 
     // One filter step of every key whose `sounding` lane is non-zero, exactly KeyFilter::process:
     // `out` gets its output times `level`, and +0 for the other keys, whose states stay as they were.
-    // `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
+    // `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()). Only the
+    // groups of lanes holding a key of `visit` are computed (it must hold every sounding key);
+    // the others' `out` keeps what it held.
     void process(const Column& wave, const Column& level, const Column& sounding, double feedback, Column& out,
-                 bool wideLanes) noexcept;
+                 bool wideLanes, std::uint64_t visit = ~std::uint64_t { 0 }) noexcept;
 };
 
 } // namespace zt

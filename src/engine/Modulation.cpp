@@ -124,7 +124,7 @@ inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& l
             if (level >= 1.0)
             {
                 level = 1.0;
-                stage = (!s.gegAuto && anyGate()) ? gegSustain : gegRelease;
+                stage = (!s.gegAuto && gateHeld) ? gegSustain : gegRelease;
             }
             break;
         case gegRelease:
@@ -138,7 +138,7 @@ inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& l
             }
             break;
         case gegSustain:
-            if (!s.hold && !anyGate())
+            if (!s.hold && !gateHeld)
                 stage = gegRelease;
             break;
         default:
@@ -155,15 +155,15 @@ inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) n
 }
 
 // The source values after a sample's step. An idle engine fills in only the sources that its
-// running state reads (the pitch slots, and the resonator slots at the sub-rate update); the rest
-// can be had from sourceValue().
+// running state reads (the pitch slots, and the resonator slots at the sub-rate update), a
+// sounding one with sparse keys only those some slot reads; the rest can be had from sourceValue().
 inline __attribute__((always_inline)) void Engine::publishSources(double pink, bool fillAll) noexcept
 {
     const auto& s = settings;
     auto& m = mod.values;
     m[srcNoise] = pink; // the one value that cannot be recomputed from the state afterwards
     mod.mg2Fade = mg2Fade; // a key-on may reset the engine's before the value is read
-    mod.stale = !fillAll;
+    mod.stale = !fillAll || sparseKeys;
     if (!fillAll)
     {
         for (int source : { s.pm1s, s.pm2s })
@@ -171,6 +171,29 @@ inline __attribute__((always_inline)) void Engine::publishSources(double pink, b
         if (coefCounter == 0)
             for (int source : { s.rm1s, s.rm2s })
                 m[(std::size_t) source] = currentSourceValue(source);
+        return;
+    }
+    if (sparseKeys)
+    {
+        // What sounding keys read: the pitch, pulse-width, VCA and AM slots every sample, the
+        // cutoff and resonator slots at the sub-rate update. A slot at zero depth adds a zero
+        // whatever its (finite) source value, so its source is left as it was.
+        const auto fill = [&](bool read, int source) {
+            if (read)
+                m[(std::size_t) source] = currentSourceValue(source);
+        };
+        fill(pm1Depth != 0.0, s.pm1s);
+        fill(pm2Depth != 0.0, s.pm2s);
+        fill(s.pwma != 0.0f, s.pwms);
+        fill(s.v1s != srcGeg && std::abs(s.v1a) > 0.000001f, s.v1s);
+        fill(s.amD > 0.0f, s.amSrc);
+        if (coefCounter == 0)
+        {
+            fill(s.cm1a != 0.0f, s.cm1s);
+            fill(s.cm2a != 0.0f, s.cm2s);
+            fill(s.rm1a != 0.0f, s.rm1s);
+            fill(s.rm2a != 0.0f, s.rm2s);
+        }
         return;
     }
     // Spelt out, so that each call folds to its one case.

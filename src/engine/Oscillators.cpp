@@ -255,11 +255,6 @@ void DividerBank::compute(const Row& masterPhase, const Row& masterInc, const st
     computeBank<Lanes<2>>(*this, masterPhase, masterInc, stageCounts, needs);
 }
 
-int dividerStages(int octave, int dividerOffset) noexcept
-{
-    return std::clamp(standardDividerStages[(size_t) octave] + dividerOffset, 2, 7);
-}
-
 double pwmWidth(double width, int stages) noexcept
 {
     const double steps = 1.0 / inversePowersOfTwo[(size_t) stages];
@@ -348,68 +343,165 @@ ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octa
 
 namespace
 {
+// One key's waveform by itself, with scalars: the same operations, in the same order, as the
+// bank and the waveform loops give that key's lane, for when only a few keys sound and the
+// bank's passes over whole vectors of pitch classes would mostly compute silent lanes. (The
+// bank's plain-square shortcut away from the edges gives exactly what the band-limited formula
+// gives there, so taking it per stage here instead of per group of lanes changes no bit.)
+struct SoleStage
+{
+    double v, u;           // the stage's phase and increment
+    double plain, wrap, sq; // its plain square, the band-limiting term at phase 0, its band-limited square
+
+    SoleStage(double phase, double inc) noexcept : v(phase), u(inc)
+    {
+        const double secondHalf = v >= 0.5 ? 1.0 : 0.0;
+        plain = 1.0 - 2.0 * secondHalf;
+        const double next = 2.0 * v - secondHalf;
+        const double reach = 2.0 * u + 1e-12;
+        if (!(next < reach || next > 1.0 - reach))
+        {
+            wrap = 0.0;
+            sq = plain;
+            return;
+        }
+        wrap = blep(v, u);
+        const double shifted = v + 0.5;
+        sq = plain + wrap - blep(shifted - (shifted >= 1.0 ? 1.0 : 0.0), u);
+    }
+    // The stage an octave up.
+    SoleStage up() const noexcept { return { 2.0 * v - (v >= 0.5 ? 1.0 : 0.0), 2.0 * u }; }
+};
+
+double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept
+{
+    double v = masterPhase, u = masterInc;
+    for (int a = 0; a < octave; ++a)
+    {
+        v = 2.0 * v - (v >= 0.5 ? 1.0 : 0.0);
+        u = 2.0 * u;
+    }
+    switch (wave)
+    {
+        case waveTriangle:
+        {
+            const SoleStage own(v, u);
+            SoleStage stage = own.up();
+            double sum = 0.0, weight = 0.5;
+            for (int j = 1; j < stages; ++j, stage = stage.up())
+            {
+                const double s = own.sq != own.plain ? stage.sq - stage.wrap : stage.sq;
+                const double x = stage.u >= 0.5 ? 0.5 : (1.0 - s * own.plain) / 2.0;
+                sum += weight * x;
+                weight *= 0.5;
+            }
+            return 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0;
+        }
+        case waveSawtooth:
+        {
+            SoleStage stage(v, u);
+            double sum = 0.0, weight = 0.5;
+            for (int j = 0; j < stages; ++j, stage = stage.up())
+            {
+                sum += weight * (stage.u >= 0.5 ? 0.5 : (1.0 - stage.sq) / 2.0);
+                weight *= 0.5;
+            }
+            return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
+        }
+        case waveSquare:  return 0.75 * SoleStage(v, u).sq;
+        case wavePulse25: return 0.8 * bandLimitedPulse(v, u, 0.25);
+        case wavePulse12: return 0.85 * bandLimitedPulse(v, u, 0.125);
+        case wavePwm:     return 0.8 * bandLimitedPulse(v, u, width);
+        default:          return 0.0;
+    }
+}
+
+} // namespace
+
+namespace
+{
+// Up to this many sounding keys, each key's waveform is computed by itself (soleKeyWaveform).
+constexpr int soleKeyLimit = 3;
+
 template <typename L>
 ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                                     double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                                     std::array<double, keyboardKeys>& out) noexcept
+                                     double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                                     bool sparse) noexcept
 {
     constexpr int octaves = keyboardKeys / (int) lanes;
+    constexpr std::uint64_t octaveMask = (1u << lanes) - 1;
+    if (sounding == 0)
+        return;
     const bool staircase = wave == waveTriangle || wave == waveSawtooth;
 
     // Each pitch class as far up as its highest sounding key reaches; silent ones not at all.
-    std::array<bool, octaves> octaveSounds {};
+    std::array<int, octaves> stages {};
+    std::array<unsigned, octaves> octaveKeys {}; // bit p: the key of pitch class p sounds
     std::array<int, lanes> lengths {};
-    bool anySounds = false;
     for (int o = 0; o < octaves; ++o)
     {
-        const int reach = o + (staircase ? dividerStages(o, dividerOffset) : 1);
-        for (size_t p = 0; p < lanes; ++p)
-            if (sounding[(size_t) o * lanes + p] != 0)
-            {
-                octaveSounds[(size_t) o] = anySounds = true;
-                lengths[p] = std::max(lengths[p], reach);
-            }
+        stages[(size_t) o] = dividerStages(o, dividerOffset);
+        octaveKeys[(size_t) o] = (unsigned) ((sounding >> (o * (int) lanes)) & octaveMask);
+        const int reach = o + (staircase ? stages[(size_t) o] : 1);
+        for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
+        {
+            const auto p = (size_t) __builtin_ctz(keys);
+            lengths[p] = std::max(lengths[p], reach);
+        }
     }
-    if (!anySounds)
+
+    // A few keys: each by itself, without the bank.
+    if (sparse && __builtin_popcountll(sounding) <= soleKeyLimit)
+    {
+        for (std::uint64_t keys = sounding; keys != 0; keys &= keys - 1)
+        {
+            const int k = __builtin_ctzll(keys);
+            const int o = k / (int) lanes;
+            const auto p = (size_t) (k % (int) lanes);
+            const int n = stages[(size_t) o];
+            const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
+            out[(size_t) k] = soleKeyWaveform(wave, masters.phase[p], masters.incEff[p], o, n, width);
+        }
         return;
+    }
 
     computeBank<L>(bank, masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
     for (int o = 0; o < octaves; ++o)
     {
-        if (!octaveSounds[(size_t) o])
+        const unsigned keys = octaveKeys[(size_t) o];
+        if (keys == 0)
             continue;
-        const int stages = dividerStages(o, dividerOffset);
-        const double width = wave == wavePwm ? pwmWidth(pwmTarget, stages) : 0.0;
+        const int n = stages[(size_t) o];
+        const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
-        octaveWaveforms(bank, wave, o, stages, width, row);
+        octaveWaveforms(bank, wave, o, n, width, row);
         std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t) ((size_t) o * lanes));
     }
 }
 
 void renderWaveformsSse2(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                         double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                         std::array<double, keyboardKeys>& out) noexcept
+                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                         bool sparse) noexcept
 {
-    renderWaveforms<Lanes<2>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+    renderWaveforms<Lanes<2>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 
 ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, DividerBank& bank, int wave,
-                                       int dividerOffset, double pwmTarget,
-                                       const std::array<std::uint8_t, keyboardKeys>& sounding,
-                                       std::array<double, keyboardKeys>& out) noexcept
+                                       int dividerOffset, double pwmTarget, std::uint64_t sounding,
+                                       std::array<double, keyboardKeys>& out, bool sparse) noexcept
 {
-    renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+    renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 } // namespace
 
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out, bool wideLanes) noexcept
+                        double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                        bool wideLanes, bool sparse) noexcept
 {
     if (wideLanes)
-        renderWaveformsAvx2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+        renderWaveformsAvx2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
     else
-        renderWaveformsSse2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out);
+        renderWaveformsSse2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 
 double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept

@@ -5,6 +5,7 @@
 #include "Lanes.h"
 #include "Random.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -146,19 +147,24 @@ struct DividerBank
 };
 
 // Number of divider stages a key of this octave (0..3) uses for a "grain" offset of +1 / 0 / -1.
-int dividerStages(int octave, int dividerOffset) noexcept;
+// Inline: the waveforms ask it for every sounding octave every sample.
+inline int dividerStages(int octave, int dividerOffset) noexcept
+{
+    return std::clamp(standardDividerStages[(std::size_t) octave] + dividerOffset, 2, 7);
+}
 
 // Pulse width of the "PWM" wave, rounded to what the key's divider chain can resolve (1/2^stages)
 // and kept one step away from either edge so the pulse never vanishes.
 double pwmWidth(double width, int stages) noexcept;
 
-// One sample of the raw waveform of every sounding key (other keys may be written too, with
-// values of no meaning, or left as they were). The stages are computed once, as far up as the
-// highest sounding key needs; `pwmTarget` is the "PWM" width before quantisation. `wideLanes`
-// runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
+// One sample of the raw waveform of every sounding key (bit k of `sounding` for key k; other keys
+// may be written too, with values of no meaning, or left as they were). The stages are computed
+// once, as far up as the highest sounding key needs; `pwmTarget` is the "PWM" width before
+// quantisation. `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
+// `sparse` computes a few sounding keys each by itself, without the bank (same bits).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget, const std::array<std::uint8_t, keyboardKeys>& sounding,
-                        std::array<double, keyboardKeys>& out, bool wideLanes = false) noexcept;
+                        double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                        bool wideLanes = false, bool sparse = true) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.

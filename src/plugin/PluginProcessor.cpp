@@ -89,6 +89,7 @@ void ZTProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPer
     keyPath.reset();
     arp.prepare(sampleRate);
     effects->prepare(sampleRate);
+    dcBlocker.prepare(sampleRate);
     panic = {};
     monoScratch.assign((size_t) juce::jmax(1, maximumExpectedSamplesPerBlock), 0.0f);
     // The LV2 wrapper prepares once, as the instance is made: the host's first values.
@@ -184,6 +185,7 @@ void ZTProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         keyPath.collectEnded(engine, numSamples - 1);
 
     runEffects(left, right, numSamples);
+    dcBlocker.process(left, right, numSamples);
     fadeForPanic(left, right, numSamples);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
@@ -305,6 +307,7 @@ void ZTProcessor::silenceEverything()
 {
     engine.silence();
     effects->reset();
+    dcBlocker.reset();
     arp.dropNotes();
 }
 

@@ -7,8 +7,10 @@
 
 #include "arp/Arpeggiator.h"
 #include "engine/Engine.h"
+#include "fx/DcBlocker.h"
 #include "fx/EffectChain.h"
 #include "mapping/ControllerTable.h"
+#include "presets/CompareSlots.h"
 
 #include <clap-juce-extensions/clap-juce-extensions.h>
 
@@ -99,6 +101,8 @@ public:
     zt::Arpeggiator arp;
     // Several megabytes of effect state: allocated once, here, and never again.
     std::unique_ptr<zt::EffectChain> effects;
+    // After the effects: no DC leaves the instrument.
+    zt::DcBlocker dcBlocker;
 
     // Set by the editor's panic button, honoured by the next block: everything fades out over
     // panicFadeSeconds and is then cleared, as for controller 120 (see startPanic).
@@ -116,6 +120,10 @@ public:
     // Which controller drives which parameter, with the learn and quick-map state; the editor
     // reads its atomics for display.
     zt::ControllerTable controllerTable { learnableParams };
+
+    // The A/B comparison of the editor's title bar; the slot not shown lives here, with the
+    // processor, so closing the editor keeps it.
+    zt::CompareSlots compareSlots;
 
     // Tells the host after a program change or a restore that every value may have changed.
     HostRefresh hostRefresh { *this };

@@ -153,7 +153,7 @@ const std::vector<Preset>& presets()
             { "ensI", 0.85f }, { "ensS", 0.55f }, { "ensSt", 1 }, { "revMix", 0.25f },
             { "pm1s", 5 }, { "pm1a", 0.09f }, { "mg2f", 0.67f }, { "mg2d", 0.3f } } },
         { "Archi e organi", "Divisori nudi",
-          { { "wave", 2 }, { "fc", 1 }, { "peak", 0 }, { "egInt", 0 }, { "atk", 0 }, { "dec", 0.5f },
+          { { "vca1", 0.66f }, { "wave", 2 }, { "fc", 1 }, { "peak", 0 }, { "egInt", 0 }, { "atk", 0 }, { "dec", 0.5f },
             { "sus", 1 }, { "rel", 0.15f }, { "ensOn", 0 }, { "drift", 0 } } },
         // Felt: a soft triangle organ, quick to speak.
         { "Archi e organi", "Feltro",
@@ -199,7 +199,7 @@ const std::vector<Preset>& presets()
 
         // ---- Pad + effetti ----------------------------------------------------------------------
         { "Pad + effetti", "Islanda",
-          { { "vca1", 0.7f }, { "wave", 1 }, { "fc", 0.42f }, { "peak", 0.25f }, { "egInt", 0.1f },
+          { { "vca1", 0.48f }, { "wave", 1 }, { "fc", 0.42f }, { "peak", 0.25f }, { "egInt", 0.1f },
             { "atk", 0.78f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.9f },
             { "r1f", 0.4f }, { "r1l", 0.5f }, { "r2f", 0.6f }, { "r2l", 0.4f }, { "r3f", 0.8f }, { "r3l", 0.3f },
             { "ensI", 0.8f }, { "ensS", 0.4f }, { "ensSt", 1 }, { "drift", 0.4f },
@@ -211,7 +211,7 @@ const std::vector<Preset>& presets()
             { "fxRevBig", 1 }, { "fxRevMix", 0.35f } } },
         // Tape and snow: a wavering free-time echo on a turning pulse width.
         { "Pad + effetti", "Nastro e neve",
-          { { "vca1", 0.7f }, { "wave", 5 }, { "fc", 0.38f }, { "peak", 0.2f }, { "egInt", 0.08f },
+          { { "vca1", 0.6f }, { "wave", 5 }, { "fc", 0.38f }, { "peak", 0.2f }, { "egInt", 0.08f },
             { "atk", 0.72f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.88f },
             { "r1f", 0.38f }, { "r1l", 0.45f }, { "r3f", 0.82f }, { "r3l", 0.25f },
             { "ensI", 0.75f }, { "ensS", 0.4f }, { "ensSt", 1 },
@@ -223,7 +223,7 @@ const std::vector<Preset>& presets()
             { "fxRevBig", 0.8f }, { "fxRevMix", 0.3f } } },
         // Northern lights: high peaks swaying slowly over a bright, wide reverb.
         { "Pad + effetti", "Luce del nord",
-          { { "vca1", 0.7f }, { "wave", 1 }, { "oct", 2 }, { "fc", 0.52f }, { "peak", 0.3f }, { "egInt", 0.1f },
+          { { "vca1", 0.47f }, { "wave", 1 }, { "oct", 2 }, { "fc", 0.52f }, { "peak", 0.3f }, { "egInt", 0.1f },
             { "atk", 0.8f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.9f },
             { "r2f", 0.7f }, { "r2l", 0.4f }, { "r3f", 0.86f }, { "r3l", 0.45f },
             { "ensI", 0.9f }, { "ensS", 0.6f }, { "ensSt", 1 },
@@ -236,7 +236,7 @@ const std::vector<Preset>& presets()
             { "fxRevOn", 1 }, { "fxRevRepl", 0.6f }, { "fxRevBright", 0.6f }, { "fxRevDet", 0.8f },
             { "fxRevBig", 1 }, { "fxRevMix", 0.45f } } },
         { "Pad + effetti", "Coro sommerso",
-          { { "vca1", 1 }, { "wave", 1 }, { "fc", 0.44f }, { "peak", 0.45f }, { "egInt", -0.06f },
+          { { "vca1", 0.69f }, { "wave", 1 }, { "fc", 0.44f }, { "peak", 0.45f }, { "egInt", -0.06f },
             { "atk", 0.82f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.92f },
             { "r1f", 0.51f }, { "r1l", 0.72f }, { "r2f", 0.6f }, { "r2l", 0.55f }, { "r3f", 0.76f }, { "r3l", 0.35f },
             { "rm1s", 5 }, { "rm1a", 0.06f }, { "mg2f", 0.12f }, { "ensI", 0.85f }, { "ensS", 0.4f }, { "ensSt", 1 },
@@ -248,7 +248,7 @@ const std::vector<Preset>& presets()
             { "fxRevMix", 0.3f } } },
         // Glass breath: narrow pulse through high peaks, breathed on by noise.
         { "Pad + effetti", "Fiato di vetro",
-          { { "vca1", 0.75f }, { "wave", 4 }, { "fc", 0.48f }, { "peak", 0.5f }, { "egInt", 0.15f },
+          { { "vca1", 0.53f }, { "wave", 4 }, { "fc", 0.48f }, { "peak", 0.5f }, { "egInt", 0.15f },
             { "atk", 0.7f }, { "dec", 0.7f }, { "sus", 0.85f }, { "rel", 0.85f },
             { "r1f", 0.66f }, { "r1l", 0.55f }, { "r2f", 0.8f }, { "r2l", 0.45f },
             { "ensI", 0.6f }, { "ensS", 0.5f }, { "ensSt", 1 },
@@ -270,7 +270,7 @@ const std::vector<Preset>& presets()
             { "fxRevBig", 0.6f }, { "fxRevMix", 0.22f } } },
         // A music box played into a worn tape echo.
         { "Keys e plettri", "Carillon nel nastro",
-          { { "vca1", 1 }, { "wave", 4 }, { "oct", 2 }, { "fc", 0.6f }, { "peak", 0.25f }, { "egInt", 0.25f },
+          { { "vca1", 0.6f }, { "wave", 4 }, { "oct", 2 }, { "fc", 0.6f }, { "peak", 0.25f }, { "egInt", 0.25f },
             { "atk", 0 }, { "dec", 0.65f }, { "sus", 0 }, { "rel", 0.6f },
             { "r3f", 0.85f }, { "r3l", 0.4f },
             { "ensI", 0.3f }, { "ensSt", 1 },
@@ -281,7 +281,7 @@ const std::vector<Preset>& presets()
             { "fxRevBig", 0.8f }, { "fxRevMix", 0.25f } } },
         // Frost celesta: a bell-like triangle an octave up, brightened and set in a cold room.
         { "Keys e plettri", "Celesta di brina",
-          { { "vca1", 1 }, { "wave", 0 }, { "oct", 2 }, { "fc", 0.62f }, { "peak", 0.2f }, { "egInt", 0.2f },
+          { { "vca1", 0.92f }, { "wave", 0 }, { "oct", 2 }, { "fc", 0.62f }, { "peak", 0.2f }, { "egInt", 0.2f },
             { "atk", 0 }, { "dec", 0.62f }, { "sus", 0 }, { "rel", 0.55f },
             { "r2f", 0.8f }, { "r2l", 0.4f }, { "r3f", 0.92f }, { "r3l", 0.35f },
             { "ensI", 0.4f }, { "ensS", 0.55f }, { "ensSt", 1 },
@@ -342,7 +342,7 @@ const std::vector<Preset>& presets()
             { "fxRevBig", 1 }, { "fxRevMix", 0.3f } } },
         // An empty church: a plain square organ and a very long reverb.
         { "Archi e organi +", "Chiesa vuota",
-          { { "vca1", 0.65f }, { "wave", 2 }, { "fc", 0.6f }, { "peak", 0 }, { "egInt", 0 },
+          { { "vca1", 0.47f }, { "wave", 2 }, { "fc", 0.6f }, { "peak", 0 }, { "egInt", 0 },
             { "atk", 0.3f }, { "dec", 0.5f }, { "sus", 1 }, { "rel", 0.6f },
             { "r1f", 0.5f }, { "r1l", 0.2f },
             { "ensI", 0.2f }, { "ensS", 0.4f }, { "ensSt", 0 },
@@ -353,7 +353,7 @@ const std::vector<Preset>& presets()
 
         // ---- Texture ----------------------------------------------------------------------------
         { "Texture", "Deriva",
-          { { "vca1", 1 }, { "wave", 1 }, { "fc", 0.38f }, { "peak", 0.5f }, { "egInt", 0.1f },
+          { { "vca1", 0.93f }, { "wave", 1 }, { "fc", 0.38f }, { "peak", 0.5f }, { "egInt", 0.1f },
             { "atk", 0.85f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.94f },
             { "r1l", 0.7f }, { "r2l", 0.55f }, { "r3l", 0.4f },
             { "rm1s", 6 }, { "rm1a", 0.3f }, { "shf", 0.2f }, { "rm2s", 5 }, { "rm2a", 0.1f }, { "mg2f", 0.08f },

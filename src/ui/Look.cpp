@@ -153,7 +153,9 @@ void Look::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, boo
         area.removeFromLeft(juce::jmin(20, area.getWidth())); // room for the LED
 
     g.setFont(labelFont(11.0f, true));
-    g.setColour(col::ink);
+    // A selector without an LED (the A/B compare) shows its chosen button's text lit.
+    const bool chosen = button.getToggleState() && ! button.getClickingTogglesState();
+    g.setColour(chosen ? col::amber : col::ink);
     g.drawText(button.getButtonText(), area, juce::Justification::centred, true);
 }
 
@@ -191,15 +193,6 @@ void Look::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds(4, 0, box.getWidth() - 18, box.getHeight());
     label.setFont(getComboBoxFont(box));
-}
-
-void Look::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
-{
-    g.setColour(box.findColour(juce::ComboBox::textColourId));
-    g.setFont(getLabelFont(label));
-    const auto area = label.getBorderSize().subtractedFrom(label.getBounds());
-    g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(), 1,
-                     label.getMinimumHorizontalScale());
 }
 
 } // namespace ui

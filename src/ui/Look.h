@@ -32,9 +32,6 @@ public:
     juce::Font getPopupMenuFont() override;
     juce::Font getLabelFont(juce::Label& label) override;
     void positionComboBoxText(juce::ComboBox& box, juce::Label& label) override;
-    // What a box shows with no item chosen (the program selector: the loaded user sound's name),
-    // in full ink like a chosen item.
-    void drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label) override;
 };
 
 } // namespace ui

@@ -28,8 +28,14 @@ Panel::~Panel()
 void Panel::build()
 {
     buildTitleBar();
+    buildHistoryButtons();
+    buildCompareButtons();
+    buildStepButtons();
     for (const auto& m : panel_layout::modules())
         buildModule(m);
+    for (const auto& m : modules)
+        if (m.title == "TEMPERAMENT")
+            buildTemperamentTitle(m);
     // Last, so it lies over every control.
     learnMarks.setBounds(getLocalBounds());
     addAndMakeVisible(learnMarks);
@@ -65,14 +71,20 @@ void Panel::buildTitleBar()
         programBox.addItem(processor.getProgramName(i), i + 1);
         ++rowsInColumn;
     }
+    programBox.addSeparator();
+    programBox.addItem("Casuale", randomSoundId);
     lastProgram = processor.getCurrentProgram();
     programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);
     programBox.onChange = [this] {
         const int id = programBox.getSelectedId();
-        if (id > 0)
+        if (id == randomSoundId)
+            drawRandomSound();
+        else if (id > 0)
         {
-            processor.setCurrentProgram(id - 1);
+            history.recordAsOneStep("Programma " + processor.getProgramName(id - 1),
+                                    [this, id] { processor.setCurrentProgram(id - 1); });
             lastProgram = id - 1;
+            rememberLoadedSound();
         }
     };
     addAndMakeVisible(programBox);
@@ -279,6 +291,7 @@ void Panel::finishSlider(juce::Slider& slider, int format, double doubleClickVal
 {
     // After the attachment: it installs the parameter's own text, which the panel replaces.
     slider.textFromValueFunction = ui::formatter(format, slider);
+    sliderFormats[&slider] = format;
     slider.setPopupDisplayEnabled(true, true, this, 2000);
     // A double click, or a click with alt, returns the control to this value.
     slider.setDoubleClickReturnValue(true, doubleClickValue);

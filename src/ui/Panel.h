@@ -1,17 +1,20 @@
 #pragma once
 
 #include "Confirmation.h"
+#include "EditHistory.h"
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
 #include "Overlay.h"
 #include "PanelLayout.h"
 #include "Scope.h"
+#include "TemperamentTitle.h"
 #include "Tooltips.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,8 @@ public:
     ~Panel() override;
 
     void paint(juce::Graphics& g) override;
+    // Ctrl+Z undoes the last edit made on the panel; Ctrl+Shift+Z and Ctrl+Y redo it.
+    bool keyPressed(const juce::KeyPress& key) override;
     // The layout is fixed: the editor scales the panel instead.
     void resized() override {}
 
@@ -76,6 +81,26 @@ public:
     const juce::Label& getArpInfo() const noexcept { return arpInfo; }
     const juce::Label& getDelayInfo() const noexcept { return delayInfo; }
     ui::Scope& getScope() noexcept { return scope; }
+    ui::EditHistory& getHistory() noexcept { return history; }
+    juce::ShapeButton& getUndoButton() noexcept { return undoButton; }
+    juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
+    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return slot == zt::CompareSlots::a ? slotAButton : slotBButton; }
+    juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
+    // The program box's last item, after the factory sounds: a sound drawn at random.
+    static constexpr int randomSoundId = 1000;
+
+    // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
+    void stepSound(int direction);
+    juce::TextButton& getStepButton(int direction) noexcept { return direction < 0 ? stepBackButton : stepForwardButton; }
+    // A sound named `name` was just loaded from elsewhere on the panel (SUONI).
+    void soundLoaded(const juce::String& name) { rememberLoadedSound(name); }
+    // True when a parameter differs from the sound last loaded; the program box then shows "*".
+    bool soundIsModified() const;
+    // Told whenever the "*" mark comes or goes (the editor marks SUONI with it).
+    std::function<void(bool)> onModifiedChanged;
+    void showCopySlotsMenu();
+    void copySlotsMenuChosen(int result);
+    ui::TemperamentTitle& getTemperamentTitle() noexcept { return *temperamentTitle; }
     ui::LedKeyboard& getKeyboard() noexcept { return keyboard; }
     const ui::Overlay& getLearnMarks() const noexcept { return learnMarks; }
     ui::Tooltips& getTooltips() noexcept { return tooltips; }
@@ -106,6 +131,13 @@ public:
     void showLearnMenu(int parameterIndex);
     void showControllerMenu();
     void learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result);
+    // "Inserisci valore..." in a knob's or fader's right-click menu: a small field over the
+    // control takes the value in the control's own units (ui/PanelTools.cpp).
+    static constexpr int enterValueItem = 50;
+    void openValueField(int parameterIndex);
+    // Sets the parameter from a typed text as one undo step; false when the text is no value.
+    bool applyTypedValue(int parameterIndex, const juce::String& text);
+    juce::TextEditor& getValueField() noexcept { return valueField; }
     void controllerMenuChosen(int result);
     // A message on the status line for three seconds, unless a learn prompt takes precedence.
     void postMessage(const juce::String& text);
@@ -117,6 +149,19 @@ public:
 private:
     void build();
     void buildTitleBar();
+    // The player's tools (ui/PanelTools.cpp): undo and redo, the temperament menu.
+    void buildHistoryButtons();
+    void buildTemperamentTitle(const Module& temperament);
+    void undoOrRedo(bool undo);
+    void refreshHistoryButtons();
+    void buildCompareButtons();
+    void buildStepButtons();
+    // The sound now playing is the one loaded, named `name` (the current program's by default).
+    void rememberLoadedSound(const juce::String& name = {});
+    void drawRandomSound();
+    void refreshModifiedMark();
+    void showSlot(zt::CompareSlots::Slot slot);
+    void refreshCompareButtons();
     void buildModule(const panel_layout::Module& layout);
 
     Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
@@ -177,6 +222,7 @@ private:
     ui::Tooltips tooltips { this, 500 };
     ZTProcessor& processor;
     ui::Look look;
+    ui::EditHistory history { processor, processor.apvts.state };
 
     std::vector<Module> modules;
     std::vector<Knob> knobs;
@@ -185,10 +231,23 @@ private:
     // The name labels of the modulation slots.
     std::vector<std::unique_ptr<juce::Label>> slotLabels;
 
+    juce::ShapeButton undoButton { "undo", {}, {}, {} };
+    juce::ShapeButton redoButton { "redo", {}, {}, {} };
+    juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copySlotsButton { "COPIA" };
+    juce::TextButton stepBackButton { "<" }, stepForwardButton { ">" };
+    // Every parameter's value as the sound last loaded left it, and whether the mark is shown.
+    std::vector<float> loadedSound;
+    juce::String loadedSoundName;
+    int seenRestores = 0;
+    bool markShown = false;
+    std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
+    // The value format of each knob and fader, for typed values.
+    std::map<const juce::Component*, int> sliderFormats;
+    juce::TextEditor valueField;
+    juce::Slider* sliderFor(int parameterIndex) const;
+
     juce::ComboBox programBox;
     int lastProgram = 0;
-    // The user sound the program selector shows, empty while it shows a factory program.
-    juce::String shownSoundName;
     juce::TextButton panicButton { "PANIC" };
     juce::TextButton controllerButton { "CONTROLLER" };
     juce::Label arpInfo;

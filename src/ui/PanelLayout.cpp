@@ -160,11 +160,21 @@ const TitleBar& titleBar()
         b.programBox = { 1008, 20, 230, 28 };
         b.programLabel = { b.programBox.getX() - 90, b.programBox.getY(), 84, b.programBox.getHeight() };
         b.panicButton = { 1248, 20, 96, 28 };
-        // The controller button keeps its distance from the program box.
+        // The controller button keeps its distance from the program box; undo and redo sit just
+        // left of it, and A/B compare left of them, up to the logo.
         b.controllerButton = { b.programBox.getX() - 222, 20, 122, 28 };
-        // The free row between the title bar (whose lowest element, the logo, ends at 56) and
-        // the modules (from 80), as wide as the modules.
-        b.learnLabel = { 16, 58, designWidth - 32, 20 };
+        b.redoButton = { b.controllerButton.getX() - 36, 20, 28, 28 };
+        b.undoButton = { b.redoButton.getX() - 32, 20, 28, 28 };
+        b.copySlots = { b.undoButton.getX() - 54, 20, 48, 28 };
+        b.slotB = { b.copySlots.getX() - 26, 20, 24, 28 };
+        b.slotA = { b.slotB.getX() - 24, 20, 24, 28 };
+        // The status line takes the free row between the title bar (whose lowest element, the
+        // logo, ends at 56) and the modules (from 80), as wide as the modules.
+        // "<" and ">" step through the sounds from under the program box's right end, at the
+        // end of the status row.
+        b.stepForward = { designWidth - 16 - 30, 56, 30, 22 };
+        b.stepBack = { b.stepForward.getX() - 34, 56, 30, 22 };
+        b.learnLabel = { 16, 58, b.stepBack.getX() - 24, 20 };
         return b;
     }();
     return bar;

@@ -14,14 +14,15 @@ constexpr int designWidth = 1360;
 constexpr int designHeight = 896;
 
 // The title bar: the painted name and lines of the instrument, the program selector with its
-// buttons, and below them the status line, a row of its own across the panel so that no prompt
-// or message is ever drawn under the name, the logo or a button.
+// buttons (undo and redo, A/B compare, "<" and ">"), and below them the status line, a row of
+// its own across the panel so that no prompt or message is ever drawn under the name, the logo
+// or a button.
 struct TitleBar
 {
     juce::Rectangle<int> name, subtitle, model; // "ZO-3100" and the two lines beside it
     juce::Rectangle<int> programLabel;          // "PROGRAMMA", just left of the selector
-    juce::Rectangle<int> programBox, panicButton, controllerButton;
-    juce::Rectangle<int> learnLabel; // the status line
+    juce::Rectangle<int> programBox, panicButton, controllerButton, learnLabel, undoButton, redoButton;
+    juce::Rectangle<int> slotA, slotB, copySlots, stepBack, stepForward;
     // Everything the panel paints in the title bar.
     std::vector<juce::Rectangle<int>> paintedAreas() const { return { name, subtitle, model, programLabel }; }
 };

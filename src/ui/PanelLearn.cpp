@@ -31,14 +31,19 @@ void Panel::showLearnMenu(int parameterIndex)
         return;
     // What item 1 does is decided by the state the player saw when the menu opened.
     const bool wasLearnTarget = processor.controllerTable.learnTarget.load() == parameterIndex;
+    auto menu = ui::learn::buildLearnMenu(processor, parameterIndex);
+    if (sliderFor(parameterIndex) != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem(enterValueItem, "Inserisci valore...");
+    }
     // A window of its own, above everything the panel paints, opening at the pointer as the
     // other menus do; it takes its scale from the control.
     juce::Component* control = nullptr;
     for (const auto& b : boundControls)
         if (b.parameterIndex == parameterIndex && control == nullptr)
             control = b.control;
-    presentMenu(ui::learn::buildLearnMenu(processor, parameterIndex),
-                juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),
+    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),
                 [this, parameterIndex, wasLearnTarget](int result) {
                     learnMenuChosen(parameterIndex, wasLearnTarget, result);
                 });
@@ -46,6 +51,11 @@ void Panel::showLearnMenu(int parameterIndex)
 
 void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
 {
+    if (result == enterValueItem)
+    {
+        openValueField(parameterIndex);
+        return;
+    }
     const auto carryOut = [this, parameterIndex, wasLearnTarget, result] {
         postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
         refreshLearnInfo();

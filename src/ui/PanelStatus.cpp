@@ -199,15 +199,16 @@ void Panel::refreshDelayLine()
 
 void Panel::refreshProgram()
 {
-    // While a user sound is loaded the selector names it, and no factory program is ticked: the
-    // sound only started from one. Choosing any program then loads that program.
     const int current = processor.getCurrentProgram();
-    const auto sound = processor.getSoundName();
-    if (current != lastProgram || sound != shownSoundName)
+    // A program or a state from elsewhere (the host, a sound file) is the new sound last loaded.
+    if (current != lastProgram || history.restoreCount() != seenRestores)
     {
+        // A restore empties the history: the undo and redo buttons dim at once.
+        if (history.restoreCount() != seenRestores)
+            refreshHistoryButtons();
         lastProgram = current;
-        shownSoundName = sound;
-        programBox.setTextWhenNothingSelected(sound);
-        programBox.setSelectedId(sound.isNotEmpty() ? 0 : current + 1, juce::dontSendNotification);
+        programBox.setSelectedId(current + 1, juce::dontSendNotification);
+        rememberLoadedSound();
     }
+    refreshModifiedMark();
 }

@@ -165,7 +165,15 @@ void Button::handleMenuResult(int result, const juce::StringArray& names, const 
     }
 
     const int index = result - firstSoundItem;
-    if (result >= firstSoundItem && index < names.size() && load(processor, productName, names[index]))
+    if (result < firstSoundItem || index >= names.size())
+        return;
+    bool loaded = false;
+    const auto loadSound = [&] { loaded = load(processor, productName, names[index]); };
+    if (loadAsOneStep)
+        loadAsOneStep(names[index], loadSound);
+    else
+        loadSound();
+    if (loaded)
     {
         processor.setSoundName(names[index]);
         if (onSoundLoaded)

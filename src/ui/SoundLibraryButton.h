@@ -70,6 +70,8 @@ public:
     std::function<void()> onSoundLoaded;
     // Replaces the alert window of the confirmations: tests answer for the player.
     ui::ConfirmPresenter confirmPresenter;
+    // Runs the loading of the sound `name`, when set: the editor makes it one undo step.
+    std::function<void(const juce::String& name, const std::function<void()>& load)> loadAsOneStep;
 
 private:
     void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;

@@ -200,12 +200,13 @@ struct Rendered
 
 // Blocks as the processor runs them: the engine in slices between key events, then the chain
 // over the whole block.
-Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true)
+Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool fastSines = false)
 {
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
     engine->setSilenceSkipping(skipSilence);
     engine->setWideLanes(wideLanes);
+    engine->setFastSines(fastSines);
     chain->setSilenceSkipping(skipSilence);
     FxSettings fx;
     c.patch(engine->settings, fx);
@@ -278,16 +279,19 @@ std::vector<HashCase> hashCases()
     };
 }
 
-// Both vector widths (the wide one where the processor has it).
+// Both vector widths (the wide one where the processor has it), the ensemble's sines from libm
+// and by polynomial (which the test below bounds; here it also keeps every recorded hash).
 TEST(OutputHash, EveryCaseRendersTheRecordedBits)
 {
-    for (bool wide : { false, true })
-        for (const auto& c : hashCases())
-        {
-            const auto out = play(c, false, wide);
-            EXPECT_EQ(out.hash, c.expected) << c.name << (wide ? ", wide lanes" : "") << ": 0x" << std::hex << out.hash
-                                            << "ull";
-        }
+    for (bool fastSines : { false, true })
+        for (bool wide : { false, true })
+            for (const auto& c : hashCases())
+            {
+                const auto out = play(c, false, wide, fastSines);
+                EXPECT_EQ(out.hash, c.expected) << c.name << (wide ? ", wide lanes" : "")
+                                                << (fastSines ? ", polynomial sines" : "") << ": 0x" << std::hex
+                                                << out.hash << "ull";
+            }
 }
 
 // Skipping silent stages moves no sample of the engine by more than -120 dB, and only where it
@@ -317,6 +321,22 @@ TEST(OutputHash, SkippingSilenceChangesNothingAudible)
         const auto firstChained = std::mismatch(full.chained.begin(), full.chained.end(), skipping.chained.begin());
         const double chainedAt = (double) (firstChained.first - full.chained.begin()) / 2.0 / c.sampleRate;
         EXPECT_GT(chainedAt, 0.6) << c.name << ": the chain's output differs while the first notes sound";
+    }
+}
+
+// The ensemble's polynomial sines (what the instrument runs) against the plain libm ones: no
+// sample of the engine moves by as much as -120 dB.
+TEST(OutputHash, FastSinesChangeNothingAudible)
+{
+    for (const auto& c : hashCases())
+    {
+        const auto plain = play(c, false, true, false);
+        const auto fast = play(c, false, true, true);
+        double worst = 0.0;
+        for (size_t i = 0; i < plain.left.size(); ++i)
+            worst = std::max({ worst, std::abs((double) plain.left[i] - fast.left[i]),
+                               std::abs((double) plain.right[i] - fast.right[i]) });
+        EXPECT_LT(worst, 1e-6) << c.name;
     }
 }
 

@@ -1,7 +1,6 @@
 // Every factory sound, played as a held chord through the whole processor, makes finite sound
 // that stays below full scale.
-#include "mapping/TemporaryHome.h"
-#include "plugin/PluginProcessor.h"
+#include "ChordRender.h"
 #include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
@@ -23,38 +22,17 @@ struct Level
 // A five-note chord across both keyboard halves, held for 1.3 s and let go for 0.4 s.
 Level playChord(int program, double sampleRate)
 {
-    constexpr int blockSize = 512;
-    const int blocks = (int) (1.7 * sampleRate) / blockSize, releaseBlock = (int) (1.3 * sampleRate) / blockSize;
-    TemporaryHome home;
-    ZTProcessor proc;
-    proc.setCurrentProgram(program);
-    proc.prepareToPlay(sampleRate, blockSize);
-
+    const auto sound = zotest::playChord(program, { 48, 55, 64, 71, 76 }, 1.3, 0.4, sampleRate);
     Level level;
     double energy = 0.0;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int block = 0; block < blocks; ++block)
-    {
-        juce::MidiBuffer midi;
-        for (int note : { 48, 55, 64, 71, 76 })
+    for (const auto* channel : { &sound.left, &sound.right })
+        for (float x : *channel)
         {
-            if (block == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
-            if (block == releaseBlock)
-                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+            level.finite = level.finite && std::isfinite(x);
+            level.peak = std::max(level.peak, std::abs(x));
+            energy += (double) x * x;
         }
-        buffer.clear();
-        proc.processBlock(buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float x = buffer.getSample(ch, i);
-                level.finite = level.finite && std::isfinite(x);
-                level.peak = std::max(level.peak, std::abs(x));
-                energy += (double) x * x;
-            }
-    }
-    level.rms = std::sqrt(energy / (2.0 * blocks * blockSize));
+    level.rms = std::sqrt(energy / (double) (sound.left.size() + sound.right.size()));
     return level;
 }
 

@@ -134,14 +134,14 @@ TEST(FactoryBank, TheRowsThatDefineTheBankAreExact)
                              { "ensI", 0.72f }, { "ensS", 0.42f }, { "ensSt", 1 }, { "revMix", 0.5f },
                              { "revSize", 0.85f }, { "rm1s", 1 }, { "rm1a", 0.08f }, { "mg1f", 0.12f },
                              { "drift", 0.35f } };
-    const Overrides divisori { { "wave", 2 }, { "fc", 1 }, { "peak", 0 }, { "egInt", 0 }, { "atk", 0 },
+    const Overrides divisori { { "vca1", 0.66f }, { "wave", 2 }, { "fc", 1 }, { "peak", 0 }, { "egInt", 0 }, { "atk", 0 },
                                { "dec", 0.5f }, { "sus", 1 }, { "rel", 0.15f }, { "ensOn", 0 }, { "drift", 0 } };
     const Overrides carillon { { "arpOn", 1 }, { "arpMode", 4 }, { "arpRate", 4 }, { "arpOct", 3 },
                                { "arpGate", 0.3f }, { "wave", 4 }, { "oct", 2 }, { "fc", 0.55f }, { "peak", 0.25f },
                                { "egInt", 0.3f }, { "atk", 0 }, { "dec", 0.55f }, { "sus", 0 }, { "rel", 0.55f },
                                { "r3f", 0.85f }, { "r3l", 0.4f }, { "ensI", 0.4f }, { "ensSt", 1 },
                                { "revMix", 0.55f }, { "revSize", 0.9f } };
-    const Overrides coro { { "vca1", 1 }, { "wave", 1 }, { "fc", 0.44f }, { "peak", 0.45f }, { "egInt", -0.06f },
+    const Overrides coro { { "vca1", 0.69f }, { "wave", 1 }, { "fc", 0.44f }, { "peak", 0.45f }, { "egInt", -0.06f },
                            { "atk", 0.82f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.92f }, { "r1f", 0.51f },
                            { "r1l", 0.72f }, { "r2f", 0.6f }, { "r2l", 0.55f }, { "r3f", 0.76f }, { "r3l", 0.35f },
                            { "rm1s", 5 }, { "rm1a", 0.06f }, { "mg2f", 0.12f }, { "ensI", 0.85f }, { "ensS", 0.4f },
@@ -151,7 +151,7 @@ TEST(FactoryBank, TheRowsThatDefineTheBankAreExact)
                            { "fxDlyFreq", 0.35f }, { "fxDlyFlut", 0.3f }, { "fxDlyMix", 0.16f }, { "fxRevOn", 1 },
                            { "fxRevRepl", 0.15f }, { "fxRevBright", 0.35f }, { "fxRevDet", 0.7f }, { "fxRevBig", 1 },
                            { "fxRevMix", 0.3f } };
-    const Overrides deriva { { "vca1", 1 }, { "wave", 1 }, { "fc", 0.38f }, { "peak", 0.5f }, { "egInt", 0.1f },
+    const Overrides deriva { { "vca1", 0.93f }, { "wave", 1 }, { "fc", 0.38f }, { "peak", 0.5f }, { "egInt", 0.1f },
                              { "atk", 0.85f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.94f }, { "r1l", 0.7f },
                              { "r2l", 0.55f }, { "r3l", 0.4f }, { "rm1s", 6 }, { "rm1a", 0.3f }, { "shf", 0.2f },
                              { "rm2s", 5 }, { "rm2a", 0.1f }, { "mg2f", 0.08f }, { "ensI", 0.8f }, { "ensS", 0.3f },

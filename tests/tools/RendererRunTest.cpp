@@ -290,6 +290,33 @@ TEST(RendererRun, ATailThatNeverDiesAwayStopsAtTheLimitAndSaysSo)
     EXPECT_NE(result.err.find("held.wav still sounds after the longest tail, 90 s"), std::string::npos) << result.err;
 }
 
+TEST(RendererRun, APcmFileThatClippedSaysSoOnceAndStillSucceeds)
+{
+    // A chord driven past full scale by the compressor's output stage.
+    const std::vector<std::string> loud { "--notes", "C2 G2 C3 E3 G3 B3 D4 G4", "--seconds", "0.3", "--release", "0",
+                                          "--set", "vol=1", "--set", "fxCmpOn=1", "--set", "fxCmpOut=12" };
+    for (const bool floatOutput : { false, true })
+    {
+        SCOPED_TRACE(floatOutput ? "float" : "24-bit");
+        TemporaryFolder folder;
+        auto arguments = loud;
+        arguments.insert(arguments.end(), { "--out", folder.path("loud.wav") });
+        if (floatOutput)
+            arguments.push_back("--float");
+        const auto result = run(arguments);
+        ASSERT_EQ(result.status, exitSuccess) << result.err;
+        if (floatOutput)
+        {
+            EXPECT_GT(peakOf(readWav(folder.file("loud.wav")), 0, 14400), 1.0f) << "the float file keeps the overs";
+            EXPECT_TRUE(result.err.empty()) << result.err;
+            continue;
+        }
+        EXPECT_EQ(lineCount(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("loud.wav clipped: its peak is "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(" dBFS; write it with --float or lower the \"Volume\""), std::string::npos) << result.err;
+    }
+}
+
 void writeMidiFile(const juce::File& file, const std::vector<juce::MidiMessage>& messages)
 {
     juce::MidiMessageSequence track;

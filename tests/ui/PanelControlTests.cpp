@@ -129,7 +129,17 @@ TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(editor->getSoundsButton().getParentComponent(), &panel());
     EXPECT_EQ(panel().getPanicButton().getBounds(), R(1248, 20, 96, 28));
     EXPECT_EQ(panel().getControllerButton().getBounds(), R(786, 20, 122, 28));
-    EXPECT_EQ(panel().getLearnLabel().getBounds(), R(16, 58, 1328, 20));
+    // Undo and redo just left of the controller button, A/B compare left of them; the status
+    // line in the free row under the title bar.
+    EXPECT_EQ(panel().getUndoButton().getBounds(), R(718, 20, 28, 28));
+    EXPECT_EQ(panel().getRedoButton().getBounds(), R(750, 20, 28, 28));
+    EXPECT_EQ(panel().getSlotButton(zt::CompareSlots::a).getBounds(), R(614, 20, 24, 28));
+    EXPECT_EQ(panel().getSlotButton(zt::CompareSlots::b).getBounds(), R(638, 20, 24, 28));
+    EXPECT_EQ(panel().getCopySlotsButton().getBounds(), R(664, 20, 48, 28));
+    EXPECT_EQ(panel().getStepButton(-1).getBounds(), R(1280, 56, 30, 22));
+    EXPECT_EQ(panel().getStepButton(1).getBounds(), R(1314, 56, 30, 22));
+    EXPECT_EQ(panel().getLearnLabel().getBounds(), R(16, 58, 1256, 20));
+    EXPECT_EQ(panel().getTemperamentTitle().getBounds(), R(666, 354, 256, 26));
     EXPECT_EQ(panel().getArpInfo().getBounds(), R(1184, 359, 150, 16));
     EXPECT_EQ(panel().getDelayInfo().getBounds(), R(814, 660, 182, 24));
     EXPECT_EQ(panel().getScope().getBounds(), R(1144, 284, 190, 48));

@@ -52,7 +52,9 @@ TEST_F(PanelStatus, DelaySyncDimsTheTimeKnobAndLightsTheRateBox)
 TEST_F(PanelStatus, ProgramBoxHasAHeadingForEveryRunOfACategory)
 {
     auto& box = panel().getProgramBox();
-    EXPECT_EQ(box.getNumItems(), 43);
+    // The 43 factory sounds, then "Casuale" after a separator.
+    EXPECT_EQ(box.getNumItems(), 44);
+    EXPECT_EQ(box.getItemText(43), "Casuale");
 
     juce::StringArray headings;
     juce::PopupMenu::MenuItemIterator items(*box.getRootMenu());
@@ -111,30 +113,30 @@ TEST_F(PanelStatus, ProgramBoxSelectsAProgramAndFollowsAChangeMadeElsewhere)
     EXPECT_EQ(proc.getCurrentProgram(), 30);
 }
 
-TEST_F(PanelStatus, ProgramBoxNamesALoadedUserSoundWithNoProgramTicked)
+TEST_F(PanelStatus, ProgramBoxNamesARestoredUserSoundWithNoProgramTicked)
 {
     auto& box = panel().getProgramBox();
-    const int ljos = box.getItemId(box.indexOfItemId(2)); // "Ljos", the second program
     ASSERT_EQ(box.getItemText(1), "Ljos");
     proc.setCurrentProgram(4);
+    panel().refreshNow();
 
-    // What the sound library does when it loads a sound; a name that is also a program's too.
-    for (const juce::String name : { "ab", "Nebbia" })
-    {
-        proc.setSoundName(name);
-        panel().refreshNow();
-        EXPECT_EQ(box.getSelectedId(), 0) << name;
-        EXPECT_EQ(box.getTextWhenNothingSelected(), name);
-        EXPECT_EQ(proc.getCurrentProgram(), 4) << "the host still reports the program the sound started from";
-    }
+    // What the sound library does when it loads a sound: the state, then the sound's name.
+    juce::MemoryBlock state;
+    proc.getStateInformation(state);
+    proc.setStateInformation(state.getData(), (int) state.getSize());
+    proc.setSoundName("ab");
+    panel().refreshNow();
+    EXPECT_EQ(box.getSelectedId(), 0);
+    EXPECT_EQ(box.getText(), "ab");
+    EXPECT_EQ(proc.getCurrentProgram(), 4) << "the host still reports the program the sound started from";
 
     // Choosing a program, any program, loads it and the box forgets the sound.
-    box.setSelectedId(ljos, juce::sendNotificationSync);
+    box.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(proc.getCurrentProgram(), 1);
     EXPECT_EQ(proc.getSoundName(), "");
     panel().refreshNow();
-    EXPECT_EQ(box.getSelectedId(), ljos);
-    EXPECT_EQ(box.getTextWhenNothingSelected(), "");
+    EXPECT_EQ(box.getSelectedId(), 2);
+    EXPECT_EQ(box.getText(), "Ljos");
 }
 
 TEST_F(PanelStatus, StatusLineShowsTheLearnPromptAndTheQuickMapSteps)

@@ -2,6 +2,8 @@
 
 #include "RenderError.h"
 
+#include "temperament/Temperaments.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -66,10 +68,20 @@ std::optional<int> parseNoteName(const std::string& text)
     return inMidiRange((octave + 1) * 12 + semitone);
 }
 
+std::optional<int> parsePitchClass(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 || std::isdigit(static_cast<unsigned char>(text.back())))
+        return std::nullopt;
+    // Any octave will do: the name with one is a note, and its pitch class is what is asked.
+    const auto note = parseNoteName(text + "4");
+    if (! note)
+        return std::nullopt;
+    return *note % 12;
+}
+
 std::string noteName(int midiNote)
 {
-    static const char* const pitchClasses[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return std::string(pitchClasses[midiNote % 12]) + std::to_string(midiNote / 12 - 1);
+    return std::string(temperament::pitchClassName(midiNote % 12)) + std::to_string(midiNote / 12 - 1);
 }
 
 std::vector<int> parseNoteList(const std::string& text)

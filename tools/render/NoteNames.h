@@ -13,6 +13,9 @@ namespace zt::render
 // the MIDI note itself. Returns nothing for anything else.
 std::optional<int> parseNoteName(const std::string& text);
 
+// A pitch class without octave, "C" to "B" with an optional '#' or 'b' ("F#", "Bb"): 0 to 11.
+std::optional<int> parsePitchClass(const std::string& text);
+
 // The keyboard's lowest and highest notes, C2 and B5.
 constexpr int lowestKeyNote = 36;
 constexpr int highestKeyNote = 83;

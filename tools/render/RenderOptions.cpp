@@ -4,6 +4,7 @@
 #include "NoteNames.h"
 #include "NumberParsing.h"
 #include "RenderError.h"
+#include "TemperamentOption.h"
 
 #include <sstream>
 
@@ -89,6 +90,8 @@ namespace
         const bool hasNotes = ! options.notes.empty();
         if (hasMidi && hasNotes)
             throw RenderError("give either --midi or --notes, not both");
+        if (options.temperamentRoot && options.temperament.empty())
+            throw RenderError("--temperament-root moves a temperament: give --temperament NAME as well");
         if (! options.allProgramsFolder.empty())
         {
             if (! options.outputPath.empty() || options.program || ! options.saveStateFile.empty())
@@ -137,6 +140,14 @@ const std::vector<OptionSpec>& optionTable()
           [](RenderOptions& o, const std::string&) { o.listParameters = true; } },
         { "--program", "N|NAME", "start from a factory sound, by number or name in any case, e.g. 1 or \"Nebbia\" (plays a chord and a melody unless --notes or --midi is given)",
           [](RenderOptions& o, const std::string& v) { o.program = findFactoryProgram(v); } },
+        { "--temperament", "NAME|FILE", "tune the twelve masters: a built-in temperament (see below) or a Scala .scl file, with a .kbm of the same name beside it if there is one",
+          [](RenderOptions& o, const std::string& v) { o.temperament = v; } },
+        { "--temperament-root", "NOTE", "move a built-in temperament onto another root, C to B, e.g. D or Eb (default C)",
+          [](RenderOptions& o, const std::string& v) {
+              o.temperamentRoot = parsePitchClass(v);
+              if (! o.temperamentRoot)
+                  throw RenderError("--temperament-root " + v + " is no note name: give C to B, e.g. F# or Bb");
+          } },
         { "--list-programs", nullptr, "list the factory sounds (number, category, name) and exit",
           [](RenderOptions& o, const std::string&) { o.listPrograms = true; } },
         { "--list-sounds", nullptr, "list the sounds saved with the SUONI button (name, file) and exit",
@@ -227,6 +238,10 @@ std::string helpText()
             "and flats as in C#3 or Db3; octaves -1..9; plain numbers 0..127 are MIDI notes.\n"
             "Parameter settings are applied in order (a later --set wins) before playing starts;\n"
             "--list-params shows every identifier with its range or choices.\n"
+            "Temperaments: " << builtinTemperamentNames() << ".\n"
+            "Each keeps A at its pitch. A Scala file without a .kbm has its degree 0 on C and keeps A too;\n"
+            "with one, its middle note is degree 0 and its reference note sounds at the frequency given.\n"
+            "The twelve trims reach 50 cents either way; a file that needs more is refused.\n"
             "Notes outside the keyboard fold by octaves onto it, as in the plug-in; the renderer says which.\n"
             "Without --play the transport is stopped and no beat position is reported.\n"
             "Without --release the tail lasts until the output has stayed below "

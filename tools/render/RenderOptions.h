@@ -46,6 +46,10 @@ struct RenderOptions
     // a factory program.
     std::string stateFile;
     std::optional<int> program;
+    // A temperament for the twelve trims, applied after the program and before the assignments:
+    // a built-in one by name (moved to temperamentRoot, 0 = C .. 11 = B) or a Scala .scl file.
+    std::string temperament;
+    std::optional<int> temperamentRoot;
 
     // The state after every setting is applied (written before playing), every factory program
     // rendered into a folder instead of one file, or just the list of programs.

@@ -10,10 +10,12 @@
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "RenderPlayHead.h"
+#include "TemperamentOption.h"
 #include "UserSounds.h"
 #include "WavOutput.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/TemperamentFiles.h"
 #include "presets/FactoryPresets.h"
 
 #include <cmath>
@@ -52,6 +54,8 @@ namespace
         }
         if (program)
             processor.setCurrentProgram(*program);
+        if (const auto tuning = temperamentToApply(options))
+            applyTrimTuning(processor.apvts, *tuning);
         applyAssignments(processor.apvts, options.assignments);
         if (! options.saveStateFile.empty())
         {
@@ -163,8 +167,13 @@ namespace
         if (progress)
             progress->finish();
 
+        const bool clipped = output.clipped();
         output.commit();
         out << summary(target, rendered, options) << "\n";
+        if (clipped)
+            err << programName << ": warning: " << target.getFileName() << " clipped: its peak is "
+                << juce::String(juce::Decibels::gainToDecibels(output.peak()), 2) << " dBFS; write it with --float "
+                << "or lower the \"Volume\" (--set vol=...)\n";
         if (cutWhileSounding)
             err << programName << ": " << target.getFileName() << " still sounds after the longest tail, "
                 << longestQuietTailSeconds << " s (held by hold, the sustain pedal or a latched arpeggio?): "
@@ -202,6 +211,7 @@ namespace
     void checkAssignments(const RenderOptions& options)
     {
         ZTProcessor processor;
+        temperamentToApply(options);
         applyAssignments(processor.apvts, options.assignments);
     }
 

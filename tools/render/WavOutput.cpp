@@ -2,6 +2,7 @@
 
 #include "RenderError.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zt::render
@@ -108,6 +109,8 @@ void WavOutput::write(const juce::AudioBuffer<float>& buffer, int numSamples)
     if (! writer->writeFromAudioSampleBuffer(buffer, 0, numSamples))
         throw RenderError("writing " + quoted(target) + " failed (disk full?)");
     samplesWritten += numSamples;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        largest = std::max(largest, buffer.getMagnitude(ch, 0, numSamples));
 }
 
 void WavOutput::commit()

@@ -26,11 +26,16 @@ public:
 
     void commit();
 
+    // The largest magnitude written so far; above 1 a PCM file has cut those samples.
+    float peak() const { return largest; }
+    bool clipped() const { return ! writer->isFloatingPoint() && largest > 1.0f; }
+
 private:
     juce::File target;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::int64_t samplesWritten = 0;
+    float largest = 0.0f;
 };
 
 } // namespace zt::render
