@@ -42,7 +42,7 @@ if [ "${SKIP_APT:-0}" != "1" ]; then
         libgl-dev libcurl4-openssl-dev \
         googletest libgtest-dev libbenchmark-dev \
         libjack-jackd2-dev jackd2 \
-        lilv-utils liblilv-dev lv2-dev sordi xvfb xauth fonts-dejavu-core sox desktop-file-utils
+        lilv-utils liblilv-dev lv2-dev sordi xvfb xauth xdotool fonts-dejavu-core sox desktop-file-utils
 fi
 
 # The CLAP build takes clap-juce-extensions from ZO_CLAP_EXTENSIONS_DIR, else from the shared folder

@@ -42,7 +42,11 @@ target_link_libraries(zo_host_tests PRIVATE
     X11)
 zo_juce_headers_as_system(zo_host_tests PRIVATE)
 add_dependencies(zo_host_tests ZO3100_VST3 ZO3100_LV2 ZO3100_CLAP zo_direct_render)
-gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST
+# With xvfb-run installed, the editor test runs once, as host_tests_with_editor below.
+if(ZO_XVFB_RUN)
+    set(ZO_HOST_WINDOW_TESTS_ELSEWHERE TEST_FILTER "-HostedVst3WithEditor.*")
+endif()
+gtest_discover_tests(zo_host_tests DISCOVERY_MODE PRE_TEST ${ZO_HOST_WINDOW_TESTS_ELSEWHERE}
     PROPERTIES FAIL_REGULAR_EXPRESSION "JUCE Assertion failure")
 
 # The LV2 bundle as the LV2 tools see it, when they are installed.
@@ -58,11 +62,24 @@ endif()
 
 # The standalone app on a virtual display, when xvfb-run is installed. Tests on a virtual display
 # take turns: two xvfb-run -a started at once can pick the same display number.
-find_program(ZO_XVFB_RUN xvfb-run)
 if(ZO_XVFB_RUN)
     add_test(NAME standalone_starts
         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_starts.sh" "$<TARGET_FILE:ZO3100_Standalone>")
     set_tests_properties(standalone_starts PROPERTIES TIMEOUT 30 RESOURCE_LOCK virtual_display)
+
+    # On a laptop-sized screen: the window fits, Ctrl+Q quits, the size is kept (xdotool drives it).
+    find_program(ZO_XDOTOOL xdotool)
+    if(ZO_XDOTOOL)
+        add_test(NAME standalone_fits_the_screen
+            COMMAND "${ZO_XVFB_RUN}" -a -s "-screen 0 1366x768x24"
+                    bash "${CMAKE_CURRENT_SOURCE_DIR}/host/standalone_fits_the_screen.sh"
+                    "$<TARGET_FILE:ZO3100_Standalone>")
+        set_tests_properties(standalone_fits_the_screen PROPERTIES
+            TIMEOUT 120
+            RESOURCE_LOCK virtual_display
+            PASS_REGULAR_EXPRESSION "PASS"
+            FAIL_REGULAR_EXPRESSION "FAIL")
+    endif()
 
     # The hosted VST3 with its editor open (the host then lends the plug-in its event loop).
     add_test(NAME host_tests_with_editor

@@ -52,6 +52,13 @@ const juce::StringArray& Arpeggiator::modeNames()
     return names;
 }
 
+const juce::StringArray& Arpeggiator::modeDisplayNames()
+{
+    static const juce::StringArray names { "Su", juce::String::fromUTF8("Giù"), juce::String::fromUTF8("Su-Giù"),
+                                           "Casuale", "Come suonato", "Accordo" };
+    return names;
+}
+
 const juce::StringArray& Arpeggiator::rateNames()
 {
     static const juce::StringArray names(params::rateNames, (int) std::size(params::rateNames));

@@ -29,7 +29,11 @@ public:
 
     Arpeggiator();
 
+    // The modes as the host and the renderer name them: plain letters, which every host reads
+    // alike (the framework's own LV2 host takes a label for ASCII and garbles an accent).
     static const juce::StringArray& modeNames();
+    // The same modes written properly, with their accents ("Giù", "Su-Giù"), for the panel.
+    static const juce::StringArray& modeDisplayNames();
     static const juce::StringArray& rateNames();
     // Step length of a rate in quarter notes; the index is clamped to the table.
     static double rateQuarters(int index);

@@ -3,7 +3,6 @@
 #include "files/FileReplace.h"
 #include "files/XmlInput.h"
 
-#include <map>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <sys/types.h>
@@ -39,12 +38,6 @@ bool isWellFormedBase64Block(const juce::String& text)
     return size > 0 && size < (1 << 28) && digits.length() == (int) ((8 * size + 5) / 6) && digits.containsOnly(alphabet);
 }
 
-std::map<const juce::AudioProcessor*, juce::String>& currentNames()
-{
-    static std::map<const juce::AudioProcessor*, juce::String> names;
-    return names;
-}
-
 } // namespace
 
 juce::File folderFor(const juce::String& productName)
@@ -55,14 +48,10 @@ juce::File folderFor(const juce::String& productName)
         .getChildFile(productName + " Suoni");
 }
 
-juce::String& currentName(juce::AudioProcessor& processor)
+juce::String fileNameFor(const juce::String& typedName)
 {
-    return currentNames()[&processor];
-}
-
-void forgetCurrentName(const juce::AudioProcessor& processor) noexcept
-{
-    currentNames().erase(&processor);
+    const auto legal = juce::File::createLegalFileName(typedName.trim());
+    return legal.containsOnly(".") ? juce::String() : legal;
 }
 
 juce::File soundFile(const juce::String& productName, const juce::String& fileName)
@@ -87,7 +76,7 @@ juce::StringArray soundNames(const juce::String& productName)
 
 bool save(juce::AudioProcessor& processor, const juce::String& productName, const juce::String& name)
 {
-    const auto target = soundFile(productName, juce::File::createLegalFileName(name));
+    const auto target = soundFile(productName, fileNameFor(name));
     if (target == juce::File())
         return false;
 

@@ -10,14 +10,12 @@ namespace ztpresets
 // "<application data>/Application Support/ZT/<productName> Suoni" (not created here).
 juce::File folderFor(const juce::String& productName);
 
-// The name of the last sound saved or loaded for this processor instance, empty at first.
-// Not stored anywhere; it lives as long as the processor does.
-juce::String& currentName(juce::AudioProcessor& processor);
-// Forgets the processor's current name; the processor calls it as it is destroyed, so a later
-// processor made at the same address starts without a name.
-void forgetCurrentName(const juce::AudioProcessor& processor) noexcept;
+// The name a typed sound name is filed under: trimmed and made legal for the file system. Empty
+// when nothing usable is left: an empty name, or one of dots only (".." would become a hidden
+// file that no listing shows as a sound).
+juce::String fileNameFor(const juce::String& typedName);
 
-// Saves the processor's state as the sound `name` (file name made legal for the file system).
+// Saves the processor's state as the sound `name` (filed under fileNameFor(name)).
 // An existing sound of that name is replaced in one step, never truncated first: a failed write
 // leaves the old file as it was. True when written.
 bool save(juce::AudioProcessor& processor, const juce::String& productName, const juce::String& name);

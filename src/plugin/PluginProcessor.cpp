@@ -34,12 +34,7 @@ ZTProcessor::ZTProcessor()
     loadDefaultMappings();
 }
 
-ZTProcessor::~ZTProcessor()
-{
-    // The sound library remembers a current sound name per processor: a processor made later at
-    // this address must start without one.
-    ztpresets::forgetCurrentName(*this);
-}
+ZTProcessor::~ZTProcessor() = default;
 
 float ZTProcessor::v(const std::string& id) const
 {
@@ -342,6 +337,7 @@ void ZTProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (zt::readPluginState(data, sizeInBytes, apvts, currentProgram, controllerTable))
     {
+        ++soundEpoch;
         reportValuesToLv2Host();
         hostRefresh.parametersRewritten();
     }

@@ -137,6 +137,17 @@ public:
     void applyGeneralMidiMap() { controllerTable.applyGeneralMidiMap(); }
     void stopQuickMap() { controllerTable.stopQuickMap(); }
 
+    // The user sound (ui/SoundLibrary.h) the current sound is, by its file name; empty when it is
+    // none. Set by the sound library when it saves or loads a sound, and forgotten as soon as the
+    // sound stops being that one: a program change or a restored state, whichever thread the host
+    // makes it on. Read and set on the message thread; not part of the saved state.
+    juce::String getSoundName() const { return soundNameEpoch == soundEpoch.load() ? soundName : juce::String(); }
+    void setSoundName(const juce::String& name)
+    {
+        soundName = name;
+        soundNameEpoch = soundEpoch.load();
+    }
+
     juce::ValueTree mappingsToTree() const;
     void mappingsFromTree(const juce::ValueTree& tree);
     // The per-user default mapping file; both return whether the file was read / written.
@@ -194,6 +205,13 @@ private:
     // the first program would make choosing it do nothing.
     int currentProgram = 0;
     bool sustainPedal = false;
+
+    // Counts program changes and restored states. A program change may come on the audio thread,
+    // where no string may be touched: it only moves this count, which tells the sound name it
+    // belongs to a sound that is gone.
+    std::atomic<unsigned> soundEpoch { 0 };
+    juce::String soundName;
+    unsigned soundNameEpoch = 0;
 
     // Right channel for a mono output: sized in prepareToPlay, grown only if a host sends a
     // larger block than it announced.

@@ -22,6 +22,7 @@ void ZTProcessor::setCurrentProgram(int index)
     if ((unsigned) index >= (unsigned) getNumPrograms())
         return;
     currentProgram = index;
+    ++soundEpoch;
     zt::applyPreset(zt::presets()[(size_t) index], learnableParams);
     reportValuesToLv2Host();
     // The host chose the program, but the values it shows came from the parameters before.

@@ -2,6 +2,7 @@
 
 #include "JackDevice.h"
 #include "ui/Panel.h"
+#include "ui/PluginEditor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -117,7 +118,12 @@ namespace
         }
     };
 
-    class Application : public juce::JUCEApplication
+    // The window's size is kept in the app's own settings file, beside the audio and MIDI
+    // setup, never in the plug-in state.
+    const char* const widthKey = "editorWidth";
+    const char* const heightKey = "editorHeight";
+
+    class Application : public juce::JUCEApplication, private juce::KeyListener
     {
     public:
         Application()
@@ -140,6 +146,8 @@ namespace
         {
             window = makeWindow(getApplicationName(), *settings.getUserSettings());
             watch = std::make_unique<DeviceWatch>(window->pluginHolder->deviceManager);
+            fitToScreen();
+            window->addKeyListener(this);
             window->setVisible(true);
             stopSignals = std::make_unique<StopSignalWatch>();
         }
@@ -148,6 +156,11 @@ namespace
         {
             stopSignals.reset();
             watch.reset();
+            if (auto* editor = activeEditor())
+            {
+                settings.getUserSettings()->setValue(widthKey, editor->getWidth());
+                settings.getUserSettings()->setValue(heightKey, editor->getHeight());
+            }
             window.reset();
             settings.saveIfNeeded();
         }
@@ -160,6 +173,50 @@ namespace
         }
 
     private:
+        juce::AudioProcessorEditor* activeEditor() const
+        {
+            auto* processor = window != nullptr ? window->getAudioProcessor() : nullptr;
+            return processor != nullptr ? processor->getActiveEditor() : nullptr;
+        }
+
+        // The window as large as the screen's free area allows (its title bar and frame
+        // included), at most the size last used, and wholly on that screen.
+        void fitToScreen()
+        {
+            auto* editor = activeEditor();
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds());
+            if (editor == nullptr || display == nullptr)
+                return;
+            const auto screen = display->userArea;
+            auto frame = juce::BorderSize<int>();
+            if (auto* peer = window->getPeer())
+                if (const auto size = peer->getFrameSizeIfPresent())
+                    frame = *size;
+            const int chromeWidth = window->getWidth() - editor->getWidth() + frame.getLeftAndRight();
+            const int chromeHeight = window->getHeight() - editor->getHeight() + frame.getTopAndBottom();
+
+            auto* stored = settings.getUserSettings();
+            const juce::Point<int> largest { juce::jmin(ZTEditor::maxWidth, stored->getIntValue(widthKey, ZTEditor::initialWidth)),
+                                             juce::jmin(ZTEditor::maxHeight, stored->getIntValue(heightKey, ZTEditor::initialHeight)) };
+            const auto size = ZTEditor::sizeFitting(screen.withTrimmedRight(chromeWidth).withTrimmedBottom(chromeHeight), largest);
+            editor->setSize(size.x, size.y);
+
+            auto bounds = window->getBounds();
+            const int top = screen.getY() + frame.getTop();
+            bounds.setPosition(juce::jlimit(screen.getX(), juce::jmax(screen.getX(), screen.getRight() - bounds.getWidth()), bounds.getX()),
+                               juce::jlimit(top, juce::jmax(top, screen.getBottom() - bounds.getHeight() - frame.getBottom()), bounds.getY()));
+            window->setBounds(bounds);
+        }
+
+        // Ctrl+Q quits, as in the desktop's other applications.
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key != juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0))
+                return false;
+            systemRequestedQuit();
+            return true;
+        }
+
         juce::ApplicationProperties settings;
         std::unique_ptr<juce::StandaloneFilterWindow> window;
         std::unique_ptr<DeviceWatch> watch;

@@ -137,6 +137,33 @@ juce::String applyControllerMenuResult(ZTProcessor& proc, int result, bool& quic
     }
 }
 
+std::optional<Question> clearAssignmentsQuestion(const ZTProcessor& proc)
+{
+    constexpr int namedAtMost = 6;
+    juce::StringArray named;
+    int count = 0;
+    for (int key = 0; key < zt::ControllerTable::numKeys; ++key)
+    {
+        const int p = proc.controllerTable.ccMap[(size_t) key].load();
+        if (p < 0 || p >= (int) proc.learnableParams.size())
+            continue;
+        if (++count <= namedAtMost)
+            named.add(parameterName(proc, p, 40) + " (" + controllerOf(key) + ")");
+    }
+    if (count == 0)
+        return std::nullopt;
+
+    auto message = (count == 1 ? juce::String("Va persa 1 assegnazione MIDI: ")
+                               : "Vanno perse " + juce::String(count) + " assegnazioni MIDI: ")
+                   + named.joinIntoString(", ");
+    if (count == namedAtMost + 1)
+        message << " e un'altra";
+    else if (count > namedAtMost)
+        message << " e altre " << (count - namedAtMost);
+    message << ".";
+    return Question { clearAssignmentsText, message, "CANCELLA" };
+}
+
 juce::String tooltipFor(const ZTProcessor& proc, int parameterIndex, int mappingKey)
 {
     const auto name = parameterName(proc, parameterIndex, 60);

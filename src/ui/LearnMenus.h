@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Confirmation.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 // The editor's side of MIDI learn, apart from the panel: what the learn menu of a control and the
 // CONTROLLER menu hold, what their choices do to the processor's controller table, and the texts
@@ -53,6 +56,10 @@ juce::PopupMenu buildControllerMenu(const ZTProcessor& proc);
 // Carries out a CONTROLLER-menu choice; stopping the quick map clears quickMapWasRunning so that
 // no completion message follows. Returns the status message to post, or an empty string.
 juce::String applyControllerMenuResult(ZTProcessor& proc, int result, bool& quickMapWasRunning);
+
+// The question asked before every assignment is cleared, naming the assignments that go; none
+// when nothing is assigned (there is nothing to lose).
+std::optional<Question> clearAssignmentsQuestion(const ZTProcessor& proc);
 
 // The tooltip of a bound control: the parameter's name and its controller, or how to learn one.
 juce::String tooltipFor(const ZTProcessor& proc, int parameterIndex, int mappingKey);

@@ -44,3 +44,11 @@ void DIRuzeraLogo::placeInEditor(int editorWidth, int editorHeight)
     setBounds(boundsInEditor(editorWidth, editorHeight));
     toFront(false);
 }
+
+void DIRuzeraLogo::placeOver(juce::Rectangle<int> panelArea)
+{
+    if (! image.isValid())
+        return;
+    setBounds(boundsInEditor(panelArea.getWidth(), panelArea.getHeight()) + panelArea.getPosition());
+    toFront(false);
+}

@@ -21,6 +21,8 @@ public:
     // Sets the bounds for an editor of this size and brings the logo to the front without
     // taking focus; does nothing when the image could not be decoded.
     void placeInEditor(int editorWidth, int editorHeight);
+    // The same for a panel drawn in `panelArea` of the editor.
+    void placeOver(juce::Rectangle<int> panelArea);
 
     // The bounds placeInEditor gives (empty when the image is invalid).
     juce::Rectangle<int> boundsInEditor(int editorWidth, int editorHeight) const;

@@ -36,6 +36,9 @@ void Panel::build()
     for (const auto& m : modules)
         if (m.title == "TEMPERAMENT")
             buildTemperamentTitle(m);
+    // Last, so it lies over every control.
+    learnMarks.setBounds(getLocalBounds());
+    addAndMakeVisible(learnMarks);
 }
 
 void Panel::buildTitleBar()
@@ -43,17 +46,30 @@ void Panel::buildTitleBar()
     const auto& bar = panel_layout::titleBar();
 
     programBox.setBounds(bar.programBox);
-    juce::String heading;
     const auto& bank = zt::presets();
+    const auto categoryOf = [&bank](int i) { return i < (int) bank.size() ? juce::String(bank[(size_t) i].category) : juce::String(); };
+    // In columns, each a run of whole categories, so the menu stays short enough for the screen.
+    int rowsInColumn = 0;
+    juce::String heading;
     for (int i = 0; i < processor.getNumPrograms(); ++i)
     {
-        const juce::String category = i < (int) bank.size() ? bank[(size_t) i].category : "";
+        const auto category = categoryOf(i);
         if (category != heading)
         {
-            programBox.addSectionHeading(category);
             heading = category;
+            int groupRows = 1;
+            while (i + groupRows - 1 < processor.getNumPrograms() && categoryOf(i + groupRows - 1) == category)
+                ++groupRows;
+            if (rowsInColumn > 0 && rowsInColumn + groupRows > panel_layout::programMenuRows)
+            {
+                programBox.getRootMenu()->addColumnBreak();
+                rowsInColumn = 0;
+            }
+            programBox.addSectionHeading(category);
+            ++rowsInColumn;
         }
         programBox.addItem(processor.getProgramName(i), i + 1);
+        ++rowsInColumn;
     }
     programBox.addSeparator();
     programBox.addItem("Casuale", randomSoundId);
@@ -81,8 +97,9 @@ void Panel::buildTitleBar()
     controllerButton.onClick = [this] { showControllerMenu(); };
     addAndMakeVisible(controllerButton);
 
-    addLabel(learnLabel, {}, ui::labelFont(11.0f, true), ui::col::amber, bar.learnLabel);
-    learnLabel.setJustificationType(juce::Justification::centredRight);
+    addLabel(learnLabel, {}, ui::labelFont(panel_layout::statusFontHeight, true), ui::col::amber, bar.learnLabel);
+    learnLabel.setJustificationType(juce::Justification::centredLeft);
+    learnLabel.setInterceptsMouseClicks(false, false);
 }
 
 void Panel::buildModule(const panel_layout::Module& layout)
@@ -190,7 +207,10 @@ Panel::Combo& Panel::combo(const juce::String& id, const juce::String& label, ju
     Combo c;
     auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.apvts.getParameter(id));
     jassert(choice != nullptr);
-    c.box = choiceBox(id, choice != nullptr ? choice->choices : juce::StringArray(), bounds.withHeight(24));
+    // The arpeggiator's modes read with their accents here; hosts get the plain letters.
+    const auto& items = id == "arpMode" ? zt::Arpeggiator::modeDisplayNames()
+                                        : choice != nullptr ? choice->choices : juce::StringArray();
+    c.box = choiceBox(id, items, bounds.withHeight(24));
     if (label.isNotEmpty())
     {
         c.label = std::make_unique<juce::Label>();

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Confirmation.h"
 #include "params/ParameterTable.h"
 
 #include "EditHistory.h"
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
+#include "Overlay.h"
 #include "PanelLayout.h"
 #include "Scope.h"
 #include "TemperamentTitle.h"
+#include "Tooltips.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
@@ -31,7 +34,6 @@ public:
     ~Panel() override;
 
     void paint(juce::Graphics& g) override;
-    void paintOverChildren(juce::Graphics& g) override;
     // Ctrl+Z undoes the last edit made on the panel; Ctrl+Shift+Z and Ctrl+Y redo it.
     bool keyPressed(const juce::KeyPress& key) override;
     // The layout is fixed: the editor scales the panel instead.
@@ -102,6 +104,8 @@ public:
     void copySlotsMenuChosen(int result);
     ui::TemperamentTitle& getTemperamentTitle() noexcept { return *temperamentTitle; }
     ui::LedKeyboard& getKeyboard() noexcept { return keyboard; }
+    const ui::Overlay& getLearnMarks() const noexcept { return learnMarks; }
+    ui::Tooltips& getTooltips() noexcept { return tooltips; }
     // One refresh, as the timer makes it every 33 ms.
     void refreshNow() { timerCallback(); }
 
@@ -124,6 +128,8 @@ public:
                                              std::function<void(int)>)>;
     // Replaces the framework's asynchronous popup: tests capture the menu and choose for the player.
     void setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
+    // Replaces the alert window that asks before every assignment is cleared.
+    void setConfirmPresenter(ui::ConfirmPresenter presenter) { confirmPresenter = std::move(presenter); }
     void showLearnMenu(int parameterIndex);
     void showControllerMenu();
     void learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result);
@@ -185,8 +191,12 @@ private:
     void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                      std::function<void(int)> chosen);
     void repaintLearnHighlight(int parameterIndex);
+    // Runs `clear` once the player has agreed to lose the assignments (at once when there are none).
+    void confirmClearingAssignments(std::function<void()> clear);
 
     void paintModule(juce::Graphics& g, const Module& m) const;
+    // The learn frame and the controller badges, drawn by `learnMarks` over the controls.
+    void paintLearnMarks(juce::Graphics& g);
     void paintChainArrows(juce::Graphics& g) const;
     void timerCallback() override;
     // Repaint the keys whose LED changed and the scope when its picture did; return which.
@@ -209,8 +219,9 @@ private:
     juce::String flashText;
     juce::uint32 flashUntil = 0;
     MenuPresenter menuPresenter;
+    ui::ConfirmPresenter confirmPresenter;
 
-    juce::TooltipWindow tooltips { this, 500 };
+    ui::Tooltips tooltips { this, 500 };
     ZTProcessor& processor;
     ui::Look look;
     ui::EditHistory history { processor, processor.apvts.state };
@@ -248,6 +259,8 @@ private:
     juce::Label delayInfo;
     ui::Scope scope;
     ui::LedKeyboard keyboard;
+    // Over every control, under every tooltip and value bubble.
+    ui::Overlay learnMarks { [this](juce::Graphics& g) { paintLearnMarks(g); } };
 
     // What the keyboard's LEDs (glow and LED opacity bytes per key) and the scope (ring and
     // position) showed at their last repaint.

@@ -154,7 +154,11 @@ const TitleBar& titleBar()
 {
     static const TitleBar bar = [] {
         TitleBar b;
+        b.name = { 16, 12, 200, 44 };
+        b.subtitle = { 186, 18, 300, 16 };
+        b.model = { 186, 36, 360, 16 };
         b.programBox = { 1008, 20, 230, 28 };
+        b.programLabel = { b.programBox.getX() - 90, b.programBox.getY(), 84, b.programBox.getHeight() };
         b.panicButton = { 1248, 20, 96, 28 };
         // The controller button keeps its distance from the program box; undo and redo sit just
         // left of it, and A/B compare left of them, up to the logo.

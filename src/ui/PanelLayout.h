@@ -13,13 +13,28 @@ namespace panel_layout
 constexpr int designWidth = 1360;
 constexpr int designHeight = 896;
 
-// The title bar: program selector, its buttons, undo and redo, and the status line.
+// The title bar: the painted name and lines of the instrument, the program selector with its
+// buttons (undo and redo, A/B compare, "<" and ">"), and below them the status line, a row of
+// its own across the panel so that no prompt or message is ever drawn under the name, the logo
+// or a button.
 struct TitleBar
 {
+    juce::Rectangle<int> name, subtitle, model; // "ZO-3100" and the two lines beside it
+    juce::Rectangle<int> programLabel;          // "PROGRAMMA", just left of the selector
     juce::Rectangle<int> programBox, panicButton, controllerButton, learnLabel, undoButton, redoButton;
     juce::Rectangle<int> slotA, slotB, copySlots, stepBack, stepForward;
+    // Everything the panel paints in the title bar.
+    std::vector<juce::Rectangle<int>> paintedAreas() const { return { name, subtitle, model, programLabel }; }
 };
 const TitleBar& titleBar();
+
+// The most rows (programs and category headings) in one column of the program menu: at the
+// largest window, where a row is 56 pixels high, a column still fits a 1200-pixel screen.
+constexpr int programMenuRows = 16;
+
+// The status line's type: large enough to read at the smallest window, where the panel is drawn
+// at half its size.
+constexpr float statusFontHeight = 12.0f;
 
 enum class Kind
 {

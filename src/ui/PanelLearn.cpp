@@ -37,7 +37,13 @@ void Panel::showLearnMenu(int parameterIndex)
         menu.addSeparator();
         menu.addItem(enterValueItem, "Inserisci valore...");
     }
-    presentMenu(menu, juce::PopupMenu::Options().withParentComponent(this),
+    // A window of its own, above everything the panel paints, opening at the pointer as the
+    // other menus do; it takes its scale from the control.
+    juce::Component* control = nullptr;
+    for (const auto& b : boundControls)
+        if (b.parameterIndex == parameterIndex && control == nullptr)
+            control = b.control;
+    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),
                 [this, parameterIndex, wasLearnTarget](int result) {
                     learnMenuChosen(parameterIndex, wasLearnTarget, result);
                 });
@@ -50,8 +56,14 @@ void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
         openValueField(parameterIndex);
         return;
     }
-    postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
-    refreshLearnInfo();
+    const auto carryOut = [this, parameterIndex, wasLearnTarget, result] {
+        postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
+        refreshLearnInfo();
+    };
+    if (result == ui::learn::clearAssignments)
+        confirmClearingAssignments(carryOut);
+    else
+        carryOut();
 }
 
 void Panel::showControllerMenu()
@@ -63,8 +75,31 @@ void Panel::showControllerMenu()
 
 void Panel::controllerMenuChosen(int result)
 {
-    postMessage(ui::learn::applyControllerMenuResult(processor, result, quickMapWasRunning));
-    refreshLearnInfo();
+    const auto carryOut = [this, result] {
+        postMessage(ui::learn::applyControllerMenuResult(processor, result, quickMapWasRunning));
+        refreshLearnInfo();
+    };
+    if (result == ui::learn::controllerClearAssignments)
+        confirmClearingAssignments(carryOut);
+    else
+        carryOut();
+}
+
+void Panel::confirmClearingAssignments(std::function<void()> clear)
+{
+    const auto question = ui::learn::clearAssignmentsQuestion(processor);
+    if (! question)
+    {
+        clear();
+        return;
+    }
+    juce::Component::SafePointer<Panel> self(this);
+    ui::confirm(confirmPresenter, this, *question, [self, clear = std::move(clear)](bool yes) {
+        if (self != nullptr && yes)
+            clear();
+        else if (self != nullptr)
+            self->refreshLearnInfo();
+    });
 }
 
 void Panel::postMessage(const juce::String& text)

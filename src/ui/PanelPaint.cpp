@@ -50,13 +50,13 @@ void Panel::paint(juce::Graphics& g)
     if (g.clipRegionIntersects({ 0, 0, designWidth, 60 }))
     {
         const auto left = juce::Justification::centredLeft;
-        drawText(g, "ZO-3100", ui::col::ink, ui::labelFont(34.0f, true), { 16, 12, 200, 44 }, left);
-        drawText(g, "POLYPHONIC SYNTHESIZER", ui::col::ink, ui::labelFont(12.0f, true), { 186, 18, 300, 16 }, left);
+        const auto& bar = titleBar();
+        drawText(g, "ZO-3100", ui::col::ink, ui::labelFont(34.0f, true), bar.name, left);
+        drawText(g, "POLYPHONIC SYNTHESIZER", ui::col::ink, ui::labelFont(12.0f, true), bar.subtitle, left);
         drawText(g, "modello circuitale del Korg PS-3100 (1977)", ui::col::muted, ui::labelFont(11.0f, false),
-                 { 186, 36, 360, 16 }, left);
-        const auto box = programBox.getBounds();
-        drawText(g, "PROGRAMMA", ui::col::muted, ui::labelFont(10.0f, true),
-                 { box.getX() - 90, box.getY(), 84, box.getHeight() }, juce::Justification::centredRight);
+                 bar.model, left);
+        drawText(g, "PROGRAMMA", ui::col::muted, ui::labelFont(10.0f, true), bar.programLabel,
+                 juce::Justification::centredRight);
     }
 
     for (const auto& m : modules)
@@ -126,7 +126,7 @@ void Panel::paintChainArrows(juce::Graphics& g) const
     }
 }
 
-void Panel::paintOverChildren(juce::Graphics& g)
+void Panel::paintLearnMarks(juce::Graphics& g)
 {
     const int target = processor.controllerTable.learnTarget.load();
     const auto ms = (double) juce::Time::getMillisecondCounter();

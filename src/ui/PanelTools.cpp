@@ -246,20 +246,15 @@ void Panel::buildStepButtons()
 
 void Panel::stepSound(int direction)
 {
-    auto& userSound = ztpresets::currentName(processor);
     const auto step = ui::stepFrom(processor.getNumPrograms(), ztpresets::soundNames("ZO-3100"),
-                                   processor.getCurrentProgram(), userSound, direction);
+                                   processor.getCurrentProgram(), processor.getSoundName(), direction);
     const auto name = step.userSound ? step.name : processor.getProgramName(step.program);
-    history.recordAsOneStep("Suono " + name, [this, &step, &userSound] {
+    history.recordAsOneStep("Suono " + name, [this, &step] {
+        // A program change forgets the user sound by itself.
         if (! step.userSound)
-        {
             processor.setCurrentProgram(step.program);
-            userSound.clear();
-        }
         else if (ztpresets::load(processor, "ZO-3100", step.name))
-        {
-            userSound = step.name;
-        }
+            processor.setSoundName(step.name);
     });
     lastProgram = processor.getCurrentProgram();
     rememberLoadedSound(name);
@@ -281,7 +276,9 @@ void Panel::drawRandomSound()
 
 void Panel::rememberLoadedSound(const juce::String& name)
 {
-    loadedSoundName = name.isNotEmpty() ? name : processor.getProgramName(processor.getCurrentProgram());
+    // A state restored from a user sound is that sound, by the name the processor keeps for it.
+    const auto sound = name.isNotEmpty() ? name : processor.getSoundName();
+    loadedSoundName = sound.isNotEmpty() ? sound : processor.getProgramName(processor.getCurrentProgram());
     loadedSound.clear();
     for (auto* parameter : processor.getParameters())
         loadedSound.push_back(parameter->getValue());

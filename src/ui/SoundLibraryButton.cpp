@@ -10,7 +10,7 @@ juce::String quoted(const juce::String& name)
 }
 } // namespace
 
-Button::Button(juce::AudioProcessor& processorToUse, const juce::String& product)
+Button::Button(ZTProcessor& processorToUse, const juce::String& product)
     : juce::TextButton("ZO-3100"), productName(product), processor(processorToUse)
 {
     setButtonText("SUONI");
@@ -100,7 +100,7 @@ juce::PopupMenu Button::buildMenu(const juce::String& current, const juce::Strin
 
 void Button::showMenu()
 {
-    const auto current = currentName(processor);
+    const auto current = processor.getSoundName();
     const auto names = soundNames(productName);
     juce::Component::SafePointer<Button> safe(this);
     buildMenu(current, names)
@@ -111,24 +111,48 @@ void Button::showMenu()
                        });
 }
 
+ui::Question Button::overwriteQuestion(const juce::String& name)
+{
+    return { "Sovrascrivi suono",
+             "Il suono salvato " + quoted(name) + " viene sostituito dal suono attuale: la versione salvata "
+                 "finora va persa.",
+             "SOVRASCRIVI" };
+}
+
+ui::Question Button::deleteQuestion(const juce::String& name)
+{
+    return { "Elimina suono",
+             "Il suono salvato " + quoted(name) + " viene tolto dalla libreria e spostato nel cestino.",
+             "ELIMINA" };
+}
+
 void Button::handleMenuResult(int result, const juce::StringArray& names, const juce::String& current)
 {
+    juce::Component::SafePointer<Button> safe(this);
     switch (result)
     {
         case saveAsNewItem:
             askName(current);
             return;
         case overwriteItem:
-            save(processor, productName, current);
+            ui::confirm(confirmPresenter, this, overwriteQuestion(current), [safe, current](bool yes) {
+                if (auto* button = safe.getComponent(); button != nullptr && yes)
+                    save(button->processor, button->productName, current);
+            });
             return;
         case deleteItem:
-        {
-            const auto file = soundFile(productName, current);
-            if (file.existsAsFile())
-                moveToTrash(file);
-            currentName(processor).clear();
+            ui::confirm(confirmPresenter, this, deleteQuestion(current), [safe, current](bool yes) {
+                auto* button = safe.getComponent();
+                if (button == nullptr || ! yes)
+                    return;
+                const auto file = soundFile(button->productName, current);
+                if (file.existsAsFile())
+                    moveToTrash(file);
+                // Only the name of the sound that was deleted: the player may have moved on.
+                if (button->processor.getSoundName() == current)
+                    button->processor.setSoundName({});
+            });
             return;
-        }
         case openFolderItem:
         {
             const auto folder = folderFor(productName);
@@ -151,30 +175,54 @@ void Button::handleMenuResult(int result, const juce::StringArray& names, const 
         loadSound();
     if (loaded)
     {
-        currentName(processor) = names[index];
+        processor.setSoundName(names[index]);
         if (onSoundLoaded)
             onSoundLoaded();
     }
 }
 
 //==============================================================================
-void Button::askName(const juce::String& initial)
+juce::String Button::promptMessage(const juce::String& typed, const juce::String& problem) const
 {
-    nameDialog = std::make_unique<juce::AlertWindow>(
-        "Salva suono",
-        "Il suono viene salvato sul Mac e lo richiami con SUONI in qualunque sessione.\n"
-        "Se il nome esiste gia', viene sostituito.",
-        juce::MessageBoxIconType::NoIcon, this);
+    auto message = juce::String::fromUTF8("Il suono viene salvato sul computer e lo richiami con SUONI in qualunque "
+                                          "sessione.\nSe il nome esiste già, viene sostituito.");
+    const auto fileName = fileNameFor(typed);
+    if (fileName.isNotEmpty() && fileName != typed.trim())
+        message << juce::String::fromUTF8("\nSarà salvato come ") << quoted(fileName) << ".";
+    if (problem.isNotEmpty())
+        message << "\n" << problem;
+    return message;
+}
+
+void Button::askName(const juce::String& initial, const juce::String& problem)
+{
+    promptText = promptMessage(initial, problem);
+    nameDialog = std::make_unique<juce::AlertWindow>("Salva suono", promptText, juce::MessageBoxIconType::NoIcon, this);
     nameDialog->addTextEditor("name", initial, "Nome:");
     nameDialog->addButton("SALVA", 1, juce::KeyPress(juce::KeyPress::returnKey));
     nameDialog->addButton("Annulla", 0, juce::KeyPress(juce::KeyPress::escapeKey));
 
+    auto* field = nameDialog->getTextEditor("name");
+    // The player sees the name the sound will be filed under while typing it; the word on a
+    // refused name goes once a new one is being typed.
+    field->onTextChange = [this, field] {
+        if (nameDialog != nullptr)
+        {
+            promptText = promptMessage(field->getText(), {});
+            nameDialog->setMessage(promptText);
+        }
+    };
+
+    // Only this prompt's own answer counts: one it replaced may still report its end.
     juce::Component::SafePointer<Button> safe(this);
-    nameDialog->enterModalState(true, juce::ModalCallbackFunction::create([safe](int result) {
-                                    if (auto* button = safe.getComponent())
+    nameDialog->enterModalState(true, juce::ModalCallbackFunction::create([safe, dialog = nameDialog.get()](int result) {
+                                    if (auto* button = safe.getComponent(); button != nullptr && button->nameDialog.get() == dialog)
                                         button->nameDialogFinished(result);
                                 }),
                                 false);
+    // Typing goes into the name at once, replacing the suggested one.
+    field->grabKeyboardFocus();
+    field->selectAll();
 }
 
 void Button::nameDialogFinished(int result)
@@ -182,17 +230,28 @@ void Button::nameDialogFinished(int result)
     if (nameDialog == nullptr)
         return;
     const auto name = nameDialog->getTextEditorContents("name").trim();
+    const auto fileName = fileNameFor(name);
+
+    // A name that cannot be used is refused, and the prompt comes back saying why.
+    juce::String problem;
+    if (result == 1 && fileName.isEmpty())
+        problem = name.isEmpty() ? juce::String("Scrivi un nome per il suono.")
+                                 : juce::String::fromUTF8("Un nome di soli punti non si può usare: scrivine un altro.");
 
     // The prompt is still inside its own callback: it goes once that has returned. A prompt
     // opened meanwhile is not touched.
     juce::Component::SafePointer<Button> safe(this);
-    juce::MessageManager::callAsync([safe, dialog = nameDialog.get()] {
-        if (auto* button = safe.getComponent(); button != nullptr && button->nameDialog.get() == dialog)
-            button->nameDialog.reset();
+    juce::MessageManager::callAsync([safe, dialog = nameDialog.get(), name, problem] {
+        auto* button = safe.getComponent();
+        if (button == nullptr || button->nameDialog.get() != dialog)
+            return;
+        button->nameDialog.reset();
+        if (problem.isNotEmpty())
+            button->askName(name, problem);
     });
 
-    if (result == 1 && name.isNotEmpty() && save(processor, productName, name))
-        currentName(processor) = juce::File::createLegalFileName(name);
+    if (result == 1 && fileName.isNotEmpty() && save(processor, productName, name))
+        processor.setSoundName(fileName);
 }
 
 } // namespace ztpresets

@@ -86,6 +86,9 @@ TEST(ParameterLayout, ChoiceListsReadAsTheirTexts)
     EXPECT_EQ(ZTProcessor::sourceNames(),
               juce::StringArray({ "Off", "MG1 Tri", "MG1 Saw", "MG1 Ramp", "MG1 Square", "MG2", "S&H", "GEG", "Noise", "Wheel" }));
     EXPECT_EQ(zt::Arpeggiator::modeNames(), juce::StringArray({ "Su", "Giu", "Su-Giu", "Casuale", "Come suonato", "Accordo" }));
+    EXPECT_EQ(zt::Arpeggiator::modeDisplayNames(),
+              juce::StringArray(juce::String("Su"), juce::String::fromUTF8("Giù"), juce::String::fromUTF8("Su-Giù"),
+                                "Casuale", "Come suonato", "Accordo"));
     EXPECT_EQ(zt::Arpeggiator::rateNames(),
               juce::StringArray({ "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/4.", "1/8.", "1/2", "1 bar" }));
 }

@@ -84,6 +84,9 @@ TEST_F(ParameterAssignments, ChoicesByNameInAnyCaseAndSwitchesByOnOrOff)
         { "wave", "square", 2.0f },   { "wave", "PWM", 5.0f },        { "arpRate", "1/8T", 2.0f },
         { "arpRate", "1 BAR", 9.0f }, { "oct", "16'", 0.0f },         { "arpMode", "come suonato", 4.0f },
         { "amSrc", "S&H", 6.0f },     { "fxRevOn", "On", 1.0f },      { "ensOn", "off", 0.0f },
+        // The arpeggiator's modes as the panel writes them, with their accents, and in plain letters.
+        { "arpMode", "Giù", 1.0f },   { "arpMode", "su-giù", 2.0f },  { "arpMode", "Giu", 1.0f },
+        { "arpMode", "SU-GIU", 2.0f },
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,6 @@
 # The editor tests that need real windows (fixtures named "...OnDisplay"), on a virtual display
-# when xvfb-run is installed. Elsewhere they skip themselves.
-find_program(ZO_XVFB_RUN xvfb-run)
+# when xvfb-run is installed (found in tests/CMakeLists.txt, which then leaves them out of the
+# plain listing). Elsewhere they skip themselves.
 if(ZO_XVFB_RUN)
     add_test(NAME ui_windows_on_display
         COMMAND "${ZO_XVFB_RUN}" -a -s "-screen 0 1600x1000x24"

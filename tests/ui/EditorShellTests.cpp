@@ -37,6 +37,45 @@ TEST_F(Editor, ScalesThePanelAsOnePieceAtEverySize)
     }
 }
 
+TEST_F(Editor, AWindowOfAnotherShapeShowsTheWholePanelCentred)
+{
+    // A host that sizes the window freely (jalv, with its own bars taking some of the height).
+    struct Case { int width, height; };
+    for (const auto c : { Case { 1500, 950 }, Case { 1500, 1000 }, Case { 1000, 1000 }, Case { 2000, 700 } })
+    {
+        editor->setSize(c.width, c.height);
+        const auto shown = panel().getBoundsInParent();
+        EXPECT_TRUE(editor->getLocalBounds().expanded(1).contains(shown)) << c.width << "x" << c.height << ": " << shown.toString();
+        // As large as fits: it fills the width or the height, and sits in the middle.
+        EXPECT_TRUE(std::abs(shown.getWidth() - c.width) <= 1 || std::abs(shown.getHeight() - c.height) <= 1) << c.width;
+        EXPECT_NEAR(shown.getCentreX(), c.width / 2, 1) << c.width;
+        EXPECT_NEAR(shown.getCentreY(), c.height / 2, 1) << c.width;
+        EXPECT_NEAR((double) shown.getWidth() / shown.getHeight(), 1360.0 / 896.0, 0.005) << c.width;
+        // The logo stays in the panel's title bar.
+        const double scale = shown.getWidth() / 1360.0;
+        EXPECT_NEAR(editor->getLogo().getX(), shown.getX() + 0.33 * 1360 * scale, 1) << c.width;
+        EXPECT_NEAR(editor->getLogo().getY(), shown.getY() + 0.02 * 896 * scale, 1) << c.width;
+    }
+}
+
+TEST_F(Editor, FitsTheLargestWindowOfThePanelsShapeIntoTheRoomGiven)
+{
+    struct Case { juce::Rectangle<int> room; juce::Point<int> largest, expected; };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1080 }, { 1156, 761 }, { 1156, 761 } }, // room enough: the usual size
+        { { 0, 0, 1366, 712 }, { 1156, 761 }, { 1082, 712 } },  // a laptop screen less its bars
+        { { 0, 0, 800, 900 }, { 1156, 761 }, { 800, 527 } },    // narrow
+        { { 0, 0, 400, 300 }, { 1156, 761 }, { 680, 448 } },    // never below the smallest window
+        { { 0, 0, 2560, 1400 }, { 1360, 896 }, { 1360, 896 } }, // a remembered larger size
+    };
+    for (const auto& c : cases)
+    {
+        const auto size = ZTEditor::sizeFitting(c.room, c.largest);
+        EXPECT_EQ(size, c.expected) << c.room.toString();
+        EXPECT_LE(size.y, juce::jmax(448, c.room.getHeight())) << c.room.toString();
+    }
+}
+
 TEST_F(Editor, ResizingKeepsTheAspectRatioWithinTheLimits)
 {
     auto* constrainer = editor->getConstrainer();

@@ -67,6 +67,34 @@ TEST_F(PanelControls, MovingAControlMovesItsParameterAndAutomationMovesTheContro
     }
 }
 
+TEST_F(PanelControls, ChoiceBoxesListTheirParametersChoicesWithTheArpeggiatorModesAccented)
+{
+    for (const auto& b : panel().getBoundControls())
+    {
+        const auto* box = dynamic_cast<juce::ComboBox*>(b.control);
+        if (box == nullptr)
+            continue;
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(proc.learnableParams[(size_t) b.parameterIndex]);
+        ASSERT_NE(choice, nullptr);
+        const auto id = choice->getParameterID();
+        ASSERT_EQ(box->getNumItems(), choice->choices.size()) << id;
+        for (int i = 0; i < box->getNumItems(); ++i)
+        {
+            const auto shown = box->getItemText(i);
+            if (id == "arpMode")
+                EXPECT_EQ(shown, zt::Arpeggiator::modeDisplayNames()[i]);
+            else
+                EXPECT_EQ(shown, choice->choices[i]) << id;
+        }
+    }
+    auto* mode = dynamic_cast<juce::ComboBox*>(controlFor("arpMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->getItemText(1), juce::String::fromUTF8("Giù"));
+    EXPECT_EQ(mode->getItemText(2), juce::String::fromUTF8("Su-Giù"));
+    set("arpMode", 2.0f);
+    EXPECT_EQ(mode->getText(), juce::String::fromUTF8("Su-Giù"));
+}
+
 TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
 {
     using R = juce::Rectangle<int>;

@@ -18,15 +18,24 @@ struct PanelLearn : EditorFixture
         juce::PopupMenu menu;
         juce::Component* parent = nullptr;
         juce::Component* target = nullptr;
+        juce::Rectangle<int> area;
         std::function<void(int)> choose;
     };
     std::vector<Shown> shown;
+    // The questions the panel asked before clearing, and the player's answer.
+    std::vector<ui::Question> asked;
+    bool answer = true;
 
     PanelLearn()
     {
+        panel().setConfirmPresenter([this](const ui::Question& q, std::function<void(bool)> answered) {
+            asked.push_back(q);
+            answered(answer);
+        });
         panel().setMenuPresenter([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                         std::function<void(int)> chosen) {
-            shown.push_back({ menu, options.getParentComponent(), options.getTargetComponent(), std::move(chosen) });
+            shown.push_back({ menu, options.getParentComponent(), options.getTargetComponent(),
+                              options.getTargetScreenArea(), std::move(chosen) });
         });
     }
 
@@ -91,7 +100,11 @@ TEST_F(PanelLearn, RightClickOrCtrlClickOpensTheLearnMenuOfThatControl)
         click(*control, c.mods);
         ASSERT_EQ(shown.size(), 1u) << c.id;
         EXPECT_EQ(firstHeader(shown[0].menu), c.name);
-        EXPECT_EQ(shown[0].parent, &panel());
+        // A window of its own (so nothing the panel paints covers it), at the pointer, scaled
+        // as the control is.
+        EXPECT_EQ(shown[0].parent, nullptr);
+        EXPECT_EQ(shown[0].target, control);
+        EXPECT_EQ(shown[0].area, juce::Rectangle<int>().withPosition(juce::Desktop::getMousePosition()));
         EXPECT_EQ(proc.v(c.id), before) << c.id << " must not move or toggle";
     }
 
@@ -201,6 +214,58 @@ TEST_F(PanelLearn, DefaultMappingsSavedAndLoadedFromTheMenus)
     EXPECT_EQ(status(), "Assegnazioni predefinite caricate");
     EXPECT_EQ(tooltipOf("fc"), "Cutoff  |  CC 74, canale 1");
     file.deleteFile();
+}
+
+TEST_F(PanelLearn, ClearingEveryAssignmentAsksFirstAndNamesWhatGoes)
+{
+    // Nothing assigned: nothing to lose, nothing asked.
+    panel().getControllerButton().onClick();
+    shown.back().choose(ui::learn::controllerClearAssignments);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(status(), "Tutte le assegnazioni cancellate");
+
+    proc.applyGeneralMidiMap();
+    const int assigned = 7;
+    struct Case { bool fromControllerMenu; };
+    for (const auto c : { Case { true }, Case { false } })
+    {
+        asked.clear();
+        answer = false;
+        if (c.fromControllerMenu)
+        {
+            panel().getControllerButton().onClick();
+            shown.back().choose(ui::learn::controllerClearAssignments);
+        }
+        else
+        {
+            click(*controlFor("vol"), juce::ModifierKeys::rightButtonModifier);
+            shown.back().choose(ui::learn::clearAssignments);
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Cancella tutte le assegnazioni");
+        EXPECT_EQ(asked[0].confirm, "CANCELLA");
+        EXPECT_TRUE(asked[0].message.startsWith("Vanno perse " + juce::String(assigned) + " assegnazioni MIDI: "))
+            << asked[0].message;
+        EXPECT_TRUE(asked[0].message.contains("Cutoff (CC 74, canale 1)")) << asked[0].message;
+        EXPECT_TRUE(asked[0].message.endsWith(" e un'altra.")) << asked[0].message;
+        // Annulla keeps every assignment.
+        EXPECT_EQ(tooltipOf("fc"), "Cutoff  |  CC 74, canale 1");
+    }
+
+    answer = true;
+    panel().getControllerButton().onClick();
+    shown.back().choose(ui::learn::controllerClearAssignments);
+    EXPECT_EQ(status(), "Tutte le assegnazioni cancellate");
+    EXPECT_EQ(tooltipOf("fc"), "Cutoff  |  clic destro: MIDI Learn");
+
+    proc.armLearn(proc.controllerTable.indexOf("fc"));
+    sendCC(20, 64, 3);
+    asked.clear();
+    answer = false;
+    panel().getControllerButton().onClick();
+    shown.back().choose(ui::learn::controllerClearAssignments);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message, "Va persa 1 assegnazione MIDI: Cutoff (CC 20, canale 3).");
 }
 
 TEST_F(PanelLearn, AMessageHiddenByALearnPromptIsGoneOnceItsThreeSecondsHavePassed)

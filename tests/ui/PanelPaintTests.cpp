@@ -102,4 +102,25 @@ TEST_F(PanelPaint, TheLearnTargetIsFramedInAmber)
     expectColour(snapshotAtDesignSize(), 335, 150, ui::col::panel, "frame gone");
 }
 
+TEST_F(PanelPaint, ATipOpensInFrontOfTheBadgesAndTheLearnFrame)
+{
+    proc.applyGeneralMidiMap(); // HOLD on controller 64
+    proc.armLearn(proc.controllerTable.indexOf("hold"));
+    panel().refreshNow();
+    const auto hold = controlFor("hold")->getBounds();
+    const juce::Point<int> badge { hold.getRight() - 13, hold.getY() + 3 }, frame { hold.getX() - 2, hold.getCentreY() };
+    expectColour(snapshotAtDesignSize(), badge.x, badge.y, ui::col::wire, "HOLD's badge");
+
+    auto* tip = &panel().getTooltips();
+    tip->displayTip(panel().localPointToGlobal(hold.getCentre()), " ");
+    // Wherever the tip lands, make it cover the badge and the frame.
+    tip->setBounds(hold.expanded(12));
+    const auto image = snapshotAtDesignSize();
+    const auto tipColour = image.getPixelAt(hold.getCentreX(), hold.getY() - 8);
+    EXPECT_GT(colourDistance(tipColour, ui::col::wire), 40) << "the tip has a face of its own";
+    expectColour(image, badge.x, badge.y, tipColour, "the tip over the badge");
+    expectColour(image, frame.x, frame.y, tipColour, "the tip over the learn frame");
+    tip->hideTip();
+}
+
 } // namespace

@@ -74,6 +74,31 @@ TEST_F(PanelStatus, ProgramBoxHasAHeadingForEveryRunOfACategory)
     EXPECT_EQ(box.getSelectedId(), proc.getCurrentProgram() + 1);
 }
 
+TEST_F(PanelStatus, ProgramMenuComesInColumnsOfWholeCategoriesThatFitTheScreen)
+{
+    // Each column holds whole categories and at most programMenuRows rows.
+    std::vector<int> rows { 0 };
+    bool breakBefore = false;
+    for (juce::PopupMenu::MenuItemIterator it(*panel().getProgramBox().getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (breakBefore)
+        {
+            EXPECT_TRUE(item.isSectionHeader) << "a column starts with a category: " << item.text;
+            rows.push_back(0);
+        }
+        ++rows.back();
+        breakBefore = item.shouldBreakAfter;
+    }
+    EXPECT_GE(rows.size(), 3u);
+    EXPECT_LE(rows.size(), 5u) << "no wider than a screen";
+    for (const int n : rows)
+        EXPECT_LE(n, panel_layout::programMenuRows);
+    // A row is as high as the box; at the largest window that is twice its design height.
+    const int rowHeight = panel().getProgramBox().getHeight() * ZTEditor::maxWidth / panel_layout::designWidth;
+    EXPECT_LE(panel_layout::programMenuRows * rowHeight, 1200 - 80);
+}
+
 TEST_F(PanelStatus, ProgramBoxSelectsAProgramAndFollowsAChangeMadeElsewhere)
 {
     auto& box = panel().getProgramBox();
@@ -86,6 +111,32 @@ TEST_F(PanelStatus, ProgramBoxSelectsAProgramAndFollowsAChangeMadeElsewhere)
     panel().refreshNow();
     EXPECT_EQ(box.getSelectedId(), 31);
     EXPECT_EQ(proc.getCurrentProgram(), 30);
+}
+
+TEST_F(PanelStatus, ProgramBoxNamesARestoredUserSoundWithNoProgramTicked)
+{
+    auto& box = panel().getProgramBox();
+    ASSERT_EQ(box.getItemText(1), "Ljos");
+    proc.setCurrentProgram(4);
+    panel().refreshNow();
+
+    // What the sound library does when it loads a sound: the state, then the sound's name.
+    juce::MemoryBlock state;
+    proc.getStateInformation(state);
+    proc.setStateInformation(state.getData(), (int) state.getSize());
+    proc.setSoundName("ab");
+    panel().refreshNow();
+    EXPECT_EQ(box.getSelectedId(), 0);
+    EXPECT_EQ(box.getText(), "ab");
+    EXPECT_EQ(proc.getCurrentProgram(), 4) << "the host still reports the program the sound started from";
+
+    // Choosing a program, any program, loads it and the box forgets the sound.
+    box.setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(proc.getCurrentProgram(), 1);
+    EXPECT_EQ(proc.getSoundName(), "");
+    panel().refreshNow();
+    EXPECT_EQ(box.getSelectedId(), 2);
+    EXPECT_EQ(box.getText(), "Ljos");
 }
 
 TEST_F(PanelStatus, StatusLineShowsTheLearnPromptAndTheQuickMapSteps)
@@ -148,6 +199,30 @@ TEST_F(PanelStatus, TooltipsNameTheParameterAndItsController)
     proc.controllerTable.applyGeneralMidiMap();
     panel().refreshNow();
     EXPECT_EQ(fc->getTooltip(), "Cutoff  |  CC 74, canale 1");
+}
+
+TEST_F(PanelStatus, AKnobShowsItsValueBubbleOrItsTipNeverBoth)
+{
+    auto& tips = panel().getTooltips();
+    for (const char* id : { "fc", "wheel", "pm1a" }) // a knob, the fader, a modulation amount
+    {
+        auto* slider = dynamic_cast<juce::Slider*>(controlFor(id));
+        ASSERT_NE(slider, nullptr) << id;
+        EXPECT_FALSE(ui::Tooltips::showsItsValueBubble(*slider)) << id;
+
+        // A press opens the value bubble, as dragging does.
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto at = slider->getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press(source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     slider, slider, now, at, now, 1, false);
+        slider->mouseDown(press);
+        ASSERT_NE(slider->getCurrentPopupDisplay(), nullptr) << id;
+        ASSERT_TRUE(slider->getCurrentPopupDisplay()->isVisible()) << id;
+        EXPECT_TRUE(ui::Tooltips::showsItsValueBubble(*slider)) << id;
+        EXPECT_EQ(tips.getTipFor(*slider), "") << id << ": no tip while the bubble shows";
+        slider->mouseUp(press);
+    }
 }
 
 TEST_F(PanelStatus, OnlyTheKeysAndTheScopeThatChangedAreRepainted)

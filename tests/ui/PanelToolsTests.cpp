@@ -415,14 +415,14 @@ TEST_F(PanelToolsWithSounds, ASoundLoadedFromSuoniOrSteppedToIsOneStepAndTheStep
 
     // After the last factory sound, ">" goes on to the user's sounds and then round again.
     proc.setCurrentProgram(42);
-    ztpresets::currentName(proc).clear();
+    proc.setSoundName({});
     panel.refreshNow();
     panel.getStepButton(1).onClick();
-    EXPECT_EQ(ztpresets::currentName(proc), "Mio");
+    EXPECT_EQ(proc.getSoundName(), "Mio");
     EXPECT_NEAR(normalised("fc"), 0.2f, 1e-6f);
     panel.getStepButton(1).onClick();
     EXPECT_EQ(proc.getCurrentProgram(), 0);
-    EXPECT_TRUE(ztpresets::currentName(proc).isEmpty());
+    EXPECT_TRUE(proc.getSoundName().isEmpty());
 }
 
 } // namespace

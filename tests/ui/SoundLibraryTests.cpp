@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace
@@ -225,7 +226,6 @@ TEST_F(SoundLibraryTest, NamesBecomeFileNamesInsideTheFolderOnly)
         { "Pad: caldo", "Pad caldo" },
         { "../../fuori", "....fuori" },
         { "a/b\\c", "abc" },
-        { "..", ".." },
         { ".nascosto", ".nascosto" },
         { "~root", "~root" },
         { juce::String::repeatedString("lungo", 60), juce::String::repeatedString("lungo", 60).substring(0, 128) },
@@ -248,8 +248,14 @@ TEST_F(SoundLibraryTest, NamesBecomeFileNamesInsideTheFolderOnly)
         EXPECT_TRUE(file == juce::File() || file.getParentDirectory() == folder) << name;
     }
     EXPECT_EQ(ztpresets::soundFile(product, "~root").getParentDirectory(), folder);
-    EXPECT_FALSE(ztpresets::save(proc, product, "///"));
     EXPECT_FALSE(ztpresets::load(proc, product, "../Suoni"));
+    // Names with nothing usable left: no file at all (".." would become the hidden "...ztsuono").
+    for (const juce::String name : { "///", "..", "...", " . ", "" })
+    {
+        EXPECT_EQ(ztpresets::fileNameFor(name), "") << name;
+        EXPECT_FALSE(ztpresets::save(proc, product, name)) << name;
+    }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), (int) std::size(cases));
 }
 
 TEST_F(SoundLibraryTest, SoundsAreListedInNaturalOrder)
@@ -304,9 +310,18 @@ struct ButtonTest : SoundLibraryTest
         parent.addAndMakeVisible(programBox);
         programBox.setBounds(1008, 20, 230, 28);
         button.dockTo(programBox, 80);
+        button.confirmPresenter = [this](const ui::Question& q, std::function<void(bool)> answered) {
+            asked.push_back(q);
+            answered(answer);
+        };
     }
 
-    juce::String& current() { return ztpresets::currentName(proc); }
+    // What the confirmations asked, and the answer the player gives.
+    std::vector<ui::Question> asked;
+    bool answer = true;
+
+    juce::String current() { return proc.getSoundName(); }
+    void setCurrent(const juce::String& name) { proc.setSoundName(name); }
     void choose(int result) { button.handleMenuResult(result, ztpresets::soundNames(product), current()); }
     std::vector<Item> menu() { return items(ztpresets::Button::buildMenu(current(), ztpresets::soundNames(product))); }
 };
@@ -367,7 +382,7 @@ TEST_F(ButtonTest, MenuListsTheSoundsWithTheCurrentOneTicked)
         ASSERT_TRUE(ztpresets::save(proc, product, name));
 
     // A current name that is not in the folder (deleted elsewhere): no overwrite, no delete.
-    current() = "Perso";
+    setCurrent("Perso");
     auto entries = menu();
     EXPECT_EQ(entries[0].text, "Suono: Perso");
     ASSERT_EQ(entries.size(), 7u);
@@ -377,7 +392,7 @@ TEST_F(ButtonTest, MenuListsTheSoundsWithTheCurrentOneTicked)
     EXPECT_EQ(entries[4].id, 101);
     EXPECT_FALSE(entries[3].ticked || entries[4].ticked);
 
-    current() = "Suono 10";
+    setCurrent("Suono 10");
     entries = menu();
     ASSERT_EQ(entries.size(), 9u);
     EXPECT_EQ(entries[0].text, "Suono: Suono 10");
@@ -403,7 +418,7 @@ struct NamePromptOnDisplay : ButtonTest
     }
 };
 
-TEST_F(NamePromptOnDisplay, SavesUnderTheLegalNameAndIgnoresABlankOne)
+TEST_F(NamePromptOnDisplay, SavesUnderTheLegalNameAndRefusesANameWithNothingUsable)
 {
     button.askName("iniziale");
     auto* dialog = button.getNameDialog();
@@ -411,19 +426,39 @@ TEST_F(NamePromptOnDisplay, SavesUnderTheLegalNameAndIgnoresABlankOne)
     EXPECT_EQ(dialog->getName(), "Salva suono");
     EXPECT_EQ(dialog->getTextEditorContents("name"), "iniziale");
     ASSERT_EQ(dialog->getNumButtons(), 2);
+    const auto message = button.promptMessage("iniziale", {});
+    EXPECT_TRUE(message.startsWith("Il suono viene salvato sul computer e lo richiami con SUONI")) << message;
+    EXPECT_TRUE(message.contains(juce::String::fromUTF8("Se il nome esiste già, viene sostituito."))) << message;
 
-    // SALVA with a blank name saves nothing and closes the prompt.
-    dialog->getTextEditor("name")->setText("   ");
-    button.nameDialogFinished(1);
-    zo::compat::dispatchPendingMessages();
-    EXPECT_EQ(button.getNameDialog(), nullptr);
+    // SALVA with a blank name or one of dots only saves nothing: the prompt comes back, saying why.
+    struct Refused { const char* typed; const char* problem; };
+    for (const auto r : { Refused { "   ", "Scrivi un nome per il suono." },
+                          Refused { "..", "Un nome di soli punti" } })
+    {
+        button.getNameDialog()->getTextEditor("name")->setText(r.typed);
+        button.getNameDialog()->exitModalState(1); // SALVA
+        zo::compat::dispatchPendingMessages();
+        auto* again = button.getNameDialog();
+        ASSERT_NE(again, nullptr) << r.typed;
+        EXPECT_TRUE(again->isCurrentlyModal()) << r.typed;
+        EXPECT_EQ(again->getTextEditorContents("name"), juce::String(r.typed).trim());
+        EXPECT_TRUE(button.getPromptText().contains(juce::String::fromUTF8(r.problem))) << button.getPromptText();
+    }
     EXPECT_FALSE(folder.exists() && folder.getNumberOfChildFiles(juce::File::findFiles) > 0);
+
+    // A name that is changed to become a file name: the prompt says what it will be, while typing.
+    auto* field = button.getNameDialog()->getTextEditor("name");
+    field->setText("  a/b ");
+    zo::compat::dispatchPendingMessages();
+    EXPECT_TRUE(button.getPromptText().endsWith(juce::String::fromUTF8("\nSarà salvato come \"ab\"."))) << button.getPromptText();
+    EXPECT_EQ(button.promptMessage("ab", {}), message) << "a name kept as typed needs no word";
 
     // A colon in the typed name: the file and the current name take the legal form, the file
     // keeps what was typed.
-    button.askName("");
-    button.getNameDialog()->getTextEditor("name")->setText("  Pad: caldo ");
-    button.nameDialogFinished(1);
+    field->setText("  Pad: caldo ");
+    button.getNameDialog()->exitModalState(1);
+    zo::compat::dispatchPendingMessages();
+    EXPECT_EQ(button.getNameDialog(), nullptr);
     EXPECT_EQ(current(), "Pad caldo");
     const auto root = juce::XmlDocument::parse(fileOf("Pad caldo"));
     ASSERT_NE(root, nullptr);
@@ -432,12 +467,37 @@ TEST_F(NamePromptOnDisplay, SavesUnderTheLegalNameAndIgnoresABlankOne)
     EXPECT_EQ(entries[2].text, "Sovrascrivi \"Pad caldo\"");
     EXPECT_TRUE(entries[5].ticked);
 
-    // Annulla saves nothing.
-    button.askName("Altro");
+    // Annulla saves nothing, whatever the name.
+    button.askName("");
     button.nameDialogFinished(0);
     EXPECT_FALSE(fileOf("Altro").exists());
     zo::compat::dispatchPendingMessages();
     EXPECT_EQ(button.getNameDialog(), nullptr);
+}
+
+TEST_F(NamePromptOnDisplay, OpensWithTheNameFieldFocusedSoTypingReplacesTheSuggestion)
+{
+    on_display::KeySender keys;
+    ASSERT_TRUE(keys.isOpen());
+    button.askName("iniziale");
+    auto* dialog = button.getNameDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->getTextEditor("name");
+    EXPECT_TRUE(field->hasKeyboardFocus(false));
+
+    for (const char key : { 'a', 'b' })
+    {
+        keys.send(*dialog, (unsigned long) key, true);
+        keys.send(*dialog, (unsigned long) key, false);
+    }
+    for (int i = 0; i < 200 && field->getText() != "ab"; ++i)
+    {
+        zo::compat::dispatchPendingMessages();
+        juce::Thread::sleep(5);
+    }
+    EXPECT_EQ(field->getText(), "ab");
+    button.nameDialogFinished(0);
+    zo::compat::dispatchPendingMessages();
 }
 
 TEST_F(ButtonTest, MenuActionsSaveOverwriteLoadAndDelete)
@@ -475,10 +535,79 @@ TEST_F(ButtonTest, MenuActionsSaveOverwriteLoadAndDelete)
     EXPECT_EQ(current(), "");
 }
 
+TEST_F(ButtonTest, TheCurrentSoundIsForgottenOnceTheSoundIsAnotherOne)
+{
+    const auto factoryState = state();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a program chosen in the selector", [&] { proc.setCurrentProgram(1); } },
+        { "the same program chosen again", [&] { proc.setCurrentProgram(proc.getCurrentProgram()); } },
+        { "a program change on the audio thread", [&] { std::thread([&] { proc.setCurrentProgram(2); }).join(); } },
+        { "a state restored by the host", [&] { proc.setStateInformation(factoryState.getData(), (int) factoryState.getSize()); } },
+    };
+    setRaw("vol", 0.3f);
+    ASSERT_TRUE(ztpresets::save(proc, product, "ab"));
+    const auto saved = fileOf("ab").loadFileAsString();
+    for (const auto& c : cases)
+    {
+        choose(100); // "ab"
+        ASSERT_EQ(current(), "ab");
+        c.change();
+        EXPECT_EQ(current(), "") << c.what;
+        const auto entries = menu();
+        EXPECT_EQ(entries[0].text, "I miei suoni") << c.what;
+        for (const auto& entry : entries)
+        {
+            EXPECT_NE(entry.id, (int) ztpresets::Button::overwriteItem) << c.what;
+            EXPECT_FALSE(entry.ticked) << c.what;
+        }
+    }
+    EXPECT_EQ(fileOf("ab").loadFileAsString(), saved) << "nothing overwrote the saved sound";
+
+    // A state that is not this instrument's changes nothing, so the sound is still "ab".
+    choose(100);
+    const char junk[] = "not a state";
+    proc.setStateInformation(junk, (int) sizeof(junk));
+    EXPECT_EQ(current(), "ab");
+}
+
+TEST_F(ButtonTest, OverwriteAndDeleteAskFirstNamingTheSound)
+{
+    setRaw("vol", 0.2f);
+    ASSERT_TRUE(ztpresets::save(proc, product, "ab"));
+    const auto saved = fileOf("ab").loadFileAsString();
+    choose(100);
+    setRaw("vol", 0.7f);
+
+    answer = false;
+    choose(ztpresets::Button::overwriteItem);
+    choose(ztpresets::Button::deleteItem);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Sovrascrivi suono");
+    EXPECT_EQ(asked[0].confirm, "SOVRASCRIVI");
+    EXPECT_TRUE(asked[0].message.contains("\"ab\"")) << asked[0].message;
+    EXPECT_EQ(asked[1].title, "Elimina suono");
+    EXPECT_EQ(asked[1].confirm, "ELIMINA");
+    EXPECT_TRUE(asked[1].message.contains("\"ab\"")) << asked[1].message;
+    EXPECT_EQ(fileOf("ab").loadFileAsString(), saved) << "Annulla keeps the saved sound";
+    EXPECT_EQ(current(), "ab");
+
+    answer = true;
+    choose(ztpresets::Button::overwriteItem);
+    EXPECT_NE(fileOf("ab").loadFileAsString(), saved);
+    choose(ztpresets::Button::deleteItem);
+    EXPECT_FALSE(fileOf("ab").exists());
+    EXPECT_EQ(current(), "");
+}
+
 TEST_F(ButtonTest, DeleteClearsTheCurrentNameAlsoWhenTheFileIsGone)
 {
     ASSERT_TRUE(ztpresets::save(proc, product, "Via"));
-    current() = "Via";
+    setCurrent("Via");
     const auto names = ztpresets::soundNames(product);
     ASSERT_TRUE(fileOf("Via").deleteFile());
     button.handleMenuResult(ztpresets::Button::deleteItem, names, "Via");
@@ -500,7 +629,7 @@ TEST_F(ButtonTest, DeletedSoundGoesToTheStandardTrashWithAnInfoEntry)
         {
             ASSERT_TRUE(ztpresets::save(proc, product, "Pad caldo")); // the same name deleted again
         }
-        current() = "Pad caldo";
+        setCurrent("Pad caldo");
         choose(ztpresets::Button::deleteItem);
         EXPECT_FALSE(original.exists());
         EXPECT_TRUE(ztpresets::soundNames(product).isEmpty());
@@ -565,11 +694,11 @@ TEST(SoundLibraryNames, AProcessorMadeWhereAnotherWasStartsWithoutAName)
     TemporaryHome home;
     alignas(ZTProcessor) static unsigned char storage[sizeof(ZTProcessor)];
     auto* first = new (storage) ZTProcessor();
-    ztpresets::currentName(*first) = "Pad";
+    first->setSoundName("Pad");
     first->~ZTProcessor();
     auto* second = new (storage) ZTProcessor();
     ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
-    EXPECT_EQ(ztpresets::currentName(*second), "");
+    EXPECT_EQ(second->getSoundName(), "");
     second->~ZTProcessor();
 }
 

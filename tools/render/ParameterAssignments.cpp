@@ -4,6 +4,7 @@
 #include "RenderError.h"
 #include "Suggestions.h"
 
+#include "arp/Arpeggiator.h"
 #include "params/ParameterTable.h"
 
 #include <cmath>
@@ -36,6 +37,10 @@ namespace
             for (int i = 0; i < choice->choices.size(); ++i)
                 if (choice->choices[i].equalsIgnoreCase(name))
                     return i;
+            // The arpeggiator's modes also as the panel writes them, with their accents ("Giù").
+            if (assignment.id == "arpMode")
+                if (const int shown = zt::Arpeggiator::modeDisplayNames().indexOf(name, true); shown >= 0)
+                    return shown;
             throw RenderError("'" + assignment.valueName + "' is not a choice of " + assignment.id + ": "
                               + describeValues(parameter));
         }
