@@ -78,8 +78,8 @@ void renderEngine(benchmark::State& state, Case c)
         benchmark::DoNotOptimize(right.data());
         benchmark::ClobberMemory();
     }
-    state.counters["realtime"] = benchmark::Counter((double) state.iterations() * blockSize / c.sampleRate,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter((double) state.iterations() * blockSize / c.sampleRate, benchmark::Counter::kIsRate);
 }
 
 const char* const waveNames[] = { "Triangle", "Sawtooth", "Square", "Pulse25", "Pulse12", "PWM" };
@@ -103,8 +103,9 @@ void registerCases()
     // Per-key expression (CLAP note expressions, polyphonic modulation, poly aftertouch): what
     // expressed keys cost, against the same chord with none.
     for (int expressed : { 0, 1, 12 })
-        benchmark::RegisterBenchmark(("Engine/Expression/Sawtooth/keys:12/expressed:" + std::to_string(expressed)).c_str(),
-                                     renderEngine, Case { 12, 1, false, 48000.0, 0, expressed });
+        benchmark::RegisterBenchmark(
+            ("Engine/Expression/Sawtooth/keys:12/expressed:" + std::to_string(expressed)).c_str(), renderEngine,
+            Case { 12, 1, false, 48000.0, 0, expressed });
 }
 
 const int registered = (registerCases(), 0);

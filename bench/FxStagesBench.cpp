@@ -18,108 +18,114 @@ namespace
 constexpr int blockSize = 512;
 
 template <typename Stage>
-void runBlocks (benchmark::State& state, const zt::FxSettings& settings)
+void runBlocks(benchmark::State& state, const zt::FxSettings& settings)
 {
-    const double sampleRate = (double) state.range (0);
+    const double sampleRate = (double) state.range(0);
     auto stage = std::make_unique<Stage>();
-    stage->prepare (sampleRate);
+    stage->prepare(sampleRate);
 
-    std::vector<double> left (blockSize), right (blockSize);
+    std::vector<double> left(blockSize), right(blockSize);
     std::uint32_t seed = 1;
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            seed = zt::xorshift32 (seed);
+            seed = zt::xorshift32(seed);
             left[(size_t) i] = (double) seed * 2.3e-10 - 0.5;
             right[(size_t) i] = -left[(size_t) i];
         }
-        stage->beginBlock (settings);
+        stage->beginBlock(settings);
         for (int done = 0; done < blockSize; done += zt::maxChunk)
-            stage->process (left.data() + done, right.data() + done, zt::maxChunk);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
+            stage->process(left.data() + done, right.data() + done, zt::maxChunk);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
     }
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void tapeDelay (benchmark::State& state)
+void tapeDelay(benchmark::State& state)
 {
     zt::FxSettings settings;
     settings.dlySync = false;
-    settings.dlyTime = state.range (1) / 1000.0f;
+    settings.dlyTime = state.range(1) / 1000.0f;
     settings.dlyFlut = 0.5f;
-    runBlocks<zt::TapeDelay> (state, settings);
+    runBlocks<zt::TapeDelay>(state, settings);
 }
 
-void reverb (benchmark::State& state)
+void reverb(benchmark::State& state)
 {
-    runBlocks<zt::Reverb> (state, zt::FxSettings {});
+    runBlocks<zt::Reverb>(state, zt::FxSettings {});
 }
 
-void rates (benchmark::internal::Benchmark* b)
+void rates(benchmark::internal::Benchmark* b)
 {
-    b->ArgName ("rate");
+    b->ArgName("rate");
     for (long rate : { 44100L, 48000L, 96000L, 192000L })
-        b->Arg (rate);
+        b->Arg(rate);
 }
 
-void ratesAndTimes (benchmark::internal::Benchmark* b)
+void ratesAndTimes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "rate", "ms" });
+    b->ArgNames({ "rate", "ms" });
     for (long ms : { 400L, 20L })
         for (long rate : { 44100L, 48000L, 96000L, 192000L })
-            b->Args ({ rate, ms });
+            b->Args({ rate, ms });
 }
 
-BENCHMARK (tapeDelay)->Apply (ratesAndTimes);
-BENCHMARK (reverb)->Apply (rates);
+BENCHMARK(tapeDelay)->Apply(ratesAndTimes);
+BENCHMARK(reverb)->Apply(rates);
 
 // The compressor left alone: a second of noise, then `quiet` seconds of silence before the
 // measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the
 // processor has it, and `path` 0 turns the quiet path off (the plain loop for comparison). Its state settles on while it runs (at rest after a few minutes), so every
 // run covers the same fixed number of blocks.
-void compressorQuiet (benchmark::State& state)
+void compressorQuiet(benchmark::State& state)
 {
-    const double sampleRate = (double) state.range (0);
+    const double sampleRate = (double) state.range(0);
     zt::FxSettings settings;
     settings.cmpOn = true;
     settings.cmpAmt = 0.6f;
     auto stage = std::make_unique<zt::Compressor>();
-    stage->setWideLanes (state.range (2) != 0);
-    stage->setQuietPath (state.range (3) != 0);
-    stage->prepare (sampleRate);
-    stage->beginBlock (settings);
+    stage->setWideLanes(state.range(2) != 0);
+    stage->setQuietPath(state.range(3) != 0);
+    stage->prepare(sampleRate);
+    stage->beginBlock(settings);
 
-    std::vector<double> left (blockSize), right (blockSize);
+    std::vector<double> left(blockSize), right(blockSize);
     std::uint32_t seed = 1;
-    auto block = [&] (bool loud)
+    auto block = [&](bool loud)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            seed = zt::xorshift32 (seed);
+            seed = zt::xorshift32(seed);
             left[(size_t) i] = loud ? (double) seed * 2.3e-10 - 0.5 : 0.0;
             right[(size_t) i] = -left[(size_t) i];
         }
         for (int done = 0; done < blockSize; done += zt::maxChunk)
-            stage->process (left.data() + done, right.data() + done, zt::maxChunk);
+            stage->process(left.data() + done, right.data() + done, zt::maxChunk);
     };
-    const long loud = (long) sampleRate, quiet = (long) (state.range (1) * sampleRate);
+    const long loud = (long) sampleRate, quiet = (long) (state.range(1) * sampleRate);
     for (long done = 0; done < loud + quiet; done += blockSize)
-        block (done < loud);
+        block(done < loud);
 
     for (auto _ : state)
     {
-        block (false);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
+        block(false);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
     }
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK (compressorQuiet)->ArgNames ({ "rate", "quiet", "wide", "path" })->Args ({ 48000, 30, 0, 1 })
-    ->Args ({ 48000, 30, 1, 1 })->Args ({ 96000, 30, 0, 1 })->Args ({ 96000, 30, 1, 1 })
-    ->Args ({ 48000, 30, 0, 0 })->Args ({ 96000, 30, 0, 0 })->Iterations (2000);
+BENCHMARK(compressorQuiet)
+    ->ArgNames({ "rate", "quiet", "wide", "path" })
+    ->Args({ 48000, 30, 0, 1 })
+    ->Args({ 48000, 30, 1, 1 })
+    ->Args({ 96000, 30, 0, 1 })
+    ->Args({ 96000, 30, 1, 1 })
+    ->Args({ 48000, 30, 0, 0 })
+    ->Args({ 96000, 30, 0, 0 })
+    ->Iterations(2000);
 
 } // namespace

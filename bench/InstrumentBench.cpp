@@ -17,7 +17,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace
@@ -82,8 +82,8 @@ void measure(benchmark::State& state, Instrument& instrument)
     const double audioSeconds = (double) state.iterations() * blockSize / instrument.sampleRate;
     state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
     // Inverted rate: CPU seconds per (audio seconds / 100).
-    state.counters["core%"] = benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["core%"] =
+        benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
@@ -147,15 +147,20 @@ void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool all
 
 void registerCases()
 {
-    const auto fourSeconds = (benchmark::IterationCount) (4 * 48000 / blockSize);
+    const auto fourSeconds = (benchmark::IterationCount)(4 * 48000 / blockSize);
     for (int keys : { 1, 6, 12, 24, 48 })
     {
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
-        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false)->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false)->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false)
+            ->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false)
+            ->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true)
+            ->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false)
+            ->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false)
+            ->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })
     {
@@ -166,15 +171,19 @@ void registerCases()
             // An idle instance's state moves on as it is measured (the compressor's gain controls
             // reach rest minutes after the last note), so every run measures the same ten seconds
             // of audio instead of however many blocks the library picks.
-            const auto tenSeconds = (benchmark::IterationCount) (10 * rate / blockSize);
-            benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false,
-                                         (double) rate, quiet, true)->Iterations(tenSeconds);
+            const auto tenSeconds = (benchmark::IterationCount)(10 * rate / blockSize);
+            benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false, (double) rate,
+                                         quiet, true)
+                ->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/default,plain-steps" + after).c_str(), idle, false, false,
-                                         (double) rate, quiet, false)->Iterations(tenSeconds);
+                                         (double) rate, quiet, false)
+                ->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/default+hall" + after).c_str(), idle, true, false,
-                                         (double) rate, quiet, true)->Iterations(tenSeconds);
+                                         (double) rate, quiet, true)
+                ->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/allEffects" + after).c_str(), idle, true, true,
-                                         (double) rate, quiet, true)->Iterations(tenSeconds);
+                                         (double) rate, quiet, true)
+                ->Iterations(tenSeconds);
         }
         benchmark::RegisterBenchmark(("Instrument/FullLoad" + suffix).c_str(), fullLoad, (double) rate);
     }

@@ -15,7 +15,8 @@ namespace zo::fuzz
 
 inline juce::File fuzzHome()
 {
-    static const juce::File home = [] {
+    static const juce::File home = []
+    {
         auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getChildFile("zo3100-fuzz-" + juce::String(juce::Time::getCurrentTime().toMilliseconds())
                                         + "-" + juce::String(juce::Random::getSystemRandom().nextInt()));
@@ -32,11 +33,14 @@ inline juce::File fuzzHome()
 // made first).
 inline void startFramework()
 {
-    static const bool started = [] {
+    static const bool started = []
+    {
         juce::initialiseJuce_GUI();
         // The framework's list of objects to delete at shutdown is a function-local static made
         // with its first entry: made here, before the handler, it outlives the handler's shutdown.
-        struct FirstEntry : juce::DeletedAtShutdown {};
+        struct FirstEntry : juce::DeletedAtShutdown
+        {
+        };
         delete new FirstEntry();
         std::atexit([] { juce::shutdownJuce_GUI(); });
         return true;
@@ -53,10 +57,12 @@ inline ZTProcessor& processor()
         startFramework();
         proc = new ZTProcessor();
         proc->prepareToPlay(48000.0, 256);
-        std::atexit([] {
-            delete proc;
-            proc = nullptr;
-        });
+        std::atexit(
+            []
+            {
+                delete proc;
+                proc = nullptr;
+            });
     }
     return *proc;
 }

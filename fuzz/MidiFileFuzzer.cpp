@@ -13,8 +13,9 @@ namespace
 
 juce::File scratchFile()
 {
-    static const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                       .getChildFile("zo3100-fuzz-midi-" + juce::String(juce::Random::getSystemRandom().nextInt()) + ".mid");
+    static const juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("zo3100-fuzz-midi-" + juce::String(juce::Random::getSystemRandom().nextInt()) + ".mid");
     return file;
 }
 

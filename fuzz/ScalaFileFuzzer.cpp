@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const auto input = zo::fuzz::splitScalaInput(data, size);
     const auto scale = parseScale(input.scale);
-    if (! scale.ok())
+    if (!scale.ok())
     {
         if (scale.problem->line < 1 || describe(*scale.problem, Language::italian).empty())
             __builtin_trap(); // a refusal must name its line
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.hasMap)
     {
         map = parseKeyboardMap(input.map);
-        if (! map->ok())
+        if (!map->ok())
         {
             if (map->problem->line < 1)
                 __builtin_trap();
@@ -32,22 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const auto tuning = tuningOf(scale.value, map ? &map->value : nullptr);
-    if (! tuning.ok())
+    if (!tuning.ok())
     {
         if (tuning.value != Cents {})
             __builtin_trap(); // a refused tuning must carry nothing to apply
         return 0;
     }
     for (double cents : tuning.value)
-        if (! std::isfinite(cents) || std::abs(cents) > trimReachCents)
+        if (!std::isfinite(cents) || std::abs(cents) > trimReachCents)
             __builtin_trap();
 
     const auto scl = parseScale(scaleText(tuning.value, scale.value.description));
     const auto kbm = parseKeyboardMap(keyboardMapText(tuning.value));
-    if (! scl.ok() || ! kbm.ok())
+    if (!scl.ok() || !kbm.ok())
         __builtin_trap(); // the instrument cannot read its own export
     const auto back = tuningOf(scl.value, &kbm.value);
-    if (! back.ok() || ! sameTuning(back.value, tuning.value, 1e-6))
+    if (!back.ok() || !sameTuning(back.value, tuning.value, 1e-6))
         __builtin_trap(); // the export does not import back to the same tuning
     return 0;
 }

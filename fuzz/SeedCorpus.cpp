@@ -13,8 +13,10 @@ namespace
 
 void writeStates(ZTProcessor& proc, const juce::File& folder)
 {
-    auto save = [&](const juce::String& name) {
-        folder.getChildFile(name + ".state").replaceWithData(zo::fuzz::stateOf(proc).getData(), zo::fuzz::stateOf(proc).getSize());
+    auto save = [&](const juce::String& name)
+    {
+        folder.getChildFile(name + ".state")
+            .replaceWithData(zo::fuzz::stateOf(proc).getData(), zo::fuzz::stateOf(proc).getSize());
     };
     save("default");
     proc.applyGeneralMidiMap();
@@ -64,7 +66,8 @@ void writeMidiFiles(const juce::File& folder)
     twoTracks.addTrack(song);
     twoTracks.addTrack(song);
 
-    auto write = [&](const juce::MidiFile& file, const char* name, bool smpte) {
+    auto write = [&](const juce::MidiFile& file, const char* name, bool smpte)
+    {
         juce::MemoryOutputStream out;
         file.writeTo(out);
         juce::MemoryBlock bytes = out.getMemoryBlock();
@@ -85,14 +88,15 @@ void writeMidiFiles(const juce::File& folder)
 void writeScalaFiles(const juce::File& folder)
 {
     using namespace zt::temperament;
-    auto write = [&](const char* name, const std::string& text) {
-        folder.getChildFile(name).replaceWithData(text.data(), text.size());
-    };
+    auto write = [&](const char* name, const std::string& text)
+    { folder.getChildFile(name).replaceWithData(text.data(), text.size()); };
     const auto werckmeister = deviations(Builtin::werckmeisterIII);
     write("equal.scl", scaleText({}, "equabile"));
     write("werckmeister-with-map", scaleText(werckmeister, "Werckmeister III") + '\0' + keyboardMapText(werckmeister));
-    write("just-ratios.scl", "! just\n5-limit\n 12\n!\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
-    write("full-map-on-d", scaleText({}, "mappa") + '\0' + "12\n0\n127\n62\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    write("just-ratios.scl",
+          "! just\n5-limit\n 12\n!\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
+    write("full-map-on-d",
+          scaleText({}, "mappa") + '\0' + "12\n0\n127\n62\n69\n440.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n");
 }
 
 } // namespace

@@ -187,9 +187,8 @@ Instance::Instance(Host& h, const std::string& uri, double sampleRate, int block
     f->sequenceSize = (std::int32_t) atomBytes;
     f->rate = (float) rate;
     const std::uint32_t intType = host.map(LV2_ATOM__Int), floatType = host.map(LV2_ATOM__Float);
-    const auto option = [&](const char* key, std::uint32_t type, const void* value) {
-        return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, host.map(key), 4, type, value };
-    };
+    const auto option = [&](const char* key, std::uint32_t type, const void* value)
+    { return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, host.map(key), 4, type, value }; };
     f->options[0] = option(LV2_BUF_SIZE__minBlockLength, intType, &f->minBlock);
     f->options[1] = option(LV2_BUF_SIZE__maxBlockLength, intType, &f->maxBlock);
     f->options[2] = option(LV2_BUF_SIZE__nominalBlockLength, intType, &f->nominalBlock);
@@ -202,7 +201,7 @@ Instance::Instance(Host& h, const std::string& uri, double sampleRate, int block
     f->scheduleFeature = { LV2_WORKER__schedule, &f->schedule };
     f->optionsFeature = { LV2_OPTIONS__options, f->options };
     f->boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* list[] = { &f->mapFeature, &f->unmapFeature, &f->logFeature, &f->scheduleFeature,
+    const LV2_Feature* list[] = { &f->mapFeature,     &f->unmapFeature,   &f->logFeature, &f->scheduleFeature,
                                   &f->optionsFeature, &f->boundedFeature, nullptr };
     std::memcpy(f->list, list, sizeof list);
 
@@ -210,8 +209,8 @@ Instance::Instance(Host& h, const std::string& uri, double sampleRate, int block
     if (instance == nullptr)
         throw std::runtime_error("could not instantiate " + uri);
     worker->handle = lilv_instance_get_handle(instance);
-    worker->interface = static_cast<const LV2_Worker_Interface*>(
-        lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+    worker->interface =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
 
     NodeList is(host.world());
     const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
@@ -306,8 +305,8 @@ void Instance::runBlock(RunCost& cost, std::vector<float>* recorded)
             }
             for (const auto& [note, on] : pendingNotes)
             {
-                const std::uint8_t midi[3] = { (std::uint8_t) (on ? 0x90 : 0x80), (std::uint8_t) note,
-                                               (std::uint8_t) (on ? 100 : 0) };
+                const std::uint8_t midi[3] = { (std::uint8_t)(on ? 0x90 : 0x80), (std::uint8_t) note,
+                                               (std::uint8_t)(on ? 100 : 0) };
                 lv2_atom_forge_frame_time(&forge, 0);
                 lv2_atom_forge_atom(&forge, sizeof midi, midiEvent);
                 lv2_atom_forge_write(&forge, midi, sizeof midi); // padded to 8 bytes
@@ -322,7 +321,7 @@ void Instance::runBlock(RunCost& cost, std::vector<float>* recorded)
     {
         auto* atom = reinterpret_cast<LV2_Atom*>(sequence.data());
         atom->type = chunkType;
-        atom->size = (std::uint32_t) (atomBytes - sizeof(LV2_Atom));
+        atom->size = (std::uint32_t)(atomBytes - sizeof(LV2_Atom));
     }
 
     const double start = threadSeconds();

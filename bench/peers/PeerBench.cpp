@@ -51,7 +51,7 @@ struct PluginSpec
 struct Case
 {
     const char* name;
-    int notes;           // held during the measurement; 0: idle
+    int notes; // held during the measurement; 0: idle
     double rate;
     double quietSeconds; // idle: seconds of silence after a short chord before measuring; < 0: fresh
 };
@@ -164,7 +164,8 @@ int soundingVoices(Host& host, const PluginSpec& spec, const Case& c, int block,
 // The allowed core that was least busy over a short look at /proc/stat.
 int quietestCore()
 {
-    const auto idleTimes = [] {
+    const auto idleTimes = []
+    {
         std::map<int, std::pair<long long, long long>> times; // core: idle, total
         std::ifstream stat("/proc/stat");
         std::string line;
@@ -264,7 +265,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
-        const auto value = [&] {
+        const auto value = [&]
+        {
             if (i + 1 >= argc)
                 throw std::runtime_error(a + " needs a value");
             return std::string(argv[++i]);
@@ -299,10 +301,10 @@ int main(int argc, char** argv)
     if (specs.empty())
     {
         const std::string zo = ZO_LV2_URI;
-        for (const std::string& s : { "ZO-3100=" + zo, "ZO-3100 +hall=" + zo + ",revMix=0.3",
-                                      "ZO-3100 no ensemble=" + zo + ",ensOn=0",
-                                      std::string("synthv1=http://synthv1.sourceforge.net/lv2"),
-                                      std::string("zynaddsubfx=http://zynaddsubfx.sourceforge.net") })
+        for (const std::string& s :
+             { "ZO-3100=" + zo, "ZO-3100 +hall=" + zo + ",revMix=0.3", "ZO-3100 no ensemble=" + zo + ",ensOn=0",
+               std::string("synthv1=http://synthv1.sourceforge.net/lv2"),
+               std::string("zynaddsubfx=http://zynaddsubfx.sourceforge.net") })
         {
             PluginSpec spec = parseSpec(s);
             if (host.plugin(spec.uri) != nullptr)

@@ -75,8 +75,8 @@ void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds)
         benchmark::ClobberMemory();
     }
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["core%"] = benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate
-                                                                           | benchmark::Counter::kInvert);
+    state.counters["core%"] =
+        benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void registerCases()
@@ -86,7 +86,7 @@ void registerCases()
         const std::string after = "/after:" + std::to_string((int) quiet) + "s/rate:48000";
         // The same ten seconds of audio in every run: an idle instance's state moves on as it is
         // measured (the compressor reaches rest minutes after the last note).
-        const auto tenSeconds = (benchmark::IterationCount) (10 * sampleRate / blockSize);
+        const auto tenSeconds = (benchmark::IterationCount)(10 * sampleRate / blockSize);
         benchmark::RegisterBenchmark(("Processor/Idle/default" + after).c_str(), idle, false, false, quiet)
             ->Iterations(tenSeconds);
         benchmark::RegisterBenchmark(("Processor/Idle/default+hall" + after).c_str(), idle, true, false, quiet)

@@ -55,8 +55,8 @@ BENCHMARK(BM_FullPanelPaint)->Unit(benchmark::kMillisecond);
 // Share of one core that a tick costs at 30 ticks a second.
 void reportCoreShare(benchmark::State& state)
 {
-    state.counters["core_percent_at_30Hz"] = benchmark::Counter((double) state.iterations() / (30.3 * 100.0),
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_at_30Hz"] = benchmark::Counter(
+        (double) state.iterations() / (30.3 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One 33 ms tick of an open editor while nothing sounds: the refresh finds nothing changed and

@@ -11,7 +11,7 @@ namespace zt
 // Scratch lists for building one step's notes, reserved once so that a step allocates nothing.
 struct ArpPatternScratch
 {
-    std::vector<int> ordered; // the pool, sorted unless the mode keeps the press order
+    std::vector<int> ordered;  // the pool, sorted unless the mode keeps the press order
     std::vector<int> sequence; // the pattern's notes over all octaves, in playing order
 
     void reserve();

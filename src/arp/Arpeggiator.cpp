@@ -19,13 +19,13 @@ constexpr double stepSampleTolerance = 1e-6;
 
 void addNoteOff(juce::MidiBuffer& out, int note, int sample)
 {
-    const juce::uint8 bytes[3] { (juce::uint8) (0x80 | outputChannelStatus), (juce::uint8) (note & 0x7F), 0 };
+    const juce::uint8 bytes[3] { (juce::uint8)(0x80 | outputChannelStatus), (juce::uint8)(note & 0x7F), 0 };
     out.addEvent(bytes, 3, sample);
 }
 
 void addNoteOn(juce::MidiBuffer& out, int note, int sample)
 {
-    const juce::uint8 bytes[3] { (juce::uint8) (0x90 | outputChannelStatus), (juce::uint8) (note & 0x7F),
+    const juce::uint8 bytes[3] { (juce::uint8)(0x90 | outputChannelStatus), (juce::uint8)(note & 0x7F),
                                  outputVelocity };
     out.addEvent(bytes, 3, sample);
 }
@@ -54,8 +54,9 @@ const juce::StringArray& Arpeggiator::modeNames()
 
 const juce::StringArray& Arpeggiator::modeDisplayNames()
 {
-    static const juce::StringArray names { "Su", juce::String::fromUTF8("Giù"), juce::String::fromUTF8("Su-Giù"),
-                                           "Casuale", "Come suonato", "Accordo" };
+    static const juce::StringArray names {
+        "Su", juce::String::fromUTF8("Giù"), juce::String::fromUTF8("Su-Giù"), "Casuale", "Come suonato", "Accordo"
+    };
     return names;
 }
 
@@ -313,7 +314,8 @@ void Arpeggiator::playStep(int64_t step, double stepTime, int sample, const ArpS
 void Arpeggiator::removeSounding(int note)
 {
     removeAll(sounding, note);
-    offs.erase(std::remove_if(offs.begin(), offs.end(), [note](const Off& off) { return off.note == note; }), offs.end());
+    offs.erase(std::remove_if(offs.begin(), offs.end(), [note](const Off& off) { return off.note == note; }),
+               offs.end());
 }
 
 void Arpeggiator::moveOffsToNewClock(double shiftBeats)

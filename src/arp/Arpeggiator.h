@@ -54,18 +54,18 @@ public:
     // block it is switched off) and otherwise lets the MIDI through.
     void turnOff(juce::MidiBuffer& midi);
 
-    double bpm = 120.0; // tempo used by the last block that ran
+    double bpm = 120.0;  // tempo used by the last block that ran
     bool synced = false; // the last block ran on the host's beat grid
     double sampleRate = 48000.0;
     double lastHostBeat = -1.0; // host beat expected at the next block start; -1 when not synced
-    double freeBeat = 0.0; // free-running clock at the next block start
-    bool active = false; // the arpeggiator was on in the last block
+    double freeBeat = 0.0;      // free-running clock at the next block start
+    bool active = false;        // the arpeggiator was on in the last block
     bool wasSynced = false;
-    std::vector<int> pool; // pattern notes, in order of first press, no duplicates
-    std::vector<int> held; // keys held down, in press order
+    std::vector<int> pool;     // pattern notes, in order of first press, no duplicates
+    std::vector<int> held;     // keys held down, in press order
     std::vector<int> sounding; // notes started and not yet ended
-    std::vector<Off> offs; // pending note-offs
-    juce::Random random; // source of the "Casuale" order
+    std::vector<Off> offs;     // pending note-offs
+    juce::Random random;       // source of the "Casuale" order
 
 private:
     // An incoming note message, reduced to what the pool needs.

@@ -37,14 +37,17 @@ std::unique_ptr<juce::XmlElement> xmlFromBinaryBlock(const void* data, int sizeI
 std::unique_ptr<juce::XmlElement> xmlFromFile(const juce::File& file, bool textAllowed)
 {
     juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData(bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+    if (!file.existsAsFile() || !file.loadFileAsData(bytes)
+        || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
         return nullptr;
 
     const auto* text = static_cast<const char*>(bytes.getData());
     auto size = (int) bytes.getSize();
     const auto* unsignedText = reinterpret_cast<const juce::uint8*>(text);
     // UTF-16 is converted by the framework into valid text of its own.
-    if (size >= 2 && ((unsignedText[0] == 0xFF && unsignedText[1] == 0xFE) || (unsignedText[0] == 0xFE && unsignedText[1] == 0xFF)))
+    if (size >= 2
+        && ((unsignedText[0] == 0xFF && unsignedText[1] == 0xFE)
+            || (unsignedText[0] == 0xFE && unsignedText[1] == 0xFF)))
         return parsePlain(juce::String::createStringFromData(text, size), textAllowed);
     if (size >= 3 && unsignedText[0] == 0xEF && unsignedText[1] == 0xBB && unsignedText[2] == 0xBF)
     {

@@ -3,11 +3,10 @@
 #include "files/FileReplace.h"
 #include "files/XmlInput.h"
 
-
 #if JUCE_LINUX || JUCE_BSD
- #include <sys/types.h>
- #include <sys/wait.h>
- #include <unistd.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace ztpresets
@@ -31,11 +30,12 @@ bool isWellFormedBase64Block(const juce::String& text)
 {
     static const juce::String alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     const int dot = text.indexOfChar('.');
-    if (dot <= 0 || ! text.substring(0, dot).containsOnly("0123456789"))
+    if (dot <= 0 || !text.substring(0, dot).containsOnly("0123456789"))
         return false;
     const auto size = text.substring(0, dot).getLargeIntValue();
     const auto digits = text.substring(dot + 1);
-    return size > 0 && size < (1 << 28) && digits.length() == (int) ((8 * size + 5) / 6) && digits.containsOnly(alphabet);
+    return size > 0 && size < (1 << 28) && digits.length() == (int) ((8 * size + 5) / 6)
+           && digits.containsOnly(alphabet);
 }
 
 } // namespace
@@ -67,8 +67,8 @@ juce::File soundFile(const juce::String& productName, const juce::String& fileNa
 juce::StringArray soundNames(const juce::String& productName)
 {
     juce::StringArray names;
-    for (const auto& file : folderFor(productName).findChildFiles(juce::File::findFiles, false,
-                                                                  juce::String("*") + fileExtension))
+    for (const auto& file :
+         folderFor(productName).findChildFiles(juce::File::findFiles, false, juce::String("*") + fileExtension))
         names.add(file.getFileNameWithoutExtension());
     names.sortNatural();
     return names;
@@ -99,11 +99,11 @@ bool readStateBlock(const juce::File& file, juce::MemoryBlock& stateBlock)
 {
     // A damaged or hand-edited file must not reach the framework's parser unchecked.
     const auto root = zt::xmlFromFile(file, true);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase(rootTag))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase(rootTag))
         return false;
     const auto text = root->getAllSubText().trim();
     juce::MemoryBlock decoded;
-    if (! isWellFormedBase64Block(text) || ! decoded.fromBase64Encoding(text) || decoded.getSize() == 0)
+    if (!isWellFormedBase64Block(text) || !decoded.fromBase64Encoding(text) || decoded.getSize() == 0)
         return false;
     stateBlock = std::move(decoded);
     return true;
@@ -112,7 +112,7 @@ bool readStateBlock(const juce::File& file, juce::MemoryBlock& stateBlock)
 bool loadFile(juce::AudioProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock state;
-    if (! readStateBlock(file, state))
+    if (!readStateBlock(file, state))
         return false;
     processor.setStateInformation(state.getData(), (int) state.getSize());
     processor.updateHostDisplay();
@@ -165,7 +165,7 @@ bool moveToHomeTrash(const juce::File& file)
 {
     const auto trash = homeTrashFolder();
     const auto files = trash.getChildFile("files"), info = trash.getChildFile("info");
-    if (! files.createDirectory() || ! info.createDirectory())
+    if (!files.createDirectory() || !info.createDirectory())
         return false;
 
     // A name free both in files/ and in info/: "name.ext", then "name 2.ext", "name 3.ext", ...
@@ -175,15 +175,15 @@ bool moveToHomeTrash(const juce::File& file)
         const auto suffix = number == 1 ? juce::String() : " " + juce::String(number);
         trashed = childOf(files, file.getFileNameWithoutExtension() + suffix + file.getFileExtension());
         entry = childOf(info, trashed.getFileName() + ".trashinfo");
-        if (! trashed.exists() && ! entry.exists())
+        if (!trashed.exists() && !entry.exists())
             break;
     }
     if (trashed.exists() || entry.exists())
         return false;
 
     const auto deleted = juce::Time::getCurrentTime().formatted("%Y-%m-%dT%H:%M:%S");
-    if (! entry.replaceWithText("[Trash Info]\nPath=" + escapedPath(file) + "\nDeletionDate=" + deleted + "\n", false,
-                                false, "\n"))
+    if (!entry.replaceWithText("[Trash Info]\nPath=" + escapedPath(file) + "\nDeletionDate=" + deleted + "\n", false,
+                               false, "\n"))
         return false;
     if (file.moveFileTo(trashed))
         return true;
@@ -196,15 +196,15 @@ bool moveToHomeTrash(const juce::File& file)
 
 bool moveToTrash(const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return ! file.exists();
+    if (!file.existsAsFile())
+        return !file.exists();
 #if JUCE_LINUX || JUCE_BSD
     // The framework's trash on Linux only works where a trash folder already exists (otherwise it
     // fails and the sound would stay in the library), and it writes no info entry, so no file
     // manager could put the sound back. The standard home trash does both.
     return moveToHomeTrash(file);
 #else
-    return file.moveToTrash() && ! file.exists();
+    return file.moveToTrash() && !file.exists();
 #endif
 }
 

@@ -10,8 +10,8 @@ namespace
 // The quick-map list: the first eight are the knobs, the last eight the faders of a typical
 // small controller, each half started on its own.
 const char* const quickMapList[ControllerTable::maxQuickMapSteps] = {
-    "fc", "peak", "atk", "rel", "r1f", "r2f", "r3f", "warm",
-    "r1l", "r2l", "r3l", "sus", "egInt", "ensI", "revMix", "vol",
+    "fc",  "peak", "atk", "rel", "r1f",   "r2f",  "r3f",    "warm",
+    "r1l", "r2l",  "r3l", "sus", "egInt", "ensI", "revMix", "vol",
 };
 
 struct StandardController
@@ -194,9 +194,8 @@ bool ControllerTable::handleController(int channelIndex, int controller, int val
     if (parameter == nullptr)
         return false;
 
-    const float normalised = dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr
-                                 ? (value >= 64 ? 1.0f : 0.0f)
-                                 : (float) value / 127.0f;
+    const float normalised = dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr ? (value >= 64 ? 1.0f : 0.0f)
+                                                                                           : (float) value / 127.0f;
     if (std::abs(parameter->getValue() - normalised) > 0.000001f)
     {
         parameter->setValue(normalised);

@@ -28,7 +28,8 @@ bool ClapKeyPath::takes(std::uint16_t spaceId, std::uint16_t type) noexcept
            || type == CLAP_EVENT_NOTE_EXPRESSION || type == CLAP_EVENT_PARAM_MOD;
 }
 
-void ClapKeyPath::take(const clap_event_header_t* header, const juce::AudioProcessorParameter* parameter, int time) noexcept
+void ClapKeyPath::take(const clap_event_header_t* header, const juce::AudioProcessorParameter* parameter,
+                       int time) noexcept
 {
     if (queued >= queueCapacity)
         return;
@@ -67,8 +68,7 @@ void ClapKeyPath::take(const clap_event_header_t* header, const juce::AudioProce
             e.value = mod->amount;
             break;
         }
-        default:
-            return;
+        default: return;
     }
     queue[(std::size_t) queued++] = e;
 }
@@ -80,7 +80,8 @@ void ClapKeyPath::notesIntoMidi(juce::MidiBuffer& midi, int numSamples)
     for (int i = 0; i < queued; ++i)
     {
         const Event& e = queue[(std::size_t) i];
-        const bool isNote = e.type == CLAP_EVENT_NOTE_ON || e.type == CLAP_EVENT_NOTE_OFF || e.type == CLAP_EVENT_NOTE_CHOKE;
+        const bool isNote =
+            e.type == CLAP_EVENT_NOTE_ON || e.type == CLAP_EVENT_NOTE_OFF || e.type == CLAP_EVENT_NOTE_CHOKE;
         if (!isNote)
         {
             queue[(std::size_t) kept++] = e;
@@ -154,47 +155,46 @@ void ClapKeyPath::apply(int index, zt::Engine& engine) noexcept
             mono[target] = amount;
             return;
         }
-        forAddressedKeys(e, [&](int key) {
-            const auto k = (std::size_t) key;
-            if (target == cutoff)
-            {
-                cutoffModulation[k] = amount;
-                updateCutoff(engine, key);
-            }
-            else if (target == egIntensity)
-            {
-                x.egInt[k] = amount;
-            }
-            else
-            {
-                x.vcaShift[k] = amount;
-            }
-            x.touch(key);
-        });
+        forAddressedKeys(e,
+                         [&](int key)
+                         {
+                             const auto k = (std::size_t) key;
+                             if (target == cutoff)
+                             {
+                                 cutoffModulation[k] = amount;
+                                 updateCutoff(engine, key);
+                             }
+                             else if (target == egIntensity)
+                             {
+                                 x.egInt[k] = amount;
+                             }
+                             else
+                             {
+                                 x.vcaShift[k] = amount;
+                             }
+                             x.touch(key);
+                         });
         return;
     }
 
     // Note expressions. Tuning cannot reach a key whose pitch comes from a shared divider chain,
     // pan has no place in the one key bus; those, vibrato and expression are ignored.
-    forAddressedKeys(e, [&](int key) {
-        const auto k = (std::size_t) key;
-        switch (e.what)
-        {
-            case CLAP_NOTE_EXPRESSION_BRIGHTNESS:
-                brightness[k] = (std::clamp(e.value, 0.0, 1.0) - 0.5) * brightnessKnobSpan;
-                updateCutoff(engine, key);
-                break;
-            case CLAP_NOTE_EXPRESSION_PRESSURE:
-                x.pressure[k] = std::clamp(e.value, 0.0, 1.0);
-                break;
-            case CLAP_NOTE_EXPRESSION_VOLUME:
-                x.volume[k] = std::clamp(e.value, 0.0, 4.0);
-                break;
-            default:
-                return;
-        }
-        x.touch(key);
-    });
+    forAddressedKeys(e,
+                     [&](int key)
+                     {
+                         const auto k = (std::size_t) key;
+                         switch (e.what)
+                         {
+                             case CLAP_NOTE_EXPRESSION_BRIGHTNESS:
+                                 brightness[k] = (std::clamp(e.value, 0.0, 1.0) - 0.5) * brightnessKnobSpan;
+                                 updateCutoff(engine, key);
+                                 break;
+                             case CLAP_NOTE_EXPRESSION_PRESSURE: x.pressure[k] = std::clamp(e.value, 0.0, 1.0); break;
+                             case CLAP_NOTE_EXPRESSION_VOLUME: x.volume[k] = std::clamp(e.value, 0.0, 4.0); break;
+                             default: return;
+                         }
+                         x.touch(key);
+                     });
 }
 
 void ClapKeyPath::noteStarted(int key, int channel, int note, int time) noexcept

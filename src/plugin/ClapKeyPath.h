@@ -22,7 +22,13 @@ class ClapKeyPath
 public:
     // The parameters a host may modulate per key, and the span of each in its own units (the
     // host's amounts are normalised, as its values are).
-    enum Target { cutoff, egIntensity, vcaLevel, numTargets };
+    enum Target
+    {
+        cutoff,
+        egIntensity,
+        vcaLevel,
+        numTargets
+    };
     struct ModulatedParameter
     {
         const juce::AudioProcessorParameter* parameter = nullptr;

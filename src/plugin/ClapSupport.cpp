@@ -52,9 +52,9 @@ uint32_t ZTProcessor::remoteControlsPageCount() noexcept
     return (uint32_t) remote_pages::pages().size();
 }
 
-bool ZTProcessor::remoteControlsPageFill(uint32_t pageIndex, juce::String& sectionName, uint32_t& pageID,
-                                         juce::String& pageName,
-                                         std::array<juce::AudioProcessorParameter*, CLAP_REMOTE_CONTROLS_COUNT>& params) noexcept
+bool ZTProcessor::remoteControlsPageFill(
+    uint32_t pageIndex, juce::String& sectionName, uint32_t& pageID, juce::String& pageName,
+    std::array<juce::AudioProcessorParameter*, CLAP_REMOTE_CONTROLS_COUNT>& params) noexcept
 {
     const auto& pages = remote_pages::pages();
     if (pageIndex >= pages.size())

@@ -29,5 +29,6 @@ void HostRefresh::handleAsyncUpdate()
 // by the user, reaching the host behind its own newer changes (the LV2 side has its own report).
 void HostRefresh::tellHost()
 {
-    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true).withParameterInfoChanged(true));
+    processor.updateHostDisplay(
+        juce::AudioProcessor::ChangeDetails().withProgramChanged(true).withParameterInfoChanged(true));
 }

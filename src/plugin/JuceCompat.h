@@ -6,7 +6,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #ifndef JUCE_MAJOR_VERSION
- #error "JUCE version macros are missing"
+#error "JUCE version macros are missing"
 #endif
 
 #define ZO_JUCE8 (JUCE_MAJOR_VERSION >= 8)
@@ -14,11 +14,14 @@
 #if JUCE_LINUX || JUCE_WINDOWS
 namespace juce
 {
- #if ZO_JUCE8
-namespace detail { bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages); }
- #else
+#if ZO_JUCE8
+namespace detail
+{
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
- #endif
+}
+#else
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+#endif
 } // namespace juce
 #endif
 
@@ -48,7 +51,12 @@ public:
     explicit FontOptions(float fontHeight) : height(fontHeight) {}
     FontOptions(float fontHeight, int fontStyleFlags) : height(fontHeight), styleFlags(fontStyleFlags) {}
 
-    [[nodiscard]] FontOptions withHeight(float x) const { auto o = *this; o.height = x; return o; }
+    [[nodiscard]] FontOptions withHeight(float x) const
+    {
+        auto o = *this;
+        o.height = x;
+        return o;
+    }
     float getHeight() const noexcept { return height; }
 
 private:
@@ -82,11 +90,11 @@ namespace detail
 {
 inline bool dispatchOne()
 {
- #if ZO_JUCE8
+#if ZO_JUCE8
     return juce::detail::dispatchNextMessageOnSystemQueue(true);
- #else
+#else
     return juce::dispatchNextMessageOnSystemQueue(true);
- #endif
+#endif
 }
 } // namespace detail
 

@@ -31,7 +31,7 @@ public:
     {
         const auto& self = static_cast<const juce::RangedAudioParameter&>(*this);
         const auto raw = params::valueFromText(row, text.toStdString());
-        if (! raw)
+        if (!raw)
             return self.getValue();
         const auto& legal = self.getNormalisableRange();
         return self.convertTo0to1(legal.snapToLegalValue(juce::jlimit(legal.start, legal.end, (float) *raw)));
@@ -42,7 +42,8 @@ private:
 };
 
 // A knob a CLAP host may modulate per key (note id, key or channel) as well as as a whole.
-class KeyModulatedFloat : public juce::AudioParameterFloat, public clap_juce_extensions::clap_juce_parameter_capabilities
+class KeyModulatedFloat : public juce::AudioParameterFloat,
+                          public clap_juce_extensions::clap_juce_parameter_capabilities
 {
 public:
     using AudioParameterFloat::AudioParameterFloat;
@@ -64,15 +65,15 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const params::Row& row
     switch (row.kind)
     {
         case params::Kind::toggle:
-            return std::make_unique<TableParameter<juce::AudioParameterBool>>(row, id, row.name, row.defaultValue > 0.5f);
+            return std::make_unique<TableParameter<juce::AudioParameterBool>>(row, id, row.name,
+                                                                              row.defaultValue > 0.5f);
         case params::Kind::choice:
             return std::make_unique<TableParameter<juce::AudioParameterChoice>>(row, id, row.name, namesOf(row.choices),
-                                                                                 (int) row.defaultValue);
+                                                                                (int) row.defaultValue);
         case params::Kind::integer:
             return std::make_unique<TableParameter<juce::AudioParameterInt>>(row, id, row.name, (int) row.start,
-                                                                              (int) row.end, (int) row.defaultValue);
-        case params::Kind::continuous:
-            break;
+                                                                             (int) row.end, (int) row.defaultValue);
+        case params::Kind::continuous: break;
     }
     const juce::NormalisableRange<float> range(row.start, row.end, row.interval, row.skew());
     if (row.perKey)

@@ -10,9 +10,7 @@
 
 ZTProcessor::ZTProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, nullptr, "ZO3100", createLayout()),
-      blockParams(apvts),
-      effects(std::make_unique<zt::EffectChain>())
+      apvts(*this, nullptr, "ZO3100", createLayout()), blockParams(apvts), effects(std::make_unique<zt::EffectChain>())
 {
     for (auto* param : getParameters())
     {
@@ -23,7 +21,8 @@ ZTProcessor::ZTProcessor()
             learnableParams.push_back(ranged);
         }
     }
-    const auto modulated = [this](const char* id) {
+    const auto modulated = [this](const char* id)
+    {
         auto* p = apvts.getParameter(id);
         const auto range = p->getNormalisableRange();
         return ClapKeyPath::ModulatedParameter { p, (double) (range.end - range.start) };
@@ -201,7 +200,8 @@ void ZTProcessor::renderWithEvents(const juce::MidiBuffer& midi, float* left, fl
     // The engine renders in slices between events. A sample's MIDI events come first, then the
     // CLAP expressions and modulations queued for it (a note's expression follows its note-on).
     int rendered = 0;
-    const auto renderTo = [&](int position) {
+    const auto renderTo = [&](int position)
+    {
         if (position > rendered)
         {
             engine.render(left + rendered, right + rendered, position - rendered);
@@ -210,7 +210,8 @@ void ZTProcessor::renderWithEvents(const juce::MidiBuffer& midi, float* left, fl
     };
     int next = 0;
     const int queued = keyPath.pendingCount();
-    const auto applyQueuedBefore = [&](int position) {
+    const auto applyQueuedBefore = [&](int position)
+    {
         for (; next < queued && keyPath.pendingTime(next, numSamples) < position; ++next)
         {
             renderTo(keyPath.pendingTime(next, numSamples));
@@ -235,7 +236,8 @@ void ZTProcessor::handleMidiEvent(const juce::MidiMessage& message, int position
     {
         noteOn(message.getNoteNumber());
         if (is_clap)
-            keyPath.noteStarted(keyForNote(message.getNoteNumber()), message.getChannel() - 1, message.getNoteNumber(), position);
+            keyPath.noteStarted(keyForNote(message.getNoteNumber()), message.getChannel() - 1, message.getNoteNumber(),
+                                position);
     }
     else if (message.isAftertouch())
     {

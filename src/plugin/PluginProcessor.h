@@ -89,8 +89,9 @@ public:
     void addOutboundEventsToQueue(const clap_output_events* out, const juce::MidiBuffer&, int sampleOffset) override;
     bool supportsRemoteControls() const noexcept override { return true; }
     uint32_t remoteControlsPageCount() noexcept override;
-    bool remoteControlsPageFill(uint32_t pageIndex, juce::String& sectionName, uint32_t& pageID, juce::String& pageName,
-                                std::array<juce::AudioProcessorParameter*, CLAP_REMOTE_CONTROLS_COUNT>& params) noexcept override;
+    bool remoteControlsPageFill(
+        uint32_t pageIndex, juce::String& sectionName, uint32_t& pageID, juce::String& pageName,
+        std::array<juce::AudioProcessorParameter*, CLAP_REMOTE_CONTROLS_COUNT>& params) noexcept override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;

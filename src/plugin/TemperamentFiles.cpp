@@ -5,40 +5,43 @@ namespace zt
 
 namespace
 {
-    // Scala files are a few hundred bytes; anything this large is not one.
-    constexpr juce::int64 largestScalaFile = 1 << 20;
+// Scala files are a few hundred bytes; anything this large is not one.
+constexpr juce::int64 largestScalaFile = 1 << 20;
 
-    juce::String trimId(int pitchClass) { return "t" + juce::String(pitchClass); }
+juce::String trimId(int pitchClass)
+{
+    return "t" + juce::String(pitchClass);
+}
 
-    bool readText(const juce::File& file, std::string& text)
-    {
-        if (! file.existsAsFile() || file.getSize() > largestScalaFile)
-            return false;
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData(bytes))
-            return false;
-        text.assign(static_cast<const char*>(bytes.getData()), bytes.getSize());
-        return true;
-    }
+bool readText(const juce::File& file, std::string& text)
+{
+    if (!file.existsAsFile() || file.getSize() > largestScalaFile)
+        return false;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return false;
+    text.assign(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    return true;
+}
 
-    juce::String unreadable(const juce::File& file, temperament::Language language)
-    {
-        return file.getFileName()
-               + (language == temperament::Language::italian ? ": file illeggibile" : ": cannot be read");
-    }
+juce::String unreadable(const juce::File& file, temperament::Language language)
+{
+    return file.getFileName()
+           + (language == temperament::Language::italian ? ": file illeggibile" : ": cannot be read");
+}
 
-    juce::String unwritable(const juce::File& file, temperament::Language language)
-    {
-        return file.getFileName()
-               + (language == temperament::Language::italian ? ": scrittura non riuscita" : ": cannot be written");
-    }
+juce::String unwritable(const juce::File& file, temperament::Language language)
+{
+    return file.getFileName()
+           + (language == temperament::Language::italian ? ": scrittura non riuscita" : ": cannot be written");
+}
 
-    juce::String refusal(const juce::File& scale, const juce::File& map, const temperament::ScalaProblem& problem,
-                         temperament::Language language)
-    {
-        const auto& file = problem.file == temperament::ScalaFileKind::scale ? scale : map;
-        return file.getFileName() + ", " + juce::String(temperament::describe(problem, language));
-    }
+juce::String refusal(const juce::File& scale, const juce::File& map, const temperament::ScalaProblem& problem,
+                     temperament::Language language)
+{
+    const auto& file = problem.file == temperament::ScalaFileKind::scale ? scale : map;
+    return file.getFileName() + ", " + juce::String(temperament::describe(problem, language));
+}
 } // namespace
 
 temperament::Cents trimTuning(juce::AudioProcessorValueTreeState& parameters)
@@ -65,13 +68,13 @@ ScalaImport importScala(const juce::File& scale, temperament::Language language)
 {
     ScalaImport result;
     std::string scaleText;
-    if (! readText(scale, scaleText))
+    if (!readText(scale, scaleText))
     {
         result.problem = unreadable(scale, language);
         return result;
     }
     const auto parsedScale = temperament::parseScale(scaleText);
-    if (! parsedScale.ok())
+    if (!parsedScale.ok())
     {
         result.problem = refusal(scale, {}, *parsedScale.problem, language);
         return result;
@@ -82,13 +85,13 @@ ScalaImport importScala(const juce::File& scale, temperament::Language language)
     if (mapFile.existsAsFile())
     {
         std::string mapText;
-        if (! readText(mapFile, mapText))
+        if (!readText(mapFile, mapText))
         {
             result.problem = unreadable(mapFile, language);
             return result;
         }
         const auto parsedMap = temperament::parseKeyboardMap(mapText);
-        if (! parsedMap.ok())
+        if (!parsedMap.ok())
         {
             result.problem = refusal(scale, mapFile, *parsedMap.problem, language);
             return result;
@@ -98,7 +101,7 @@ ScalaImport importScala(const juce::File& scale, temperament::Language language)
     }
 
     const auto tuning = temperament::tuningOf(parsedScale.value, map ? &*map : nullptr);
-    if (! tuning.ok())
+    if (!tuning.ok())
     {
         result.problem = refusal(scale, mapFile, *tuning.problem, language);
         return result;
@@ -111,9 +114,9 @@ juce::String exportScala(const juce::File& scale, const temperament::Cents& tuni
 {
     const auto mapFile = scale.withFileExtension("kbm");
     const auto description = "ZO-3100: " + scale.getFileNameWithoutExtension();
-    if (! scale.replaceWithText(temperament::scaleText(tuning, description.toStdString()), false, false, "\n"))
+    if (!scale.replaceWithText(temperament::scaleText(tuning, description.toStdString()), false, false, "\n"))
         return unwritable(scale, language);
-    if (! mapFile.replaceWithText(temperament::keyboardMapText(tuning), false, false, "\n"))
+    if (!mapFile.replaceWithText(temperament::keyboardMapText(tuning), false, false, "\n"))
         return unwritable(mapFile, language);
     return {};
 }

@@ -13,7 +13,11 @@ namespace zt
 class CompareSlots
 {
 public:
-    enum Slot { a = 0, b = 1 };
+    enum Slot
+    {
+        a = 0,
+        b = 1
+    };
 
     Slot shown() const noexcept { return shownSlot; }
 

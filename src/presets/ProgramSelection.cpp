@@ -18,8 +18,7 @@ bool isEffectParameter(const juce::String& id)
 // "t0" .. "t11": a "t" and at most two digits.
 bool isTemperament(const juce::String& id)
 {
-    return id.length() >= 2 && id.length() <= 3 && id[0] == 't'
-        && id.substring(1).containsOnly("0123456789");
+    return id.length() >= 2 && id.length() <= 3 && id[0] == 't' && id.substring(1).containsOnly("0123456789");
 }
 
 } // namespace
@@ -55,8 +54,8 @@ void applyPreset(const Preset& preset, const std::vector<juce::RangedAudioParame
             continue;
 
         const auto found = overrides.find(id);
-        const float target = found != overrides.end() ? parameter->convertTo0to1(found->second)
-                                                      : parameter->getDefaultValue();
+        const float target =
+            found != overrides.end() ? parameter->convertTo0to1(found->second) : parameter->getDefaultValue();
         if (std::abs(parameter->getValue() - target) > 1.0e-6f)
         {
             parameter->setValue(target);

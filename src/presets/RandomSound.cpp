@@ -7,9 +7,9 @@ namespace zt
 
 bool takesPartInRandomSound(const juce::String& id)
 {
-    const bool temperamentTrim = id.startsWith("t") && id.length() <= 3 && id.substring(1).containsOnly("0123456789")
-                                 && id.length() > 1;
-    return ! (id.startsWith("fx") || id.startsWith("arp") || id == "vol" || id == "hold" || temperamentTrim);
+    const bool temperamentTrim =
+        id.startsWith("t") && id.length() <= 3 && id.substring(1).containsOnly("0123456789") && id.length() > 1;
+    return !(id.startsWith("fx") || id.startsWith("arp") || id == "vol" || id == "hold" || temperamentTrim);
 }
 
 juce::Range<float> factorySpan(const juce::RangedAudioParameter& parameter)
@@ -33,7 +33,7 @@ void drawRandomSound(juce::AudioProcessor& processor, juce::Random& random)
     for (auto* p : processor.getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p);
-        if (parameter == nullptr || ! takesPartInRandomSound(parameter->getParameterID()))
+        if (parameter == nullptr || !takesPartInRandomSound(parameter->getParameterID()))
             continue;
         const auto span = factorySpan(*parameter);
         float value = span.getStart() + random.nextFloat() * span.getLength();

@@ -8,15 +8,15 @@ namespace zo::standalone
 
 namespace
 {
-    // The framework loads the X library at run time as well, so the app does not link it: the
-    // same library, opened the same way, answers whether a window could appear.
-    constexpr const char* xLibrary = "libX11.so.6";
+// The framework loads the X library at run time as well, so the app does not link it: the
+// same library, opened the same way, answers whether a window could appear.
+constexpr const char* xLibrary = "libX11.so.6";
 
-    using OpenDisplay = void* (*) (const char*);
-    using CloseDisplay = int (*)(void*);
+using OpenDisplay = void* (*) (const char*);
+using CloseDisplay = int (*)(void*);
 
-    const char* const advice = "start ZO-3100 from a desktop session (or under xvfb-run); "
-                               "to render without a screen use zo3100-render";
+const char* const advice = "start ZO-3100 from a desktop session (or under xvfb-run); "
+                           "to render without a screen use zo3100-render";
 } // namespace
 
 std::string displayProblem()

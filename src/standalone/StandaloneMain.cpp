@@ -17,7 +17,7 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 
 int main(int argc, char* argv[])
 {
-    if (const auto problem = zo::standalone::displayProblem(); ! problem.empty())
+    if (const auto problem = zo::standalone::displayProblem(); !problem.empty())
     {
         std::fprintf(stderr, "no display: %s\n", problem.c_str());
         return EXIT_FAILURE;

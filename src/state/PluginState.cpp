@@ -33,8 +33,8 @@ void settleOnTree(juce::AudioProcessorValueTreeState& parameters)
 
 } // namespace
 
-void writePluginState(juce::AudioProcessorValueTreeState& parameters, int program,
-                      const ControllerTable& controllers, juce::MemoryBlock& block)
+void writePluginState(juce::AudioProcessorValueTreeState& parameters, int program, const ControllerTable& controllers,
+                      juce::MemoryBlock& block)
 {
     auto state = parameters.copyState();
     state.setProperty(programProperty, program, nullptr);
@@ -49,8 +49,8 @@ void writePluginState(juce::AudioProcessorValueTreeState& parameters, int progra
         juce::AudioProcessor::copyXmlToBinary(*xml, block);
 }
 
-bool readPluginState(const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& parameters,
-                     int& program, ControllerTable& controllers)
+bool readPluginState(const void* data, int sizeInBytes, juce::AudioProcessorValueTreeState& parameters, int& program,
+                     ControllerTable& controllers)
 {
     // Checks the size, the magic number, a non-zero length and valid text, then parses at most
     // the stored length of text.

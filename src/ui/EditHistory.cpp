@@ -8,14 +8,14 @@ namespace ui
 
 namespace
 {
-    // Normalised values closer than this are the same position of a control.
-    constexpr float sameValue = 1.0e-7f;
+// Normalised values closer than this are the same position of a control.
+constexpr float sameValue = 1.0e-7f;
 
-    bool onMessageThread()
-    {
-        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        return messages != nullptr && messages->isThisTheMessageThread();
-    }
+bool onMessageThread()
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->isThisTheMessageThread();
+}
 } // namespace
 
 // One step: the parameters it moved, from where and to where. The undo manager performs a step
@@ -164,9 +164,15 @@ bool EditHistory::canRedo()
     return undoManager.canRedo();
 }
 
-juce::String EditHistory::undoDescription() { return canUndo() ? undoManager.getUndoDescription() : juce::String(); }
+juce::String EditHistory::undoDescription()
+{
+    return canUndo() ? undoManager.getUndoDescription() : juce::String();
+}
 
-juce::String EditHistory::redoDescription() { return canRedo() ? undoManager.getRedoDescription() : juce::String(); }
+juce::String EditHistory::redoDescription()
+{
+    return canRedo() ? undoManager.getRedoDescription() : juce::String();
+}
 
 void EditHistory::clear()
 {
@@ -190,7 +196,7 @@ void EditHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStar
 {
     // Only the panel's own controls make gestures, on the message thread; a step the history is
     // replaying, or one it is running as a whole, is not a new step.
-    if (replaying || runningSteps > 0 || ! onMessageThread())
+    if (replaying || runningSteps > 0 || !onMessageThread())
         return;
     const auto& parameters = processor.getParameters();
     if (parameterIndex < 0 || parameterIndex >= parameters.size()

@@ -38,8 +38,8 @@ juce::String loadDefaultsAndSay(ZTProcessor& proc)
 // The step of a quick map as the prompt names it; steps past the eighth keep the last word.
 const char* ordinal(int step)
 {
-    static const char* const words[] = { "il primo", "il secondo", "il terzo", "il quarto",
-                                         "il quinto", "il sesto", "il settimo", "l'ottavo" };
+    static const char* const words[] = { "il primo",  "il secondo", "il terzo",   "il quarto",
+                                         "il quinto", "il sesto",   "il settimo", "l'ottavo" };
     return words[juce::jlimit(0, 7, step)];
 }
 
@@ -112,7 +112,8 @@ juce::PopupMenu buildControllerMenu(const ZTProcessor& proc)
     menu.addSeparator();
 
     menu.addSectionHeader("MAPPA STANDARD (canale 1)");
-    menu.addItem(generalMidiMap, "CC General MIDI: 74 Cutoff, 71 Peak, 73 Attack, 72 Release, 75 Decay, 1 Wheel, 64 Hold");
+    menu.addItem(generalMidiMap,
+                 "CC General MIDI: 74 Cutoff, 71 Peak, 73 Attack, 72 Release, 75 Decay, 1 Wheel, 64 Hold");
     menu.addSeparator();
 
     addDefaultMappingItems(menu, controllerSaveDefaults, controllerLoadDefaults, controllerClearAssignments);
@@ -170,8 +171,8 @@ juce::String tooltipFor(const ZTProcessor& proc, int parameterIndex, int mapping
     return mappingKey >= 0 ? name + "  |  " + controllerOf(mappingKey) : name + "  |  clic destro: MIDI Learn";
 }
 
-juce::String statusText(const ZTProcessor& proc, int learnTarget, juce::uint32 now,
-                        const juce::String& flashText, juce::uint32 flashUntil)
+juce::String statusText(const ZTProcessor& proc, int learnTarget, juce::uint32 now, const juce::String& flashText,
+                        juce::uint32 flashUntil)
 {
     if (learnTarget >= 0)
     {

@@ -66,8 +66,8 @@ juce::String tooltipFor(const ZTProcessor& proc, int parameterIndex, int mapping
 
 // The status line for learn target t: the quick-map or learn prompt, else the flash message while
 // it lasts, else nothing.
-juce::String statusText(const ZTProcessor& proc, int learnTarget, juce::uint32 now,
-                        const juce::String& flashText, juce::uint32 flashUntil);
+juce::String statusText(const ZTProcessor& proc, int learnTarget, juce::uint32 now, const juce::String& flashText,
+                        juce::uint32 flashUntil);
 
 // The message posted when a quick map has captured its last control.
 juce::String quickMapCompletedMessage();

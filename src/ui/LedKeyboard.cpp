@@ -17,7 +17,7 @@ void fillVertical(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top,
 // The glow around a lit LED and the LED itself, over its socket.
 void drawLed(juce::Graphics& g, juce::Rectangle<float> led, float glowGrowth, float level)
 {
-    if (! (level > LedKeyboard::ledThreshold))
+    if (!(level > LedKeyboard::ledThreshold))
         return;
     g.setColour(col::amber.withAlpha(alphaByte(LedKeyboard::glowAlpha(level))));
     g.fillEllipse(led.expanded(glowGrowth));
@@ -43,7 +43,7 @@ float LedKeyboard::levelOf(int midiNote) const noexcept
 {
     if (midiNote < lowestNote || midiNote > highestNote)
         return 0.0f;
-    return engine->envLevelOut[(std::size_t) (midiNote - lowestNote)].load(std::memory_order_relaxed);
+    return engine->envLevelOut[(std::size_t)(midiNote - lowestNote)].load(std::memory_order_relaxed);
 }
 
 float LedKeyboard::glowAlpha(float level) noexcept
@@ -65,7 +65,7 @@ void LedKeyboard::drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rec
     fillVertical(g, face, whiteTop, whiteBottom);
     if (isDown || isOver)
     {
-        g.setColour(col::amber.withAlpha((juce::uint8) (isDown ? 0x47 : 0x1f)));
+        g.setColour(col::amber.withAlpha((juce::uint8)(isDown ? 0x47 : 0x1f)));
         g.fillRect(face);
     }
     g.setColour(keyLine);
@@ -98,7 +98,7 @@ void LedKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rec
     fillVertical(g, area, blackTop, blackBottom);
     if (isDown || isOver)
     {
-        g.setColour(col::amber.withAlpha((juce::uint8) (isDown ? 0x4c : 0x1f)));
+        g.setColour(col::amber.withAlpha((juce::uint8)(isDown ? 0x4c : 0x1f)));
         g.fillRect(area);
     }
     g.setColour(juce::Colours::white.withAlpha((juce::uint8) 0x14));

@@ -30,10 +30,10 @@ public:
     static float ledAlpha(float level) noexcept;
 
 protected:
-    void drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
-                       bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
-    void drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
-                       bool isOver, juce::Colour noteFillColour) override;
+    void drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                       juce::Colour lineColour, juce::Colour textColour) override;
+    void drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                       juce::Colour noteFillColour) override;
 
 private:
     const zt::Engine* engine;

@@ -7,8 +7,8 @@
 // is then torn down off the message thread.
 struct DIRuzeraLogo::Decoded
 {
-    const juce::Image image = juce::ImageFileFormat::loadFrom(ZTLogoData::studio_logo_png,
-                                                              (size_t) ZTLogoData::studio_logo_pngSize);
+    const juce::Image image =
+        juce::ImageFileFormat::loadFrom(ZTLogoData::studio_logo_png, (size_t) ZTLogoData::studio_logo_pngSize);
 };
 
 DIRuzeraLogo::DIRuzeraLogo() : image(decoded->image)
@@ -21,7 +21,7 @@ DIRuzeraLogo::~DIRuzeraLogo() = default;
 
 void DIRuzeraLogo::paint(juce::Graphics& g)
 {
-    if (! image.isValid())
+    if (!image.isValid())
         return;
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
     g.drawImageWithin(image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
@@ -29,7 +29,7 @@ void DIRuzeraLogo::paint(juce::Graphics& g)
 
 juce::Rectangle<int> DIRuzeraLogo::boundsInEditor(int editorWidth, int editorHeight) const
 {
-    if (! image.isValid())
+    if (!image.isValid())
         return {};
     const double height = heightFraction * editorWidth;
     const double width = image.getWidth() * height / image.getHeight();
@@ -39,7 +39,7 @@ juce::Rectangle<int> DIRuzeraLogo::boundsInEditor(int editorWidth, int editorHei
 
 void DIRuzeraLogo::placeInEditor(int editorWidth, int editorHeight)
 {
-    if (! image.isValid())
+    if (!image.isValid())
         return;
     setBounds(boundsInEditor(editorWidth, editorHeight));
     toFront(false);
@@ -47,7 +47,7 @@ void DIRuzeraLogo::placeInEditor(int editorWidth, int editorHeight)
 
 void DIRuzeraLogo::placeOver(juce::Rectangle<int> panelArea)
 {
-    if (! image.isValid())
+    if (!image.isValid())
         return;
     setBounds(boundsInEditor(panelArea.getWidth(), panelArea.getHeight()) + panelArea.getPosition());
     toFront(false);

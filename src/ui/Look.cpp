@@ -56,12 +56,11 @@ void Look::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int heig
 
     // Value arc: a bipolar parameter grows its arc from the top centre, any other from the start.
     const float valueAngle = rotaryStartAngle + sliderPos * sweep;
-    const float originAngle = slider.getMinimum() < 0.0 ? 0.5f * (rotaryStartAngle + rotaryEndAngle)
-                                                         : rotaryStartAngle;
+    const float originAngle = slider.getMinimum() < 0.0 ? 0.5f * (rotaryStartAngle + rotaryEndAngle) : rotaryStartAngle;
     juce::Path arc;
-    arc.addCentredArc(centre.x, centre.y, 0.78f * radius, 0.78f * radius, 0.0f,
-                      juce::jmin(valueAngle, originAngle), juce::jmax(valueAngle, originAngle), true);
-    g.setColour(col::amber.withAlpha((juce::uint8) (slider.isEnabled() ? 0xf2 : 0x4c)));
+    arc.addCentredArc(centre.x, centre.y, 0.78f * radius, 0.78f * radius, 0.0f, juce::jmin(valueAngle, originAngle),
+                      juce::jmax(valueAngle, originAngle), true);
+    g.setColour(col::amber.withAlpha((juce::uint8)(slider.isEnabled() ? 0xf2 : 0x4c)));
     g.strokePath(arc, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     // Cap, lit from above.
@@ -125,7 +124,7 @@ void Look::drawButtonBackground(juce::Graphics& g, juce::Button& button, const j
     g.setColour(col::edge.brighter(0.2f));
     g.drawRoundedRectangle(face, 3.0f, 1.0f);
 
-    if (! button.getClickingTogglesState())
+    if (!button.getClickingTogglesState())
         return;
 
     // A switch carries an LED at its left end.
@@ -154,7 +153,7 @@ void Look::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, boo
 
     g.setFont(labelFont(11.0f, true));
     // A selector without an LED (the A/B compare) shows its chosen button's text lit.
-    const bool chosen = button.getToggleState() && ! button.getClickingTogglesState();
+    const bool chosen = button.getToggleState() && !button.getClickingTogglesState();
     g.setColour(chosen ? col::amber : col::ink);
     g.drawText(button.getButtonText(), area, juce::Justification::centred, true);
 }

@@ -14,7 +14,7 @@ juce::Font labelFont(float height, bool bold)
 
 juce::uint8 alphaByte(float alpha) noexcept
 {
-    if (! (alpha > 0.0f))
+    if (!(alpha > 0.0f))
         return 0;
     if (alpha >= 1.0f)
         return 255;

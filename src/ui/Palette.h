@@ -10,14 +10,14 @@ namespace ui
 namespace col
 {
 inline const juce::Colour ground { 0xff13171cu }; // editor background, tooltip text
-inline const juce::Colour grid   { 0xff1a2027u }; // background grid lines of the panel
-inline const juce::Colour panel  { 0xff1d2229u }; // module faces, pop-up menu background
-inline const juce::Colour edge   { 0xff2c333cu }; // outlines, fader track, off-LED ring
-inline const juce::Colour ink    { 0xffe9e1cdu }; // normal text, knob pointer, fader thumb line
-inline const juce::Colour muted  { 0xff8d887bu }; // secondary text, scale ticks, combo arrow
-inline const juce::Colour amber  { 0xfff0a33au }; // values and active state: arcs, LEDs, trace
-inline const juce::Colour wire   { 0xff6f9bb3u }; // scope grid, slot labels, chain arrows, badges
-inline const juce::Colour cap    { 0xff2a2f36u }; // knob caps, fader thumbs, button faces
+inline const juce::Colour grid { 0xff1a2027u };   // background grid lines of the panel
+inline const juce::Colour panel { 0xff1d2229u };  // module faces, pop-up menu background
+inline const juce::Colour edge { 0xff2c333cu };   // outlines, fader track, off-LED ring
+inline const juce::Colour ink { 0xffe9e1cdu };    // normal text, knob pointer, fader thumb line
+inline const juce::Colour muted { 0xff8d887bu };  // secondary text, scale ticks, combo arrow
+inline const juce::Colour amber { 0xfff0a33au };  // values and active state: arcs, LEDs, trace
+inline const juce::Colour wire { 0xff6f9bb3u };   // scope grid, slot labels, chain arrows, badges
+inline const juce::Colour cap { 0xff2a2f36u };    // knob caps, fader thumbs, button faces
 } // namespace col
 
 // The editor's font: the platform's default typeface at `height`, bold or plain, with a little

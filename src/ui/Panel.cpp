@@ -8,8 +8,7 @@ namespace
 using Attachments = juce::AudioProcessorValueTreeState;
 }
 
-Panel::Panel(ZTProcessor& p)
-    : processor(p), scope(p.engine), keyboard(p.keyboardState, p.engine)
+Panel::Panel(ZTProcessor& p) : processor(p), scope(p.engine), keyboard(p.keyboardState, p.engine)
 {
     setLookAndFeel(&look);
     setBounds(0, 0, panel_layout::designWidth, panel_layout::designHeight);
@@ -47,7 +46,8 @@ void Panel::buildTitleBar()
 
     programBox.setBounds(bar.programBox);
     const auto& bank = zt::presets();
-    const auto categoryOf = [&bank](int i) { return i < (int) bank.size() ? juce::String(bank[(size_t) i].category) : juce::String(); };
+    const auto categoryOf = [&bank](int i)
+    { return i < (int) bank.size() ? juce::String(bank[(size_t) i].category) : juce::String(); };
     // In columns, each a run of whole categories, so the menu stays short enough for the screen.
     int rowsInColumn = 0;
     juce::String heading;
@@ -75,7 +75,8 @@ void Panel::buildTitleBar()
     programBox.addItem("Casuale", randomSoundId);
     lastProgram = processor.getCurrentProgram();
     programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);
-    programBox.onChange = [this] {
+    programBox.onChange = [this]
+    {
         const int id = programBox.getSelectedId();
         if (id == randomSoundId)
             drawRandomSound();
@@ -164,9 +165,7 @@ void Panel::buildModule(const panel_layout::Module& layout)
                 addLabel(arpInfo, {}, ui::labelFont(9.5f, true), ui::col::amber, c.bounds);
                 arpInfo.setJustificationType(juce::Justification::centredRight);
                 break;
-            case Kind::delayInfo:
-                addLabel(delayInfo, {}, ui::labelFont(10.0f, false), ui::col::amber, c.bounds);
-                break;
+            case Kind::delayInfo: addLabel(delayInfo, {}, ui::labelFont(10.0f, false), ui::col::amber, c.bounds); break;
         }
     }
 }
@@ -208,8 +207,9 @@ Panel::Combo& Panel::combo(const juce::String& id, const juce::String& label, ju
     auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.apvts.getParameter(id));
     jassert(choice != nullptr);
     // The arpeggiator's modes read with their accents here; hosts get the plain letters.
-    const auto& items = id == "arpMode" ? zt::Arpeggiator::modeDisplayNames()
-                                        : choice != nullptr ? choice->choices : juce::StringArray();
+    const auto& items = id == "arpMode"     ? zt::Arpeggiator::modeDisplayNames()
+                        : choice != nullptr ? choice->choices
+                                            : juce::StringArray();
     c.box = choiceBox(id, items, bounds.withHeight(24));
     if (label.isNotEmpty())
     {
@@ -245,7 +245,8 @@ void Panel::modSlot(const juce::String& sourceId, const juce::String& amountId, 
     slotLabels.emplace_back(name);
 
     Combo source;
-    source.box = choiceBox(sourceId, ZTProcessor::sourceNames(), { r.getX() + 54, r.getY() + 2, r.getWidth() - 88, 26 });
+    source.box =
+        choiceBox(sourceId, ZTProcessor::sourceNames(), { r.getX() + 54, r.getY() + 2, r.getWidth() - 88, 26 });
     source.attachment = std::make_unique<Attachments::ComboBoxAttachment>(processor.apvts, sourceId, *source.box);
     combos.push_back(std::move(source));
 
@@ -293,7 +294,8 @@ void Panel::finishSlider(juce::Slider& slider, const juce::String& id, double do
     if (const auto* row = zt::params::find(id.toStdString()))
     {
         slider.textFromValueFunction = [row](double raw) { return juce::String(zt::params::valueText(*row, raw)); };
-        slider.valueFromTextFunction = [row, &slider](const juce::String& text) {
+        slider.valueFromTextFunction = [row, &slider](const juce::String& text)
+        {
             const auto raw = zt::params::valueFromText(*row, text.toStdString());
             return raw ? *raw : slider.getValue();
         };
@@ -305,7 +307,7 @@ void Panel::finishSlider(juce::Slider& slider, const juce::String& id, double do
 }
 
 std::unique_ptr<ui::Learnable<juce::ComboBox>> Panel::choiceBox(const juce::String& id, const juce::StringArray& items,
-                                                                 juce::Rectangle<int> bounds)
+                                                                juce::Rectangle<int> bounds)
 {
     auto box = std::make_unique<ui::Learnable<juce::ComboBox>>();
     bindLearn(*box, id);
@@ -343,4 +345,3 @@ void Panel::bindLearn(Control& control, const juce::String& parameterId)
     control.onLearn = [this, index] { showLearnMenu(index); };
     boundControls.push_back({ &control, index });
 }
-

@@ -86,14 +86,20 @@ public:
     ui::EditHistory& getHistory() noexcept { return history; }
     juce::ShapeButton& getUndoButton() noexcept { return undoButton; }
     juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
-    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return slot == zt::CompareSlots::a ? slotAButton : slotBButton; }
+    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept
+    {
+        return slot == zt::CompareSlots::a ? slotAButton : slotBButton;
+    }
     juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
     // The program box's last item, after the factory sounds: a sound drawn at random.
     static constexpr int randomSoundId = 1000;
 
     // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
     void stepSound(int direction);
-    juce::TextButton& getStepButton(int direction) noexcept { return direction < 0 ? stepBackButton : stepForwardButton; }
+    juce::TextButton& getStepButton(int direction) noexcept
+    {
+        return direction < 0 ? stepBackButton : stepForwardButton;
+    }
     // A sound named `name` was just loaded from elsewhere on the panel (SUONI).
     void soundLoaded(const juce::String& name) { rememberLoadedSound(name); }
     // True when a parameter differs from the sound last loaded; the program box then shows "*".
@@ -112,7 +118,7 @@ public:
     // What one refresh found changed on the displays that follow the sound.
     struct DisplayRepaints
     {
-        int keys;  // keys whose LED is repainted
+        int keys; // keys whose LED is repainted
         bool scope;
     };
     DisplayRepaints refreshDisplays();
@@ -124,8 +130,8 @@ public:
 
     // --- MIDI learn menus. Each menu is built by one function and its choice carried out by
     // another (ui/LearnMenus.h), so a test reads a menu and picks an item without a screen.
-    using MenuPresenter = std::function<void(const juce::PopupMenu&, const juce::PopupMenu::Options&,
-                                             std::function<void(int)>)>;
+    using MenuPresenter =
+        std::function<void(const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>)>;
     // Replaces the framework's asynchronous popup: tests capture the menu and choose for the player.
     void setMenuPresenter(MenuPresenter presenter) { menuPresenter = std::move(presenter); }
     // Replaces the alert window that asks before every assignment is cleared.
@@ -179,7 +185,7 @@ private:
     // Shared set-up of every knob-like slider: value text, bubble and double-click value.
     void finishSlider(juce::Slider& slider, const juce::String& id, double doubleClickValue);
     std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
-                                                              juce::Rectangle<int> bounds);
+                                                             juce::Rectangle<int> bounds);
     double defaultValueOf(const juce::String& id) const;
     void addLabel(juce::Label& label, const juce::String& text, juce::Font font, juce::Colour colour,
                   juce::Rectangle<int> bounds);
@@ -188,8 +194,7 @@ private:
     template <class Control>
     void bindLearn(Control& control, const juce::String& parameterId);
     void rebuildControllerCache();
-    void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
-                     std::function<void(int)> chosen);
+    void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen);
     void repaintLearnHighlight(int parameterIndex);
     // Runs `clear` once the player has agreed to lose the assignments (at once when there are none).
     void confirmClearingAssignments(std::function<void()> clear);

@@ -48,8 +48,8 @@ enum class Kind
     knobRow,   // an effects row: knobs spread evenly across the module
     scope,
     keyboard,
-    arpInfo,   // arpeggiator tempo line
-    delayInfo  // tape-delay time line
+    arpInfo,  // arpeggiator tempo line
+    delayInfo // tape-delay time line
 };
 
 // One knob of an effects row; its x comes from the row's spacing. Every knob shows its value by
@@ -63,10 +63,10 @@ struct RowKnob
 struct Control
 {
     Kind kind;
-    const char* id = "";       // parameter identifier; the source selector of a modulation slot
-    const char* label = "";    // label or caption; empty for none
+    const char* id = "";    // parameter identifier; the source selector of a modulation slot
+    const char* label = ""; // label or caption; empty for none
     juce::Rectangle<int> bounds {};
-    const char* amountId = ""; // modulation slot: the amount parameter
+    const char* amountId = "";   // modulation slot: the amount parameter
     std::vector<RowKnob> row {}; // knob row: its knobs; bounds give y, knob width and height
 };
 

@@ -9,8 +9,7 @@ namespace
 constexpr juce::uint32 messageMs = 3000;
 }
 
-void Panel::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options,
-                        std::function<void(int)> chosen)
+void Panel::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen)
 {
     if (menuPresenter)
     {
@@ -19,10 +18,12 @@ void Panel::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& op
     }
     // The panel may be gone by the time the player chooses (the host closed the editor).
     juce::Component::SafePointer<Panel> self(this);
-    menu.showMenuAsync(options, [self, chosen = std::move(chosen)](int result) {
-        if (self != nullptr)
-            chosen(result);
-    });
+    menu.showMenuAsync(options,
+                       [self, chosen = std::move(chosen)](int result)
+                       {
+                           if (self != nullptr)
+                               chosen(result);
+                       });
 }
 
 void Panel::showLearnMenu(int parameterIndex)
@@ -44,9 +45,8 @@ void Panel::showLearnMenu(int parameterIndex)
         if (b.parameterIndex == parameterIndex && control == nullptr)
             control = b.control;
     presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),
-                [this, parameterIndex, wasLearnTarget](int result) {
-                    learnMenuChosen(parameterIndex, wasLearnTarget, result);
-                });
+                [this, parameterIndex, wasLearnTarget](int result)
+                { learnMenuChosen(parameterIndex, wasLearnTarget, result); });
 }
 
 void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
@@ -56,7 +56,8 @@ void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
         openValueField(parameterIndex);
         return;
     }
-    const auto carryOut = [this, parameterIndex, wasLearnTarget, result] {
+    const auto carryOut = [this, parameterIndex, wasLearnTarget, result]
+    {
         postMessage(ui::learn::applyLearnMenuResult(processor, parameterIndex, wasLearnTarget, result));
         refreshLearnInfo();
     };
@@ -75,7 +76,8 @@ void Panel::showControllerMenu()
 
 void Panel::controllerMenuChosen(int result)
 {
-    const auto carryOut = [this, result] {
+    const auto carryOut = [this, result]
+    {
         postMessage(ui::learn::applyControllerMenuResult(processor, result, quickMapWasRunning));
         refreshLearnInfo();
     };
@@ -88,18 +90,20 @@ void Panel::controllerMenuChosen(int result)
 void Panel::confirmClearingAssignments(std::function<void()> clear)
 {
     const auto question = ui::learn::clearAssignmentsQuestion(processor);
-    if (! question)
+    if (!question)
     {
         clear();
         return;
     }
     juce::Component::SafePointer<Panel> self(this);
-    ui::confirm(confirmPresenter, this, *question, [self, clear = std::move(clear)](bool yes) {
-        if (self != nullptr && yes)
-            clear();
-        else if (self != nullptr)
-            self->refreshLearnInfo();
-    });
+    ui::confirm(confirmPresenter, this, *question,
+                [self, clear = std::move(clear)](bool yes)
+                {
+                    if (self != nullptr && yes)
+                        clear();
+                    else if (self != nullptr)
+                        self->refreshLearnInfo();
+                });
 }
 
 void Panel::postMessage(const juce::String& text)

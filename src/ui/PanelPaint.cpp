@@ -5,10 +5,10 @@
 #include <cmath>
 
 #ifndef ZO_CREDIT_AUTHOR_1
- #define ZO_CREDIT_AUTHOR_1 "N. N."
+#define ZO_CREDIT_AUTHOR_1 "N. N."
 #endif
 #ifndef ZO_CREDIT_AUTHOR_2
- #define ZO_CREDIT_AUTHOR_2 "N. N."
+#define ZO_CREDIT_AUTHOR_2 "N. N."
 #endif
 
 namespace
@@ -29,8 +29,8 @@ void drawText(juce::Graphics& g, const juce::String& text, juce::Colour colour, 
 juce::String Panel::creditLine()
 {
     return juce::String("Modello dagli schemi KLM-62 ... KLM-77 (") + ZO_CREDIT_AUTHOR_1 + ", 1977)."
-           + " Sala ed effetti: aggiunti, assenti sullo strumento originale."
-           + " Effetti: algoritmi Airwindows di " + ZO_CREDIT_AUTHOR_2 + ", licenza MIT.";
+           + " Sala ed effetti: aggiunti, assenti sullo strumento originale." + " Effetti: algoritmi Airwindows di "
+           + ZO_CREDIT_AUTHOR_2 + ", licenza MIT.";
 }
 
 void Panel::paint(juce::Graphics& g)

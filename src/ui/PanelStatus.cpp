@@ -53,7 +53,8 @@ void Panel::refreshLearnInfo()
         repaint();
     }
 
-    const auto status = ui::learn::statusText(processor, target, juce::Time::getMillisecondCounter(), flashText, flashUntil);
+    const auto status =
+        ui::learn::statusText(processor, target, juce::Time::getMillisecondCounter(), flashText, flashUntil);
     setTextIfChanged(learnLabel, status.isNotEmpty() ? status : standingMessage());
 
     // The learn highlight pulses while a target is armed, and must vanish when it is not.
@@ -97,7 +98,6 @@ void Panel::rebuildControllerCache()
     }
 }
 
-
 //==============================================================================
 
 void Panel::timerCallback()
@@ -135,7 +135,7 @@ int Panel::refreshKeyLeds()
         // A key looks the same as long as its glow and its LED keep their opacity bytes.
         const float level = processor.engine.envLevelOut[(size_t) key].load(std::memory_order_relaxed);
         const auto lit = level > ui::LedKeyboard::ledThreshold;
-        const auto shown = (juce::uint16) (lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
+        const auto shown = (juce::uint16)(lit ? (ui::alphaByte(ui::LedKeyboard::glowAlpha(level)) << 8
                                                  | ui::alphaByte(ui::LedKeyboard::ledAlpha(level)))
                                               : 0);
         if (shown != shownLeds[(size_t) key])
@@ -183,7 +183,8 @@ void Panel::refreshArpeggiatorLine()
     const bool synced = processor.arpSyncShown.load();
     juce::String text;
     if (processor.isOn("arpOn"))
-        text = juce::String(synced ? "SYNC DAW  " : "LIBERO  ") + juce::String(processor.arpTempoShown.load(), 1) + " BPM";
+        text =
+            juce::String(synced ? "SYNC DAW  " : "LIBERO  ") + juce::String(processor.arpTempoShown.load(), 1) + " BPM";
     setTextIfChanged(arpInfo, text);
     // While the host sets the tempo, the free tempo knob has no effect.
     setAlphaIfChanged(arpTempoKnob, synced ? dimmedAlpha : 1.0f);
@@ -194,7 +195,8 @@ void Panel::refreshDelayLine()
     const bool sync = processor.isOn("fxDlySync");
     setAlphaIfChanged(delayTimeKnob, sync ? dimmedAlpha : 1.0f);
     setAlphaIfChanged(delayRateBox, sync ? 1.0f : dimmedAlpha);
-    setTextIfChanged(delayInfo, juce::String(sync ? "a tempo: " : "") + juce::String(zt::params::secondsText(processor.fxDelaySeconds.load())));
+    setTextIfChanged(delayInfo, juce::String(sync ? "a tempo: " : "")
+                                    + juce::String(zt::params::secondsText(processor.fxDelaySeconds.load())));
 }
 
 void Panel::refreshProgram()

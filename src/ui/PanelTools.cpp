@@ -21,7 +21,7 @@ juce::Path historyArrow(bool pointsLeft)
     juce::Path head;
     head.addTriangle(4.0f, 11.0f, 11.0f, 7.0f, 11.5f, 14.5f);
     arrow.addPath(head);
-    if (! pointsLeft)
+    if (!pointsLeft)
         arrow.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f, 14.0f, 0.0f));
     return arrow;
 }
@@ -43,7 +43,8 @@ void Panel::buildHistoryButtons()
         button->onClick = [this, undo] { undoOrRedo(undo); };
         addAndMakeVisible(*button);
     }
-    history.onChange = [this] {
+    history.onChange = [this]
+    {
         refreshHistoryButtons();
         refreshCompareButtons();
     };
@@ -56,7 +57,8 @@ void Panel::buildHistoryButtons()
 void Panel::refreshHistoryButtons()
 {
     // Dimmed when there is nothing to take back or do again; the tooltip names the step.
-    auto show = [](juce::ShapeButton& button, bool possible, const juce::String& tip) {
+    auto show = [](juce::ShapeButton& button, bool possible, const juce::String& tip)
+    {
         const auto colour = possible ? ui::col::ink : ui::col::muted.withAlpha((juce::uint8) 0x60);
         button.setColours(colour, possible ? ui::col::amber : colour, ui::col::amber);
         button.setEnabled(possible);
@@ -68,7 +70,8 @@ void Panel::refreshHistoryButtons()
     show(undoButton, undoName.isNotEmpty() || history.canUndo(),
          (undoName.isNotEmpty() ? "Annulla: " + undoName : juce::String("Niente da annullare")) + " (Ctrl+Z)");
     show(redoButton, redoName.isNotEmpty() || history.canRedo(),
-         (redoName.isNotEmpty() ? "Ripeti: " + redoName : juce::String("Niente da ripetere")) + " (Ctrl+Shift+Z o Ctrl+Y)");
+         (redoName.isNotEmpty() ? "Ripeti: " + redoName : juce::String("Niente da ripetere"))
+             + " (Ctrl+Shift+Z o Ctrl+Y)");
 }
 
 void Panel::undoOrRedo(bool undo)
@@ -85,7 +88,8 @@ bool Panel::keyPressed(const juce::KeyPress& key)
         undoOrRedo(true);
         return true;
     }
-    if (key == juce::KeyPress('z', command | juce::ModifierKeys::shiftModifier, 0) || key == juce::KeyPress('y', command, 0))
+    if (key == juce::KeyPress('z', command | juce::ModifierKeys::shiftModifier, 0)
+        || key == juce::KeyPress('y', command, 0))
     {
         undoOrRedo(false);
         return true;
@@ -154,17 +158,16 @@ void Panel::buildTemperamentTitle(const Module& temperament)
     // Over the module's header strip, where the panel paints the title.
     temperamentTitle = std::make_unique<ui::TemperamentTitle>(processor.apvts, temperament.title);
     temperamentTitle->setBounds(temperament.bounds.withHeight(26));
-    temperamentTitle->presentMenu = [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                           std::function<void(int)> chosen) {
-        presentMenu(menu, options, std::move(chosen));
-    };
-    temperamentTitle->postMessage = [this](const juce::String& text) {
+    temperamentTitle->presentMenu =
+        [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen)
+    { presentMenu(menu, options, std::move(chosen)); };
+    temperamentTitle->postMessage = [this](const juce::String& text)
+    {
         postMessage(text);
         refreshLearnInfo();
     };
-    temperamentTitle->asOneEdit = [this](const juce::String& name, const std::function<void()>& change) {
-        history.recordAsOneStep(name, change);
-    };
+    temperamentTitle->asOneEdit = [this](const juce::String& name, const std::function<void()>& change)
+    { history.recordAsOneStep(name, change); };
     addAndMakeVisible(*temperamentTitle);
 }
 
@@ -189,7 +192,8 @@ void Panel::openValueField(int parameterIndex)
                           "Invio conferma, Esc annulla");
     valueField.setText(slider->getTextFromValue(slider->getValue()), false);
     valueField.selectAll();
-    valueField.onReturnKey = [this, parameterIndex] {
+    valueField.onReturnKey = [this, parameterIndex]
+    {
         applyTypedValue(parameterIndex, valueField.getText());
         valueField.setVisible(false);
     };
@@ -208,7 +212,7 @@ bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
         return false;
     auto* parameter = processor.learnableParams[(size_t) parameterIndex];
     const auto value = zt::params::valueFromText(*sliderRows.at(slider), text.toStdString());
-    if (! value)
+    if (!value)
     {
         postMessage("Valore non riconosciuto: " + text.trim());
         refreshLearnInfo();
@@ -216,15 +220,17 @@ bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
     }
     const auto range = parameter->getNormalisableRange();
     const double held = juce::jlimit((double) range.start, (double) range.end, *value);
-    history.recordAsOneStep(parameter->getName(64), [parameter, held] {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1((float) held));
-        parameter->endChangeGesture();
-    });
+    history.recordAsOneStep(parameter->getName(64),
+                            [parameter, held]
+                            {
+                                parameter->beginChangeGesture();
+                                parameter->setValueNotifyingHost(parameter->convertTo0to1((float) held));
+                                parameter->endChangeGesture();
+                            });
     const auto shown = slider->getTextFromValue(slider->getValue());
     const bool clamped = std::abs(held - *value) > 0.0;
     postMessage(clamped ? "Fuori scala: " + parameter->getName(64) + " portato a " + shown
-                               : parameter->getName(64) + ": " + shown);
+                        : parameter->getName(64) + ": " + shown);
     refreshLearnInfo();
     return true;
 }
@@ -249,13 +255,15 @@ void Panel::stepSound(int direction)
     const auto step = ui::stepFrom(processor.getNumPrograms(), ztpresets::soundNames("ZO-3100"),
                                    processor.getCurrentProgram(), processor.getSoundName(), direction);
     const auto name = step.userSound ? step.name : processor.getProgramName(step.program);
-    history.recordAsOneStep("Suono " + name, [this, &step] {
-        // A program change forgets the user sound by itself.
-        if (! step.userSound)
-            processor.setCurrentProgram(step.program);
-        else if (ztpresets::load(processor, "ZO-3100", step.name))
-            processor.setSoundName(step.name);
-    });
+    history.recordAsOneStep("Suono " + name,
+                            [this, &step]
+                            {
+                                // A program change forgets the user sound by itself.
+                                if (!step.userSound)
+                                    processor.setCurrentProgram(step.program);
+                                else if (ztpresets::load(processor, "ZO-3100", step.name))
+                                    processor.setSoundName(step.name);
+                            });
     lastProgram = processor.getCurrentProgram();
     rememberLoadedSound(name);
     postMessage("Suono: " + name);
@@ -264,10 +272,12 @@ void Panel::stepSound(int direction)
 
 void Panel::drawRandomSound()
 {
-    history.recordAsOneStep("Casuale", [this] {
-        juce::Random random;
-        zt::drawRandomSound(processor, random);
-    });
+    history.recordAsOneStep("Casuale",
+                            [this]
+                            {
+                                juce::Random random;
+                                zt::drawRandomSound(processor, random);
+                            });
     // Not the item's own text, which would choose the item again.
     rememberLoadedSound("Suono casuale");
     postMessage("Suono casuale, nei limiti dei suoni di fabbrica");

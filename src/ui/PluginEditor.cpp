@@ -18,11 +18,11 @@ ZTEditor::ZTEditor(ZTProcessor& p) : AudioProcessorEditor(p), mainPanel(p)
     soundsButton = std::make_unique<ztpresets::Button>(p, "ZO-3100");
     soundsButton->dockTo(mainPanel.getProgramBox(), 80);
     // SUONI carries the panel's mark of a sound changed since it was loaded.
-    mainPanel.onModifiedChanged = [this](bool modified) { soundsButton->setButtonText(modified ? "SUONI *" : "SUONI"); };
+    mainPanel.onModifiedChanged = [this](bool modified)
+    { soundsButton->setButtonText(modified ? "SUONI *" : "SUONI"); };
     // A sound loaded from SUONI is one undo step, and the sound the "*" then compares with.
-    soundsButton->loadAsOneStep = [this](const juce::String& name, const std::function<void()>& load) {
-        mainPanel.getHistory().recordAsOneStep("Suono " + name, load);
-    };
+    soundsButton->loadAsOneStep = [this](const juce::String& name, const std::function<void()>& load)
+    { mainPanel.getHistory().recordAsOneStep("Suono " + name, load); };
     soundsButton->onSoundLoaded = [this, &p] { mainPanel.soundLoaded(p.getSoundName()); };
 }
 

@@ -23,22 +23,17 @@ std::vector<std::string> moduleParameters(const panel_layout::Module& module)
                 for (const auto& knob : control.row)
                     ids.emplace_back(knob.id);
                 break;
-            case Kind::modSlot:
-                ids.emplace_back(control.amountId);
-                break;
+            case Kind::modSlot: ids.emplace_back(control.amountId); break;
             case Kind::scope:
             case Kind::keyboard:
             case Kind::arpInfo:
-            case Kind::delayInfo:
-                break;
+            case Kind::delayInfo: break;
             case Kind::knob:
             case Kind::smallKnob:
             case Kind::combo:
             case Kind::toggle:
             case Kind::effectOn:
-            case Kind::fader:
-                ids.emplace_back(control.id);
-                break;
+            case Kind::fader: ids.emplace_back(control.id); break;
         }
     }
     return ids;
@@ -49,7 +44,8 @@ std::vector<Page> build()
     std::vector<Page> result;
     Page open;
     int openCount = 0, openChain = -1;
-    const auto flush = [&] {
+    const auto flush = [&]
+    {
         if (openCount > 0)
             result.push_back(open);
         open = {};

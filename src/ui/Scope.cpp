@@ -62,7 +62,8 @@ void Scope::paint(juce::Graphics& g)
             trace.lineTo(x, y);
     }
 
-    const auto stroke = [&](float width, juce::Colour colour) {
+    const auto stroke = [&](float width, juce::Colour colour)
+    {
         g.setColour(colour);
         g.strokePath(trace, juce::PathStrokeType(width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     };

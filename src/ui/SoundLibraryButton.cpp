@@ -105,7 +105,8 @@ void Button::showMenu()
     juce::Component::SafePointer<Button> safe(this);
     buildMenu(current, names)
         .showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMaximumNumColumns(3),
-                       [safe, names, current](int result) {
+                       [safe, names, current](int result)
+                       {
                            if (auto* button = safe.getComponent())
                                button->handleMenuResult(result, names, current);
                        });
@@ -114,16 +115,16 @@ void Button::showMenu()
 ui::Question Button::overwriteQuestion(const juce::String& name)
 {
     return { "Sovrascrivi suono",
-             "Il suono salvato " + quoted(name) + " viene sostituito dal suono attuale: la versione salvata "
-                 "finora va persa.",
+             "Il suono salvato " + quoted(name)
+                 + " viene sostituito dal suono attuale: la versione salvata "
+                   "finora va persa.",
              "SOVRASCRIVI" };
 }
 
 ui::Question Button::deleteQuestion(const juce::String& name)
 {
     return { "Elimina suono",
-             "Il suono salvato " + quoted(name) + " viene tolto dalla libreria e spostato nel cestino.",
-             "ELIMINA" };
+             "Il suono salvato " + quoted(name) + " viene tolto dalla libreria e spostato nel cestino.", "ELIMINA" };
 }
 
 void Button::handleMenuResult(int result, const juce::StringArray& names, const juce::String& current)
@@ -131,27 +132,29 @@ void Button::handleMenuResult(int result, const juce::StringArray& names, const 
     juce::Component::SafePointer<Button> safe(this);
     switch (result)
     {
-        case saveAsNewItem:
-            askName(current);
-            return;
+        case saveAsNewItem: askName(current); return;
         case overwriteItem:
-            ui::confirm(confirmPresenter, this, overwriteQuestion(current), [safe, current](bool yes) {
-                if (auto* button = safe.getComponent(); button != nullptr && yes)
-                    save(button->processor, button->productName, current);
-            });
+            ui::confirm(confirmPresenter, this, overwriteQuestion(current),
+                        [safe, current](bool yes)
+                        {
+                            if (auto* button = safe.getComponent(); button != nullptr && yes)
+                                save(button->processor, button->productName, current);
+                        });
             return;
         case deleteItem:
-            ui::confirm(confirmPresenter, this, deleteQuestion(current), [safe, current](bool yes) {
-                auto* button = safe.getComponent();
-                if (button == nullptr || ! yes)
-                    return;
-                const auto file = soundFile(button->productName, current);
-                if (file.existsAsFile())
-                    moveToTrash(file);
-                // Only the name of the sound that was deleted: the player may have moved on.
-                if (button->processor.getSoundName() == current)
-                    button->processor.setSoundName({});
-            });
+            ui::confirm(confirmPresenter, this, deleteQuestion(current),
+                        [safe, current](bool yes)
+                        {
+                            auto* button = safe.getComponent();
+                            if (button == nullptr || !yes)
+                                return;
+                            const auto file = soundFile(button->productName, current);
+                            if (file.existsAsFile())
+                                moveToTrash(file);
+                            // Only the name of the sound that was deleted: the player may have moved on.
+                            if (button->processor.getSoundName() == current)
+                                button->processor.setSoundName({});
+                        });
             return;
         case openFolderItem:
         {
@@ -160,8 +163,7 @@ void Button::handleMenuResult(int result, const juce::StringArray& names, const 
             openFolder(folder);
             return;
         }
-        default:
-            break;
+        default: break;
     }
 
     const int index = result - firstSoundItem;
@@ -205,7 +207,8 @@ void Button::askName(const juce::String& initial, const juce::String& problem)
     auto* field = nameDialog->getTextEditor("name");
     // The player sees the name the sound will be filed under while typing it; the word on a
     // refused name goes once a new one is being typed.
-    field->onTextChange = [this, field] {
+    field->onTextChange = [this, field]
+    {
         if (nameDialog != nullptr)
         {
             promptText = promptMessage(field->getText(), {});
@@ -215,10 +218,14 @@ void Button::askName(const juce::String& initial, const juce::String& problem)
 
     // Only this prompt's own answer counts: one it replaced may still report its end.
     juce::Component::SafePointer<Button> safe(this);
-    nameDialog->enterModalState(true, juce::ModalCallbackFunction::create([safe, dialog = nameDialog.get()](int result) {
-                                    if (auto* button = safe.getComponent(); button != nullptr && button->nameDialog.get() == dialog)
-                                        button->nameDialogFinished(result);
-                                }),
+    nameDialog->enterModalState(true,
+                                juce::ModalCallbackFunction::create(
+                                    [safe, dialog = nameDialog.get()](int result)
+                                    {
+                                        if (auto* button = safe.getComponent();
+                                            button != nullptr && button->nameDialog.get() == dialog)
+                                            button->nameDialogFinished(result);
+                                    }),
                                 false);
     // Typing goes into the name at once, replacing the suggested one.
     field->grabKeyboardFocus();
@@ -241,14 +248,16 @@ void Button::nameDialogFinished(int result)
     // The prompt is still inside its own callback: it goes once that has returned. A prompt
     // opened meanwhile is not touched.
     juce::Component::SafePointer<Button> safe(this);
-    juce::MessageManager::callAsync([safe, dialog = nameDialog.get(), name, problem] {
-        auto* button = safe.getComponent();
-        if (button == nullptr || button->nameDialog.get() != dialog)
-            return;
-        button->nameDialog.reset();
-        if (problem.isNotEmpty())
-            button->askName(name, problem);
-    });
+    juce::MessageManager::callAsync(
+        [safe, dialog = nameDialog.get(), name, problem]
+        {
+            auto* button = safe.getComponent();
+            if (button == nullptr || button->nameDialog.get() != dialog)
+                return;
+            button->nameDialog.reset();
+            if (problem.isNotEmpty())
+                button->askName(name, problem);
+        });
 
     if (result == 1 && fileName.isNotEmpty() && save(processor, productName, name))
         processor.setSoundName(fileName);

@@ -10,7 +10,8 @@ SoundStep stepFrom(int factoryCount, const juce::StringArray& userSounds, int cu
     if (count <= 0)
         return {};
     const int userIndex = currentUserSound.isEmpty() ? -1 : userSounds.indexOf(currentUserSound);
-    const int here = userIndex >= 0 ? factoryCount + userIndex : juce::jlimit(0, juce::jmax(0, factoryCount - 1), currentProgram);
+    const int here =
+        userIndex >= 0 ? factoryCount + userIndex : juce::jlimit(0, juce::jmax(0, factoryCount - 1), currentProgram);
     const int next = ((here + direction) % count + count) % count;
     if (next < factoryCount)
         return { false, next, {} };

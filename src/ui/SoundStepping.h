@@ -10,8 +10,8 @@ namespace ui
 struct SoundStep
 {
     bool userSound = false;
-    int program = 0;    // the factory program, when not a user sound
-    juce::String name;  // the user sound's file name, when one
+    int program = 0;   // the factory program, when not a user sound
+    juce::String name; // the user sound's file name, when one
 };
 
 // The sound `direction` (+1 or -1) steps away from the current one. The current one is the user

@@ -8,25 +8,26 @@ namespace ui
 
 namespace
 {
-    namespace tm = zt::temperament;
+namespace tm = zt::temperament;
 
-    // Trims read back from their float parameters match a table to far better than this.
-    constexpr double sameTuningCents = 0.01;
-    // Where the title text starts inside the module's header, as the panel paints it.
-    constexpr int titleInset = 10;
+// Trims read back from their float parameters match a table to far better than this.
+constexpr double sameTuningCents = 0.01;
+// Where the title text starts inside the module's header, as the panel paints it.
+constexpr int titleInset = 10;
 
-    juce::String rootName(int pitchClass) { return tm::pitchClassName(pitchClass); }
+juce::String rootName(int pitchClass)
+{
+    return tm::pitchClassName(pitchClass);
+}
 } // namespace
 
 TemperamentTitle::TemperamentTitle(juce::AudioProcessorValueTreeState& p, const juce::String& moduleTitle)
-    : parameters(p), title(moduleTitle),
-      lastFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory))
+    : parameters(p), title(moduleTitle), lastFolder(juce::File::getSpecialLocation(juce::File::userDocumentsDirectory))
 {
     setTooltip("Temperamenti storici per i 12 master, su una tonica a scelta; file Scala da importare o esportare");
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    askForFile = [this](bool saving, std::function<void(const juce::File&)> chosen) {
-        askWithChooser(saving, std::move(chosen));
-    };
+    askForFile = [this](bool saving, std::function<void(const juce::File&)> chosen)
+    { askWithChooser(saving, std::move(chosen)); };
 }
 
 TemperamentTitle::~TemperamentTitle() = default;
@@ -55,7 +56,8 @@ void TemperamentTitle::showMenu()
 {
     auto options = juce::PopupMenu::Options().withTargetComponent(this);
     juce::Component::SafePointer<TemperamentTitle> self(this);
-    auto chosen = [self](int result) {
+    auto chosen = [self](int result)
+    {
         if (self != nullptr)
             self->menuChosen(result);
     };
@@ -87,14 +89,16 @@ void TemperamentTitle::menuChosen(int result)
     {
         const bool saving = result == exportScala;
         juce::Component::SafePointer<TemperamentTitle> self(this);
-        askForFile(saving, [self, saving](const juce::File& file) {
-            if (self == nullptr)
-                return;
-            if (saving)
-                self->exportTo(file);
-            else
-                self->importFrom(file);
-        });
+        askForFile(saving,
+                   [self, saving](const juce::File& file)
+                   {
+                       if (self == nullptr)
+                           return;
+                       if (saving)
+                           self->exportTo(file);
+                       else
+                           self->importFrom(file);
+                   });
     }
 }
 
@@ -102,7 +106,7 @@ void TemperamentTitle::importFrom(const juce::File& scale)
 {
     lastFolder = scale.getParentDirectory();
     const auto imported = zt::importScala(scale, tm::Language::italian);
-    if (! imported.tuning)
+    if (!imported.tuning)
     {
         say("Non importato: " + imported.problem);
         return;
@@ -154,17 +158,20 @@ void TemperamentTitle::say(const juce::String& text) const
 
 void TemperamentTitle::askWithChooser(bool saving, std::function<void(const juce::File&)> chosen)
 {
-    chooser = std::make_unique<juce::FileChooser>(saving ? "Esporta file Scala" : "Importa file Scala",
-                                                  saving ? lastFolder.getChildFile("temperamento.scl") : lastFolder,
-                                                  "*.scl");
-    const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
-                      | (saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                                : juce::FileBrowserComponent::openMode);
-    chooser->launchAsync(chooserFlags, [chosen = std::move(chosen)](const juce::FileChooser& c) {
-        const auto file = c.getResult();
-        if (file != juce::File())
-            chosen(file);
-    });
+    chooser =
+        std::make_unique<juce::FileChooser>(saving ? "Esporta file Scala" : "Importa file Scala",
+                                            saving ? lastFolder.getChildFile("temperamento.scl") : lastFolder, "*.scl");
+    const int chooserFlags =
+        juce::FileBrowserComponent::canSelectFiles
+        | (saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                  : juce::FileBrowserComponent::openMode);
+    chooser->launchAsync(chooserFlags,
+                         [chosen = std::move(chosen)](const juce::FileChooser& c)
+                         {
+                             const auto file = c.getResult();
+                             if (file != juce::File())
+                                 chosen(file);
+                         });
 }
 
 void TemperamentTitle::paint(juce::Graphics& g)

@@ -19,14 +19,14 @@ class TemperamentTitle : public juce::Component, public juce::SettableTooltipCli
 public:
     enum Item
     {
-        firstBuiltin = 1,  // + index in temperament::builtins()
-        firstRoot = 101,   // + pitch class
+        firstBuiltin = 1, // + index in temperament::builtins()
+        firstRoot = 101,  // + pitch class
         importScala = 201,
         exportScala = 202,
     };
 
-    using MenuPresenter = std::function<void(const juce::PopupMenu&, const juce::PopupMenu::Options&,
-                                             std::function<void(int)>)>;
+    using MenuPresenter =
+        std::function<void(const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>)>;
     // Asks for a file (to save to when `saving`) and calls back with it; never with no file.
     using FileAsker = std::function<void(bool saving, std::function<void(const juce::File&)>)>;
     using EditStep = std::function<void(const juce::String& name, const std::function<void()>& change)>;

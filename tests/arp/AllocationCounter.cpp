@@ -105,68 +105,68 @@ std::atomic<MutexFunction> originalTryLock { nullptr };
 // above calls malloc too, so a `new` counts twice; any count above zero is a fault all the same.)
 extern "C"
 {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
+    void __libc_free(void*);
 
-void* malloc(std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_malloc(size);
-}
+    void* malloc(std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
 
-void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
+    void* calloc(std::size_t count, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
 
-void* realloc(void* p, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_realloc(p, size);
-}
+    void* realloc(void* p, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc(p, size);
+    }
 
-void* memalign(std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    void* memalign(std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
 
-int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
-{
-    noteAllocation();
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return 22; // EINVAL
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr)
-        return 12; // ENOMEM
-    *result = p;
-    return 0;
-}
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return 22; // EINVAL
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+        *result = p;
+        return 0;
+    }
 
-void free(void* p) noexcept
-{
-    __libc_free(p);
-}
+    void free(void* p) noexcept
+    {
+        __libc_free(p);
+    }
 
-int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
-{
-    return forward(originalLock, "pthread_mutex_lock", mutex);
-}
+    int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
+    {
+        return forward(originalLock, "pthread_mutex_lock", mutex);
+    }
 
-int pthread_mutex_trylock(pthread_mutex_t* mutex) noexcept
-{
-    return forward(originalTryLock, "pthread_mutex_trylock", mutex);
-}
+    int pthread_mutex_trylock(pthread_mutex_t* mutex) noexcept
+    {
+        return forward(originalTryLock, "pthread_mutex_trylock", mutex);
+    }
 }
 #endif
 

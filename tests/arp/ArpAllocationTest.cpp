@@ -36,7 +36,8 @@ TEST(ArpAllocation, BlocksAllocateNothingOncePrepared)
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
     int emitted = 0;
-    auto runBlock = [&](int index) {
+    auto runBlock = [&](int index)
+    {
         midi.clear();
         midi.addEvents(script[(size_t) (index % 8)], 0, -1, 0);
         arp.process(midi, blockSize, settings, true, false, 240.0, false, 0.0);

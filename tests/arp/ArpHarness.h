@@ -55,7 +55,7 @@ public:
     Arpeggiator arp;
     ArpSettings settings;
     ScriptedHost host;
-    std::vector<ArpEvent> events; // emitted note messages in output order
+    std::vector<ArpEvent> events;      // emitted note messages in output order
     std::vector<ArpEvent> blockEvents; // those of the last block, positions relative to it
     std::vector<std::pair<int64_t, juce::MidiMessage>> otherMessages; // non-note output
     int64_t now = 0;

@@ -71,8 +71,9 @@ TEST(ArpPattern, EachModePlaysItsOrder)
 TEST(ArpPattern, ChordModeSendsTheWholeChordEachStepClimbingOctaves)
 {
     const auto h = playChord({ 64, 60, 67 }, chord, 3, 5);
-    const std::vector<std::vector<int>> expected { { 60, 64, 67 }, { 72, 76, 79 }, { 84, 88, 91 }, { 60, 64, 67 },
-                                                   { 72, 76, 79 } };
+    const std::vector<std::vector<int>> expected {
+        { 60, 64, 67 }, { 72, 76, 79 }, { 84, 88, 91 }, { 60, 64, 67 }, { 72, 76, 79 }
+    };
     EXPECT_EQ(h.onChords(), expected);
 }
 

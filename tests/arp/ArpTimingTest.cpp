@@ -96,7 +96,7 @@ TEST(ArpTiming, GateIsClampedToItsRange)
         float gate;
         int64_t length; // samples from note-on to note-off, 6000 per step
     };
-    const Case cases[] = { { 0.0f, 300 }, { 0.03f, 300 }, { 0.05f, 300 }, { 0.5f, 3000 },
+    const Case cases[] = { { 0.0f, 300 },   { 0.03f, 300 }, { 0.05f, 300 }, { 0.5f, 3000 },
                            { 0.98f, 5880 }, { 1.0f, 5880 }, { 2.0f, 5880 } };
     for (const auto& c : cases)
     {
@@ -136,7 +136,7 @@ TEST(ArpTiming, NoteReleasedBeforeItsGateEndsStillEndsOnTimeAfterARestart)
     h.settings.gate = 0.9f; // 5400 samples
     h.press(0, 60);
     h.release(7000, 60); // the step at 6000 sounds until about 11400
-    h.press(9000, 64); // next block, pool empty: restart at 9000
+    h.press(9000, 64);   // next block, pool empty: restart at 9000
     h.runUntil(20000, 1000);
 
     expectOffNear(h.offAfter(60, 6000), 11400);
@@ -148,7 +148,8 @@ TEST(ArpTiming, BlockSizeDoesNotMoveAnyEvent)
     // A busy script: a chord over two octaves with swing, notes leaving and joining, at a gate
     // whose ends fall between samples, so that no event sits on a rounding edge. (The pool never
     // empties: a restart happens on a block's first note, which does depend on the blocks.)
-    auto runWith = [](int blockSize) {
+    auto runWith = [](int blockSize)
+    {
         auto h = freeAt120();
         h.settings.octaves = 2;
         h.settings.swing = 0.4f;

@@ -63,7 +63,7 @@ void pollDisplay(const ZTProcessor& proc, const std::atomic<bool>& stop, std::at
             sink += level.load(std::memory_order_relaxed);
         const auto& table = proc.controllerTable;
         sink += table.mapGeneration.load() + table.learnTarget.load() + table.quickMapStep.load()
-              + table.quickMapLength.load();
+                + table.quickMapLength.load();
         for (const auto& used : table.quickMapUsed)
             sink += used.load();
         for (const auto& entry : table.ccMap)
@@ -84,7 +84,8 @@ TEST(Concurrency, MessageThreadWorkWhileBlocksPlayAndTheDisplayPolls)
 
     juce::MemoryBlock savedState;
     proc.getStateInformation(savedState);
-    const auto savedMappings = [&] {
+    const auto savedMappings = [&]
+    {
         proc.applyGeneralMidiMap();
         auto tree = proc.mappingsToTree();
         proc.clearMappings();
@@ -108,12 +109,20 @@ TEST(Concurrency, MessageThreadWorkWhileBlocksPlayAndTheDisplayPolls)
             case 0: params[random.nextInt(params.size())]->setValueNotifyingHost(random.nextFloat()); break;
             case 1: proc.armLearn(random.nextInt((int) proc.learnableParams.size())); break;
             case 2: proc.cancelLearn(); break;
-            case 3: proc.startSequence(random.nextBool() ? zt::ControllerTable::quickMapKnobs()
-                                                         : zt::ControllerTable::quickMapFaders()); break;
+            case 3:
+                proc.startSequence(random.nextBool() ? zt::ControllerTable::quickMapKnobs()
+                                                     : zt::ControllerTable::quickMapFaders());
+                break;
             case 4: proc.stopQuickMap(); break;
             case 5: proc.applyGeneralMidiMap(); break;
-            case 6: proc.clearMappings(); proc.mappingsFromTree(savedMappings); break;
-            case 7: proc.loadDefaultMappings(); proc.removeMapping(random.nextInt((int) proc.learnableParams.size())); break;
+            case 6:
+                proc.clearMappings();
+                proc.mappingsFromTree(savedMappings);
+                break;
+            case 7:
+                proc.loadDefaultMappings();
+                proc.removeMapping(random.nextInt((int) proc.learnableParams.size()));
+                break;
             case 8: proc.setCurrentProgram(random.nextInt(proc.getNumPrograms())); break;
             case 9:
             {
@@ -154,17 +163,19 @@ TEST(Concurrency, QuickMapRestartedWhileTheAudioThreadCaptures)
     ZTProcessor proc;
     proc.prepareToPlay(48000.0, 64);
     std::atomic<bool> stop { false };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 64);
-        juce::MidiBuffer midi;
-        for (int b = 0; !stop.load(); ++b)
+    std::thread audio(
+        [&]
         {
-            midi.clear();
-            for (int i = 0; i < 16; ++i) // sixteen new controllers: every one captures a step
-                midi.addEvent(juce::MidiMessage::controllerEvent(1 + (b + i) % 16, (b * 16 + i) % 120, 64), i);
-            proc.processBlock(buffer, midi);
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 64);
+            juce::MidiBuffer midi;
+            for (int b = 0; !stop.load(); ++b)
+            {
+                midi.clear();
+                for (int i = 0; i < 16; ++i) // sixteen new controllers: every one captures a step
+                    midi.addEvent(juce::MidiMessage::controllerEvent(1 + (b + i) % 16, (b * 16 + i) % 120, 64), i);
+                proc.processBlock(buffer, midi);
+            }
+        });
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondsToRun() / 3.0);
     for (int n = 0; std::chrono::steady_clock::now() < end; ++n)
         proc.startSequence(n % 2 == 0 ? zt::ControllerTable::quickMapKnobs() : zt::ControllerTable::quickMapFaders());

@@ -51,8 +51,7 @@ struct RefCommon
     std::vector<RefLine> ap, lines;
     std::array<double, 8> damp {};
 
-    RefCommon(double rate, const EngineSettings& settings)
-        : sr(rate), s(settings), pre(std::lround(0.022 * rate) + 1)
+    RefCommon(double rate, const EngineSettings& settings) : sr(rate), s(settings), pre(std::lround(0.022 * rate) + 1)
     {
         const double w = 2.0 * pi * 48.0 / sr, alpha = std::sin(w) / 1.414, a0 = 1.0 + alpha;
         b0 = b2 = (1.0 + std::cos(w)) / 2.0 / a0;
@@ -217,7 +216,8 @@ TEST(CommonSectionReference, EveryStageFollowsItsLaw)
         double sr;
         bool stereo;
     };
-    for (const Case c : { Case { "48 kHz, mono ensemble", 48000.0, false }, Case { "44.1 kHz, stereo ensemble", 44100.0, true } })
+    for (const Case c :
+         { Case { "48 kHz, mono ensemble", 48000.0, false }, Case { "44.1 kHz, stereo ensemble", 44100.0, true } })
     {
         EngineSettings s;
         s.r1f = 0.3f;
@@ -258,7 +258,8 @@ TEST(CommonSectionReference, EveryStageFollowsItsLaw)
                 section.updateResonators(s, m);
                 ref.update(m);
             }
-            const double in = (0.6 + 2.0 * t / 0.3) * (std::sin(2.0 * pi * 220.0 * t) + 0.6 * std::sin(2.0 * pi * 1375.0 * t));
+            const double in =
+                (0.6 + 2.0 * t / 0.3) * (std::sin(2.0 * pi * 220.0 * t) + 0.6 * std::sin(2.0 * pi * 1375.0 * t));
             const double amGain = 0.85 + 0.1 * std::sin(2.0 * pi * 5.0 * t);
             const double vcaGain = 1.3;
             float l, r;

@@ -21,9 +21,8 @@ TEST(Resonators, GlideUpFastDownSlowAndStartWithoutGlide)
     EXPECT_NEAR(engine->commonSection().resonatorFrequency(0), resonatorTargetHz(0.35f), 1e-9);
     EXPECT_NEAR(engine->commonSection().resonatorFrequency(2), resonatorTargetHz(0.75f), 1e-9);
 
-    auto octavesAway = [&](float knob) {
-        return std::abs(std::log2(engine->commonSection().resonatorFrequency(0) / resonatorTargetHz(knob)));
-    };
+    auto octavesAway = [&](float knob)
+    { return std::abs(std::log2(engine->commonSection().resonatorFrequency(0) / resonatorTargetHz(knob))); };
     // Up three octaves: a 12 ms time constant.
     s.r1f = 0.75f;
     render(*engine, secondsToSamples(*engine, 0.012));
@@ -144,7 +143,8 @@ TEST(Ensemble, ChangesTheSoundAgainstTheDrySignal)
 
 TEST(Warmth, AtOrBelowTheThresholdBypassesExactly)
 {
-    auto run = [](float warm) {
+    auto run = [](float warm)
+    {
         auto engine = makeEngine();
         engine->settings.warm = warm;
         engine->keyOn(6);
@@ -242,7 +242,8 @@ TEST(OutputStage, NeutralChainIsTheClippedHighPassedKeyMix)
         float vol;
     };
     // The default volume gives 0.98; full volume 1.4, far enough into the clip to see it.
-    for (const Case c : { Case { 48000.0, 0.7f }, Case { 44100.0, 1.0f }, Case { 48000.0, 1.0f }, Case { 96000.0, 1.0f } })
+    for (const Case c :
+         { Case { 48000.0, 0.7f }, Case { 44100.0, 1.0f }, Case { 48000.0, 1.0f }, Case { 96000.0, 1.0f } })
     {
         const double sr = c.sr;
         auto engine = makeEngine(sr);

@@ -57,7 +57,8 @@ double reference(int wave, double masterPhase, double masterInc, int octave, int
             double t = 0.0;
             for (int j = 1; j < n; ++j)
             {
-                const double x = stageInc(j) >= 0.5 ? 0.5 : (1.0 - refSquare(stagePhase(j), stageInc(j)) * refSquare(v, u)) / 2.0;
+                const double x =
+                    stageInc(j) >= 0.5 ? 0.5 : (1.0 - refSquare(stagePhase(j), stageInc(j)) * refSquare(v, u)) / 2.0;
                 t += std::exp2(-j) * x;
             }
             return 2.0 * t / (1.0 - std::exp2(1 - n)) - 1.0;

@@ -20,9 +20,8 @@ double fastSine(double phase)
 TEST(FastSine, WithinAFewUnitsOfTheLastPlaceOfLibm)
 {
     double worst = 0.0;
-    const auto check = [&](double phase) {
-        worst = std::max(worst, std::abs(fastSine(phase) - std::sin(twoPi * phase)));
-    };
+    const auto check = [&](double phase)
+    { worst = std::max(worst, std::abs(fastSine(phase) - std::sin(twoPi * phase))); };
     for (int i = 0; i < 1000000; ++i)
         check(i / 1000000.0 + 3.7e-7);
     for (double edge : { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875 })

@@ -180,12 +180,12 @@ TEST(IdleStretches, AgreeSliceBySliceForEveryKindOfPitchSlot)
         float pitchBend;
     };
     const Slots cases[] = {
-        { srcOff, 0.0f, srcOff, 0.0f, 0.0f },            // no pitch modulation: the factor is 1
-        { srcGeg, 0.0f, srcMg2, -0.0f, 0.0f },           // zero depths on moving sources
-        { srcNoise, -0.0f, srcMg1Saw, 0.0f, 1.3f },      // the same, under a held bend
-        { srcOff, 0.6f, srcWheel, -0.4f, 0.0f },         // depths on sources that stay put
+        { srcOff, 0.0f, srcOff, 0.0f, 0.0f },       // no pitch modulation: the factor is 1
+        { srcGeg, 0.0f, srcMg2, -0.0f, 0.0f },      // zero depths on moving sources
+        { srcNoise, -0.0f, srcMg1Saw, 0.0f, 1.3f }, // the same, under a held bend
+        { srcOff, 0.6f, srcWheel, -0.4f, 0.0f },    // depths on sources that stay put
         { srcWheel, 0.5f, srcSampleHold, 0.0f, -0.7f },
-        { srcGeg, 0.3f, srcOff, 0.0f, 0.0f },            // slots that move the pitch
+        { srcGeg, 0.3f, srcOff, 0.0f, 0.0f }, // slots that move the pitch
         { srcMg1Tri, 0.2f, srcNoise, -0.1f, 0.4f },
     };
     for (bool wide : { false, true })

@@ -95,7 +95,8 @@ TEST(KeyExpression, GlidesToItsTargetInsteadOfJumping)
 TEST(KeyExpression, LevelScalesOneKeysOutput)
 {
     // One key sounding, so the key mix is that key's output.
-    const auto single = [](float vca1) {
+    const auto single = [](float vca1)
+    {
         auto engine = makeEngine();
         engine->settings.vca1 = vca1;
         engine->keyOn(shifted);

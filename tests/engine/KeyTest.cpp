@@ -31,20 +31,21 @@ TEST(KeyEnvelope, AttackDecayAndReleaseTakeTheirKnobTimes)
         s.rel = c.rel;
         s.sus = 1.0f;
         engine->keyOn(5);
-        const int attack = renderUntil(*engine, [&] { return engine->envStage[5] == Engine::envDecay; },
-                                       secondsToSamples(*engine, 11.0));
+        const int attack = renderUntil(
+            *engine, [&] { return engine->envStage[5] == Engine::envDecay; }, secondsToSamples(*engine, 11.0));
         EXPECT_NEAR(attack, c.attackSeconds * engine->sampleRate, 2.0 + 0.001 * c.attackSeconds * engine->sampleRate)
             << c.name;
         EXPECT_EQ(engine->envLevel[5], 1.0) << c.name;
 
         engine->keyOff(5);
         EXPECT_EQ(engine->envStage[5], Engine::envRelease) << c.name;
-        const int fall = renderUntil(*engine, [&] { return engine->envLevel[5] <= 0.05; },
-                                     secondsToSamples(*engine, 11.0));
+        const int fall = renderUntil(
+            *engine, [&] { return engine->envLevel[5] <= 0.05; }, secondsToSamples(*engine, 11.0));
         EXPECT_NEAR(fall, c.releaseSeconds * engine->sampleRate, 2.0 + 0.005 * c.releaseSeconds * engine->sampleRate)
             << c.name;
         // The release ends in silence and frees the key.
-        renderUntil(*engine, [&] { return engine->envStage[5] == Engine::envIdle; }, secondsToSamples(*engine, 5.0));
+        renderUntil(
+            *engine, [&] { return engine->envStage[5] == Engine::envIdle; }, secondsToSamples(*engine, 5.0));
         EXPECT_EQ(engine->envStage[5], Engine::envIdle) << c.name;
         EXPECT_EQ(engine->envLevel[5], 0.0) << c.name;
     }
@@ -274,25 +275,29 @@ TEST(KeyFilterCutoff, FollowsKnobKeyboardBalanceAndClamps)
         { "fc 0, octave 3", 36, fc0, 240.0 },
         { "fc 0.5", 0, [](EngineSettings& s) { s.fc = 0.5f; }, 30.0 * std::exp2(4.75) },
         { "fbal +1 opens the upper half", 24,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.fc = 0.0f;
               s.fbal = 1.0f;
           },
           240.0 },
         { "fbal +1 closes the lower half", 12,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.fc = 0.0f;
               s.fbal = 1.0f;
           },
           30.0 },
         { "fbal -1 closes the upper half", 47,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.fc = 0.0f;
               s.fbal = -1.0f;
           },
           120.0 },
         { "a cutoff slot moves by 4 octaves", 12,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.fc = 0.2f;
               s.cm1s = srcWheel;
               s.cm1a = 0.5f;
@@ -300,7 +305,8 @@ TEST(KeyFilterCutoff, FollowsKnobKeyboardBalanceAndClamps)
           },
           60.0 * std::exp2(1.9 + 2.0) },
         { "below 20 Hz is held at 20 Hz", 0,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.fc = 0.0f;
               s.cm2s = srcWheel;
               s.cm2a = -1.0f;
@@ -311,7 +317,9 @@ TEST(KeyFilterCutoff, FollowsKnobKeyboardBalanceAndClamps)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(cutoffOf(c.key, c.set), c.expectedHz, 1e-6 * c.expectedHz) << c.name;
-    EXPECT_NEAR(cutoffOf(47, [](EngineSettings& s) { s.fc = 1.0f; }, 96000.0), 0.45 * 96000.0, 1e-3);
+    EXPECT_NEAR(cutoffOf(
+                    47, [](EngineSettings& s) { s.fc = 1.0f; }, 96000.0),
+                0.45 * 96000.0, 1e-3);
 }
 
 TEST(KeyFilterCutoff, EnvelopeSweepsTheCutoffByUpToFiveOctaves)
@@ -357,7 +365,8 @@ TEST(KeyFilterCutoff, CoefficientsRefreshEverySixteenSamples)
 TEST(KeyFilterSound, LowerCutoffDarkensAndPeakOneStaysBounded)
 {
     // A closed filter passes far less of a sawtooth than an open one.
-    auto level = [](float fc, float peak, int wave) {
+    auto level = [](float fc, float peak, int wave)
+    {
         auto engine = makeEngine();
         engine->settings.fc = fc;
         engine->settings.peak = peak;
@@ -393,8 +402,8 @@ TEST(KeyboardBalance, FullBalanceSilencesOneHalf)
         bool silent;
     };
     const Case cases[] {
-        { 1.0f, 0, true }, { 1.0f, 23, true }, { 1.0f, 24, false }, { -1.0f, 47, true },
-        { -1.0f, 24, true }, { -1.0f, 23, false }, { 0.0f, 0, false }, { 0.0f, 47, false },
+        { 1.0f, 0, true },   { 1.0f, 23, true },   { 1.0f, 24, false }, { -1.0f, 47, true },
+        { -1.0f, 24, true }, { -1.0f, 23, false }, { 0.0f, 0, false },  { 0.0f, 47, false },
     };
     for (const auto& c : cases)
     {

@@ -57,13 +57,15 @@ TEST(KeyVoiceReference, EnvelopeFilterAndMixFollowTheirLaws)
     keys[0].key = 5;  // lower half, octave 0
     keys[1].key = 31; // upper half, octave 2
 
-    auto keyOn = [&](RefKey& k) {
+    auto keyOn = [&](RefKey& k)
+    {
         if (k.stage == 0)
             k.s1 = k.s2 = k.s3 = 0.0;
         k.stage = 1;
         engine->keyOn(k.key);
     };
-    auto keyOff = [&](RefKey& k) {
+    auto keyOff = [&](RefKey& k)
+    {
         if (k.stage == 1 || k.stage == 2)
             k.stage = 3;
         engine->keyOff(k.key);
@@ -156,7 +158,8 @@ TEST(KeyVoiceReference, EnvelopeFilterAndMixFollowTheirLaws)
             k.s3 = k.s3 + 2.0 * d3;
             (k.key < 24 ? lower : upper) += y2 * k.level;
         }
-        const double expected = (lower * std::min(1.0 - (double) s.kbal, 1.0) + upper * std::min(1.0 + (double) s.kbal, 1.0)) * 0.2;
+        const double expected =
+            (lower * std::min(1.0 - (double) s.kbal, 1.0) + upper * std::min(1.0 + (double) s.kbal, 1.0)) * 0.2;
 
         for (const auto& k : keys)
         {

@@ -90,7 +90,8 @@ TEST(ModulationSources, Mg2FadesInOverFiveTimesItsDelay)
     // A legato key-on keeps the fade going.
     engine->keyOn(11);
     EXPECT_NEAR(engine->mg2Fade, 0.5, 1e-6);
-    const int rest = renderUntil(*engine, [&] { return engine->mg2Fade >= 1.0; }, secondsToSamples(*engine, 3.0));
+    const int rest = renderUntil(
+        *engine, [&] { return engine->mg2Fade >= 1.0; }, secondsToSamples(*engine, 3.0));
     EXPECT_NEAR(rest, secondsToSamples(*engine, 2.5), 2);
     EXPECT_LE(std::abs(engine->modulationValue(srcMg2)), 1.0);
 
@@ -117,7 +118,8 @@ TEST(ModulationSources, SampleAndHoldFollowsMg1InSmallSmoothedSteps)
     for (int n = 0; n < 48000; ++n)
     {
         engine->render(&l, &r, 1);
-        widest = std::max(widest, std::abs(engine->modulationValue(srcSampleHold) - engine->modulationValue(srcMg1Tri)));
+        widest =
+            std::max(widest, std::abs(engine->modulationValue(srcSampleHold) - engine->modulationValue(srcMg1Tri)));
     }
     EXPECT_LT(widest, 0.01);
 }
@@ -190,7 +192,8 @@ TEST(ModulationSources, NoiseAndDriftShareTheGeneratorInTheirOrder)
     const std::array<double, 6> gain { 0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522, -0.016898 };
     std::array<double, 6> b {};
     double b6 = 0.0;
-    auto pink = [&](double w) {
+    auto pink = [&](double w)
+    {
         double sum = 0.0;
         for (size_t i = 0; i < 6; ++i)
         {
@@ -216,8 +219,9 @@ TEST(ModulationSources, WheelSaturatesAtFullScale)
         float wheel, modWheel;
         double expected;
     };
-    const Case cases[] { { 0.8f, 0.5f, 1.0 }, { 0.3f, 0.5f, 0.8 }, { -1.0f, 0.0f, -1.0 }, { -0.9f, 0.4f, -0.5 },
-                         { 1.0f, 1.0f, 1.0 } };
+    const Case cases[] {
+        { 0.8f, 0.5f, 1.0 }, { 0.3f, 0.5f, 0.8 }, { -1.0f, 0.0f, -1.0 }, { -0.9f, 0.4f, -0.5 }, { 1.0f, 1.0f, 1.0 }
+    };
     for (const auto& c : cases)
     {
         auto engine = makeEngine();
@@ -262,11 +266,11 @@ TEST(Geg, DelayAttackAndReleaseTakeTheirKnobTimes)
         s.gegR = c.r;
         engine->keyOn(0);
         const double sr = engine->sampleRate;
-        const int delay = renderUntil(*engine, [&] { return engine->gegStage == Engine::gegAttack; },
-                                      secondsToSamples(*engine, 12.0));
+        const int delay = renderUntil(
+            *engine, [&] { return engine->gegStage == Engine::gegAttack; }, secondsToSamples(*engine, 12.0));
         EXPECT_NEAR(delay, (envelopeSeconds(c.d) - 0.002) * sr, 1.5) << "delay at " << c.d;
-        const int attack = renderUntil(*engine, [&] { return engine->gegStage == Engine::gegSustain; },
-                                       secondsToSamples(*engine, 12.0));
+        const int attack = renderUntil(
+            *engine, [&] { return engine->gegStage == Engine::gegSustain; }, secondsToSamples(*engine, 12.0));
         EXPECT_NEAR(attack, envelopeSeconds(c.a) * sr, 2.0 + 0.002 * envelopeSeconds(c.a) * sr) << "attack at " << c.a;
         EXPECT_EQ(engine->gegLevel, 1.0);
 
@@ -277,8 +281,8 @@ TEST(Geg, DelayAttackAndReleaseTakeTheirKnobTimes)
         render(*engine, 1);
         EXPECT_EQ(engine->gegStage, Engine::gegRelease);
         // Release to -60 dB: ln 1000 of its three-per-knob-time constants.
-        const int release = renderUntil(*engine, [&] { return engine->gegStage == Engine::gegIdle; },
-                                        secondsToSamples(*engine, 30.0));
+        const int release = renderUntil(
+            *engine, [&] { return engine->gegStage == Engine::gegIdle; }, secondsToSamples(*engine, 30.0));
         const double expected = envelopeSeconds(c.r) / 3.0 * std::log(1000.0) * sr;
         EXPECT_NEAR(release, expected, 2.0 + 0.002 * expected) << "release at " << c.r;
         EXPECT_EQ(engine->gegLevel, 0.0);
@@ -315,8 +319,8 @@ TEST(Geg, KeyOffDuringTheAttackReleasesAndAutoRepeatCycles)
             ++attacks;
         previous = cycling->gegStage;
     }
-    const double cycle = (envelopeSeconds(0.2) - 0.002) + envelopeSeconds(0.1)
-                         + envelopeSeconds(0.1) / 3.0 * std::log(1000.0);
+    const double cycle =
+        (envelopeSeconds(0.2) - 0.002) + envelopeSeconds(0.1) + envelopeSeconds(0.1) / 3.0 * std::log(1000.0);
     EXPECT_NEAR(attacks, 1.0 / cycle, 1.0);
     EXPECT_GE(attacks, 3);
 }
@@ -390,45 +394,52 @@ TEST(GainModulation, VcaSlotFollowsOrInvertsTheGegAndAmOffHalves)
     };
     const Case cases[] {
         { "VCA1 follows the GEG",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.v1s = srcGeg;
               s.v1a = 1.0f;
           },
           [](double g) { return g; } },
         { "VCA1 inverts the GEG",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.v1s = srcGeg;
               s.v1a = -1.0f;
           },
           [](double g) { return 1.0 - g; } },
         { "half a VCA slot mixes in half",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.v1s = srcGeg;
               s.v1a = 0.5f;
           },
           [](double g) { return 0.5 * g + 0.5; } },
         { "a bipolar source is mapped onto 0..1",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.v1s = srcWheel;
               s.wheel = 0.0f;
               s.v1a = 1.0f;
           },
           [](double) { return 0.5; } },
         { "AM with source Off halves the output",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.amSrc = srcOff;
               s.amD = 1.0f;
           },
           [](double) { return 0.5; } },
         { "AM with a source at +1 leaves it",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.amSrc = srcWheel;
               s.wheel = 1.0f;
               s.amD = 1.0f;
           },
           [](double) { return 1.0; } },
         { "AM with a source at -1 and half depth",
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.amSrc = srcWheel;
               s.wheel = -1.0f;
               s.amD = 0.5f;

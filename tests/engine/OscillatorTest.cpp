@@ -42,11 +42,14 @@ TEST(OscillatorPitch, RenderedKeysSoundAtTheirTunedPitch)
         { "16' lowers an octave", 9, [](EngineSettings& s) { s.octave = -1; }, 0.5 * a2 },
         { "tune +1 is a semitone up", 9, [](EngineSettings& s) { s.tune = 1.0f; }, a2 * std::exp2(1.0 / 12.0) },
         { "tune -0.5 is 50 cents down", 9, [](EngineSettings& s) { s.tune = -0.5f; }, a2 * std::exp2(-0.5 / 12.0) },
-        { "temperament of A is +50 cents", 9, [](EngineSettings& s) { s.temper[9] = 1.0f; }, a2 * std::exp2(0.5 / 12.0) },
+        { "temperament of A is +50 cents", 9, [](EngineSettings& s) { s.temper[9] = 1.0f; },
+          a2 * std::exp2(0.5 / 12.0) },
         { "temperament of A leaves A#", 10, [](EngineSettings& s) { s.temper[9] = 1.0f; }, a2 * std::exp2(1.0 / 12.0) },
-        { "temperament of A moves A5 too", 45, [](EngineSettings& s) { s.temper[9] = -1.0f; }, 880.0 * std::exp2(-0.5 / 12.0) },
+        { "temperament of A moves A5 too", 45, [](EngineSettings& s) { s.temper[9] = -1.0f; },
+          880.0 * std::exp2(-0.5 / 12.0) },
         { "bend +2 and a full slot at +1 give 14 semitones", 9,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.pitchBend = 2.0f;
               s.pm1s = srcWheel;
               s.pm1a = 1.0f;
@@ -54,14 +57,16 @@ TEST(OscillatorPitch, RenderedKeysSoundAtTheirTunedPitch)
           },
           a2 * std::exp2(14.0 / 12.0) },
         { "half a slot amount acts squared: 3 semitones", 9,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.pm2s = srcWheel;
               s.pm2a = 0.5f;
               s.wheel = 1.0f;
           },
           a2 * std::exp2(3.0 / 12.0) },
         { "a negative amount keeps its sign: -12 semitones", 21,
-          [](EngineSettings& s) {
+          [](EngineSettings& s)
+          {
               s.pm1s = srcWheel;
               s.pm1a = -1.0f;
               s.wheel = 1.0f;
@@ -144,7 +149,8 @@ TEST(OscillatorPitch, DriftRedrawsAndGlidesByItsLawWithTheOtherOffsets)
             const double driftCents = 6.0 * (double) s.drift * generator.driftSmooth[p];
             const double cents = driftCents + 50.0 * (double) s.temper[p] + 100.0 * (double) s.tune + 1200.0 * s.octave;
             const double expected = 440.0 * std::pow(2.0, cents / 1200.0 + ((double) p - 33.0) / 12.0) / sr;
-            ASSERT_NEAR(engine->masterOscillators().inc[p], expected, 1e-13 * expected) << "master " << p << " update " << update;
+            ASSERT_NEAR(engine->masterOscillators().inc[p], expected, 1e-13 * expected)
+                << "master " << p << " update " << update;
             ASSERT_EQ(engine->masterOscillators().driftTarget[p], generator.driftTarget[p]);
             widestDrift = std::max(widestDrift, std::abs(driftCents));
         }
@@ -257,7 +263,8 @@ TEST(DividerWaveforms, PulseShapesAndGains)
     const auto square = sweep(waveSquare, 1, 5);
     const auto pulse25 = sweep(wavePulse25, 1, 5);
     const auto pulse12 = sweep(wavePulse12, 1, 5);
-    auto dutyAndPeak = [](const std::vector<double>& x) {
+    auto dutyAndPeak = [](const std::vector<double>& x)
+    {
         const double peak = *std::max_element(x.begin(), x.end());
         const auto high = std::count_if(x.begin(), x.end(), [&](double v) { return v > 0.0; });
         return std::pair<double, double> { (double) high / (double) x.size(), peak };
@@ -297,9 +304,9 @@ TEST(DividerWaveforms, PwmWidthIsQuantisedToTheDividerAndKeptOffTheEdges)
         double expected;
     };
     const Case cases[] {
-        { 0.0, 6, 1.0 / 64 }, { 1.0, 6, 63.0 / 64 }, { -0.4, 3, 1.0 / 8 }, { 1.4, 2, 0.75 },
-        { 0.3, 3, 0.25 },     // 2.4 eighths round to 2
-        { 0.3125, 3, 0.375 }, // 2.5 eighths round away from zero
+        { 0.0, 6, 1.0 / 64 },    { 1.0, 6, 63.0 / 64 }, { -0.4, 3, 1.0 / 8 },
+        { 1.4, 2, 0.75 },        { 0.3, 3, 0.25 }, // 2.4 eighths round to 2
+        { 0.3125, 3, 0.375 },                      // 2.5 eighths round away from zero
         { 0.26, 7, 33.0 / 128 },
     };
     for (const auto& c : cases)
@@ -367,14 +374,14 @@ double aliasLevelDb(int wave, double f0, double incrementScale)
 TEST(DividerWaveforms, BandLimitingKeepsAliasesFarBelowTheFundamental)
 {
     for (int wave : { waveSawtooth, waveTriangle, waveSquare, wavePulse25, wavePulse12 })
-    for (double f0 : { 211.0, 1009.0 })
-    {
-        // The same waveform with its corrections squeezed to nothing is the naive one.
-        const double naive = aliasLevelDb(wave, f0, 1e-9);
-        const double limited = aliasLevelDb(wave, f0, 1.0);
-        EXPECT_LT(limited, -25.0) << "wave " << wave << " at " << f0 << " Hz";
-        EXPECT_LT(limited, naive - 10.0) << "wave " << wave << " at " << f0 << " Hz, naive " << naive;
-    }
+        for (double f0 : { 211.0, 1009.0 })
+        {
+            // The same waveform with its corrections squeezed to nothing is the naive one.
+            const double naive = aliasLevelDb(wave, f0, 1e-9);
+            const double limited = aliasLevelDb(wave, f0, 1.0);
+            EXPECT_LT(limited, -25.0) << "wave " << wave << " at " << f0 << " Hz";
+            EXPECT_LT(limited, naive - 10.0) << "wave " << wave << " at " << f0 << " Hz, naive " << naive;
+        }
 }
 
 } // namespace

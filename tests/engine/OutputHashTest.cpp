@@ -183,8 +183,8 @@ void narrowPulses(EngineSettings& e, FxSettings& f)
 struct Rendered
 {
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a offset basis
-    std::vector<float> left, right;             // the engine's output, before the effect chain
-    std::vector<float> chained;                 // both channels after the chain, interleaved
+    std::vector<float> left, right;              // the engine's output, before the effect chain
+    std::vector<float> chained;                  // both channels after the chain, interleaved
 
     void add(float x)
     {
@@ -228,7 +228,7 @@ Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool f
         const int count = (int) std::min<long>(c.blockSize, total - start);
         if (toggle >= start && toggle < start + count)
             for (const auto& stage : fxStages)
-                fx.*stage.onSwitch = ! (fx.*stage.onSwitch);
+                fx.*stage.onSwitch = !(fx.*stage.onSwitch);
 
         int rendered = 0;
         while (next < c.script.size() && at(c.script[next].seconds) < start + count)
@@ -288,9 +288,9 @@ TEST(OutputHash, EveryCaseRendersTheRecordedBits)
             for (const auto& c : hashCases())
             {
                 const auto out = play(c, false, wide, fastSines);
-                EXPECT_EQ(out.hash, c.expected) << c.name << (wide ? ", wide lanes" : "")
-                                                << (fastSines ? ", polynomial sines" : "") << ": 0x" << std::hex
-                                                << out.hash << "ull";
+                EXPECT_EQ(out.hash, c.expected)
+                    << c.name << (wide ? ", wide lanes" : "") << (fastSines ? ", polynomial sines" : "") << ": 0x"
+                    << std::hex << out.hash << "ull";
             }
 }
 

@@ -52,7 +52,8 @@ Played playWith(bool sparse, bool wide, int wave, int grain, float depth = 1.0f)
     engine->prepare(48000.0);
 
     Played played;
-    const auto append = [&](int samples) {
+    const auto append = [&](int samples)
+    {
         const auto part = render(*engine, samples, 100);
         played.out.left.insert(played.out.left.end(), part.left.begin(), part.left.end());
         played.out.right.insert(played.out.right.end(), part.right.begin(), part.right.end());
@@ -94,13 +95,15 @@ TEST(SparseKeys, GiveTheBitsOfEveryLaneComputed)
                 {
                     const auto plain = playWith(false, wide, wave, grain, depth);
                     const auto sparse = playWith(true, wide, wave, grain, depth);
-                    const auto where = ::testing::Message() << "wave " << wave << " grain " << grain << " wide "
-                                                            << wide << " depth " << depth;
+                    const auto where = ::testing::Message() << "wave " << wave << " grain " << grain << " wide " << wide
+                                                            << " depth " << depth;
                     ASSERT_EQ(plain.out.left.size(), sparse.out.left.size());
                     EXPECT_EQ(0, std::memcmp(plain.out.left.data(), sparse.out.left.data(),
-                                             plain.out.left.size() * sizeof(float))) << where;
+                                             plain.out.left.size() * sizeof(float)))
+                        << where;
                     EXPECT_EQ(0, std::memcmp(plain.out.right.data(), sparse.out.right.data(),
-                                             plain.out.right.size() * sizeof(float))) << where;
+                                             plain.out.right.size() * sizeof(float)))
+                        << where;
                     EXPECT_EQ(plain.sources, sparse.sources) << where;
                     EXPECT_EQ(plain.levels, sparse.levels) << where;
                 }

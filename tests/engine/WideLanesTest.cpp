@@ -27,7 +27,8 @@ Stereo playWith(bool wide, int wave, int grain, double sampleRate)
     engine->prepare(sampleRate);
 
     Stereo out;
-    const auto append = [&](int samples) {
+    const auto append = [&](int samples)
+    {
         const auto part = render(*engine, samples, 128);
         out.left.insert(out.left.end(), part.left.begin(), part.left.end());
         out.right.insert(out.right.end(), part.right.begin(), part.right.end());

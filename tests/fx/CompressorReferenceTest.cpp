@@ -19,44 +19,43 @@ namespace
 class PlainCompressor
 {
 public:
-    explicit PlainCompressor (double sampleRate) : rate (sampleRate) {}
+    explicit PlainCompressor(double sampleRate) : rate(sampleRate) {}
 
-    void block (const zt::FxSettings& s)
+    void block(const zt::FxSettings& s)
     {
         const double A = s.cmpAmt;
         factor = 0.012 * (A / 135.0);
-        inputGain = std::pow (10.0, A * 14.0 / 20.0);
+        inputGain = std::pow(10.0, A * 14.0 / 20.0);
         divisor = (inputGain - 1.0) / 1.5 + 1.0;
-        const float h = (float) (0.5 * std::pow (10.0, (double) s.cmpOut / 20.0));
+        const float h = (float) (0.5 * std::pow(10.0, (double) s.cmpOut / 20.0));
         outputGain = 2.0 * h;
         wet = s.cmpMix;
         dry = 1.0 - wet;
     }
 
-    void chunk (double* left, double* right, int count)
+    void chunk(double* left, double* right, int count)
     {
         const double rateFactor = rate * (1.0 / 44100.0);
         for (int i = 0; i < count; ++i)
         {
             const bool useA = flip;
-            left[i] = sample (channel[0], left[i], useA, rateFactor);
-            right[i] = sample (channel[1], right[i], useA, rateFactor);
-            flip = ! flip;
+            left[i] = sample(channel[0], left[i], useA, rateFactor);
+            right[i] = sample(channel[1], right[i], useA, rateFactor);
+            flip = !flip;
         }
     }
 
     struct Channel
     {
-        double controls[4] { 1.0, 1.0, 1.0, 1.0 };   // positive A, negative A, positive B, negative B
-        double targets[2] { 1.0, 1.0 };              // positive, negative
+        double controls[4] { 1.0, 1.0, 1.0, 1.0 }; // positive A, negative A, positive B, negative B
+        double targets[2] { 1.0, 1.0 };            // positive, negative
         double lastOutput = 0.0;
         std::int32_t n = 0;
     };
-    const Channel& state (int index) const { return channel[index]; }
+    const Channel& state(int index) const { return channel[index]; }
 
 private:
-
-    double sample (Channel& ch, double input, bool useA, double rateFactor)
+    double sample(Channel& ch, double input, bool useA, double rateFactor)
     {
         ch.n = (ch.n % 1700021) + 1;
         std::uint32_t r = (std::uint32_t) ch.n * (std::uint32_t) ch.n % 170003u;
@@ -67,12 +66,12 @@ private:
         const double noise = (double) r * 1e-8 * 1e-8;
 
         double x = input + noise;
-        if (std::fabs (x) < 1.2e-38)
+        if (std::fabs(x) < 1.2e-38)
             x = x - noise;
         const double s = x * inputGain;
-        const double k = factor / (1.0 + std::fabs (ch.lastOutput)) / rateFactor;
-        const double pos = std::max (0.0, 1.0 + s), neg = std::max (0.0, 1.0 - s);
-        const double outpos = std::min (1.0, pos / 2.0), outneg = std::min (1.0, neg / 2.0);
+        const double k = factor / (1.0 + std::fabs(ch.lastOutput)) / rateFactor;
+        const double pos = std::max(0.0, 1.0 + s), neg = std::max(0.0, 1.0 - s);
+        const double outpos = std::min(1.0, pos / 2.0), outneg = std::min(1.0, neg / 2.0);
         ch.targets[0] = k * (pos * pos) + (1.0 - k) * ch.targets[0];
         ch.targets[1] = k * (neg * neg) + (1.0 - k) * ch.targets[1];
 
@@ -99,16 +98,22 @@ private:
     bool flip = false;
 };
 
-TEST (Compressor, MatchesThePlainModelBitForBit)
+TEST(Compressor, MatchesThePlainModelBitForBit)
 {
     // Amount, output and mix move from block to block, 0 dB and mix 1 (no multiplication) among
     // them; the left channel crosses the bias of 1 where one side clips and has a stretch of silence.
-    struct Step { float amount, outputDb, mix; };
-    const Step steps[] = { { 0.3f, 0.0f, 1.0f }, { 1.0f, 12.0f, 0.8f }, { 0.0f, -12.0f, 0.0f },
-                           { 0.75f, 0.0f, 0.35f }, { 0.55f, -4.5f, 1.0f } };
-    auto settingsOf = [&steps] (int block)
+    struct Step
     {
-        const auto& step = steps[(size_t) block % std::size (steps)];
+        float amount, outputDb, mix;
+    };
+    const Step steps[] = { { 0.3f, 0.0f, 1.0f },
+                           { 1.0f, 12.0f, 0.8f },
+                           { 0.0f, -12.0f, 0.0f },
+                           { 0.75f, 0.0f, 0.35f },
+                           { 0.55f, -4.5f, 1.0f } };
+    auto settingsOf = [&steps](int block)
+    {
+        const auto& step = steps[(size_t) block % std::size(steps)];
         zt::FxSettings s;
         s.cmpOn = true;
         s.cmpAmt = step.amount;
@@ -117,36 +122,36 @@ TEST (Compressor, MatchesThePlainModelBitForBit)
         return s;
     };
 
-    auto left = fxtest::noise (12000, 2.5f, 21u), right = fxtest::noise (12000, 0.4f, 22u);
-    std::fill (left.begin() + 7000, left.begin() + 8000, 0.0f);
+    auto left = fxtest::noise(12000, 2.5f, 21u), right = fxtest::noise(12000, 0.4f, 22u);
+    std::fill(left.begin() + 7000, left.begin() + 8000, 0.0f);
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (int blockLength : { 1001, 77 })
         {
             zt::Compressor stage;
-            stage.prepare (rate);
-            PlainCompressor model (rate);
-            plainmodel::expectSameBits (stage, model, { left.begin(), left.end() }, { right.begin(), right.end() },
-                                        blockLength, settingsOf,
-                                        (std::to_string (rate) + " Hz, blocks of " + std::to_string (blockLength)).c_str());
+            stage.prepare(rate);
+            PlainCompressor model(rate);
+            plainmodel::expectSameBits(
+                stage, model, { left.begin(), left.end() }, { right.begin(), right.end() }, blockLength, settingsOf,
+                (std::to_string(rate) + " Hz, blocks of " + std::to_string(blockLength)).c_str());
         }
 }
 
 // The stage's state, field by field, against the model's.
-void expectSameState (const zt::Compressor& stage, const PlainCompressor& model, const std::string& what)
+void expectSameState(const zt::Compressor& stage, const PlainCompressor& model, const std::string& what)
 {
     for (int c = 0; c < 2; ++c)
     {
-        const auto& a = stage.channel (c);
-        const auto& b = model.state (c);
-        const std::string where = what + ", channel " + std::to_string (c);
-        EXPECT_EQ (a.positiveControl[0], b.controls[0]) << where;
-        EXPECT_EQ (a.negativeControl[0], b.controls[1]) << where;
-        EXPECT_EQ (a.positiveControl[1], b.controls[2]) << where;
-        EXPECT_EQ (a.negativeControl[1], b.controls[3]) << where;
-        EXPECT_EQ (a.positiveTarget, b.targets[0]) << where;
-        EXPECT_EQ (a.negativeTarget, b.targets[1]) << where;
-        EXPECT_EQ (std::memcmp (&a.lastOutput, &b.lastOutput, sizeof (double)), 0) << where;
-        EXPECT_EQ (a.residueCounter, b.n) << where;
+        const auto& a = stage.channel(c);
+        const auto& b = model.state(c);
+        const std::string where = what + ", channel " + std::to_string(c);
+        EXPECT_EQ(a.positiveControl[0], b.controls[0]) << where;
+        EXPECT_EQ(a.negativeControl[0], b.controls[1]) << where;
+        EXPECT_EQ(a.positiveControl[1], b.controls[2]) << where;
+        EXPECT_EQ(a.negativeControl[1], b.controls[3]) << where;
+        EXPECT_EQ(a.positiveTarget, b.targets[0]) << where;
+        EXPECT_EQ(a.negativeTarget, b.targets[1]) << where;
+        EXPECT_EQ(std::memcmp(&a.lastOutput, &b.lastOutput, sizeof(double)), 0) << where;
+        EXPECT_EQ(a.residueCounter, b.n) << where;
     }
 }
 
@@ -154,10 +159,10 @@ void expectSameState (const zt::Compressor& stage, const PlainCompressor& model,
 struct AlongsideRecorder final : zt::AlongsideWork
 {
     std::vector<double> seen;
-    void nextSample (double left, double right) noexcept override
+    void nextSample(double left, double right) noexcept override
     {
-        seen.push_back (left);
-        seen.push_back (right);
+        seen.push_back(left);
+        seen.push_back(right);
     }
 };
 
@@ -171,22 +176,32 @@ class CompressorQuiet : public ::testing::TestWithParam<bool>
 {
 };
 
-TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
+TEST_P(CompressorQuiet, MatchesThePlainModelBitForBit)
 {
     const bool wide = GetParam();
-    struct Setting { float amount, outputDb, mix; };
-    const Setting settings[] = { { 0.6f, 0.0f, 1.0f }, { 1.0f, 12.0f, 1.0f }, { 0.3f, 0.0f, 0.45f },
-                                 { 0.85f, -6.0f, 0.7f } };
+    struct Setting
+    {
+        float amount, outputDb, mix;
+    };
+    const Setting settings[] = {
+        { 0.6f, 0.0f, 1.0f }, { 1.0f, 12.0f, 1.0f }, { 0.3f, 0.0f, 0.45f }, { 0.85f, -6.0f, 0.7f }
+    };
     const int chunkLengths[] = { 64, 1, 63, 65, 129, 37, 256, 2, 191 };
 
     // Each phase takes the paths it was written for: loud ones the plain loop, quiet ones the
     // quiet path, and some of those hand spans back (retries) because a guess missed or a j grew
     // beyond the table (at single samples far louder than the rest); retries are asked of a phase
     // under some setting at least. Silent phases are exact zeros, or negative zeros.
-    struct Phase { const char* name; int length; double amplitude; bool negativeZeros, spikes, retries; };
+    struct Phase
+    {
+        const char* name;
+        int length;
+        double amplitude;
+        bool negativeZeros, spikes, retries;
+    };
     const Phase phases[] = {
         { "loud", 9000, 0.9, false, false, false },
-        { "silence after loud", 20000, 0.0, false, false, true },   // the controls still move fast: guesses miss
+        { "silence after loud", 20000, 0.0, false, false, true }, // the controls still move fast: guesses miss
         { "tiny after loud", 30000, 2e-16, false, false, true },
         { "silence", 40000, 0.0, false, false, false },
         { "negative zeros", 5000, 0.0, true, false, false },
@@ -196,9 +211,9 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
         { "loud again", 3000, 0.5, false, false, false },
         { "silence at last", 6000, 0.0, true, false, false },
     };
-    std::int64_t retriedIn[std::size (phases)] {};
+    std::int64_t retriedIn[std::size(phases)] {};
 
-    for (size_t settingIndex = 0; settingIndex < std::size (settings); ++settingIndex)
+    for (size_t settingIndex = 0; settingIndex < std::size(settings); ++settingIndex)
     {
         const auto& setting = settings[settingIndex];
         AlongsideRecorder recorder;
@@ -208,28 +223,28 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
         s.cmpAmt = setting.amount;
         s.cmpOut = setting.outputDb;
         s.cmpMix = setting.mix;
-        const std::string what = "amount " + std::to_string (setting.amount) + ", output "
-                                 + std::to_string (setting.outputDb) + " dB, mix " + std::to_string (setting.mix);
+        const std::string what = "amount " + std::to_string(setting.amount) + ", output "
+                                 + std::to_string(setting.outputDb) + " dB, mix " + std::to_string(setting.mix);
 
         zt::Compressor stage;
-        stage.setWideLanes (wide);
+        stage.setWideLanes(wide);
         if (stage.wideLanes() != wide)
             GTEST_SKIP() << "no AVX2 on this processor";
-        stage.prepare (48000.0);
-        PlainCompressor model (48000.0);
-        stage.beginBlock (s);
-        model.block (s);
+        stage.prepare(48000.0);
+        PlainCompressor model(48000.0);
+        stage.beginBlock(s);
+        model.block(s);
 
         std::uint32_t seed = 99u;
         size_t chunk = 0;
-        for (size_t phaseIndex = 0; phaseIndex < std::size (phases); ++phaseIndex)
+        for (size_t phaseIndex = 0; phaseIndex < std::size(phases); ++phaseIndex)
         {
             const auto& phase = phases[phaseIndex];
             // Tiny inputs of both signs and many sizes, so that outputs spread over many roundings.
-            std::vector<double> left ((size_t) phase.length), right ((size_t) phase.length);
+            std::vector<double> left((size_t) phase.length), right((size_t) phase.length);
             for (size_t i = 0; i < left.size(); ++i)
             {
-                seed = zt::xorshift32 (seed);
+                seed = zt::xorshift32(seed);
                 left[i] = phase.amplitude * ((double) (seed >> 8) / 8388608.0 - 1.0);
                 right[i] = -0.5 * left[i] + (i % 5 == 0 ? 0.0 : phase.amplitude * 0.25);
                 if (phase.negativeZeros)
@@ -241,85 +256,87 @@ TEST_P (CompressorQuiet, MatchesThePlainModelBitForBit)
             const auto before = stage.spanCounts();
             for (int done = 0; done < phase.length;)
             {
-                const int count = std::min (chunkLengths[chunk++ % std::size (chunkLengths)], phase.length - done);
-                stage.process (left.data() + done, right.data() + done, count, alongside);
-                model.chunk (modelLeft.data() + done, modelRight.data() + done, count);
+                const int count = std::min(chunkLengths[chunk++ % std::size(chunkLengths)], phase.length - done);
+                stage.process(left.data() + done, right.data() + done, count, alongside);
+                model.chunk(modelLeft.data() + done, modelRight.data() + done, count);
                 done += count;
             }
             const std::string where = what + ", " + phase.name;
             if (alongside != nullptr)
             {
-                ASSERT_EQ (recorder.seen.size(), 2 * left.size()) << where;
+                ASSERT_EQ(recorder.seen.size(), 2 * left.size()) << where;
                 for (size_t i = 0; i < left.size(); ++i)
                 {
-                    ASSERT_EQ (std::memcmp (&recorder.seen[2 * i], &left[i], sizeof (double)), 0) << where << ", carried " << i;
-                    ASSERT_EQ (std::memcmp (&recorder.seen[2 * i + 1], &right[i], sizeof (double)), 0) << where << ", carried " << i;
+                    ASSERT_EQ(std::memcmp(&recorder.seen[2 * i], &left[i], sizeof(double)), 0)
+                        << where << ", carried " << i;
+                    ASSERT_EQ(std::memcmp(&recorder.seen[2 * i + 1], &right[i], sizeof(double)), 0)
+                        << where << ", carried " << i;
                 }
                 recorder.seen.clear();
             }
             for (size_t i = 0; i < left.size(); ++i)
             {
-                ASSERT_EQ (std::memcmp (&left[i], &modelLeft[i], sizeof (double)), 0) << where << ", left sample " << i;
-                ASSERT_EQ (std::memcmp (&right[i], &modelRight[i], sizeof (double)), 0) << where << ", right sample " << i;
+                ASSERT_EQ(std::memcmp(&left[i], &modelLeft[i], sizeof(double)), 0) << where << ", left sample " << i;
+                ASSERT_EQ(std::memcmp(&right[i], &modelRight[i], sizeof(double)), 0) << where << ", right sample " << i;
             }
-            expectSameState (stage, model, where);
+            expectSameState(stage, model, where);
 
             const auto after = stage.spanCounts();
             const auto quiet = after.quiet - before.quiet, retried = after.retried - before.retried;
             if (phase.amplitude < 1e-15)
             {
-                EXPECT_GT (quiet, 0) << where;
+                EXPECT_GT(quiet, 0) << where;
             }
             retriedIn[phaseIndex] += retried;
             if (phase.amplitude > 0.1)
             {
-                EXPECT_GT (after.plain - before.plain, 0) << where;
+                EXPECT_GT(after.plain - before.plain, 0) << where;
             }
         }
     }
-    for (size_t phaseIndex = 0; phaseIndex < std::size (phases); ++phaseIndex)
+    for (size_t phaseIndex = 0; phaseIndex < std::size(phases); ++phaseIndex)
         if (phases[phaseIndex].retries)
         {
-            EXPECT_GT (retriedIn[phaseIndex], 0) << phases[phaseIndex].name;
+            EXPECT_GT(retriedIn[phaseIndex], 0) << phases[phaseIndex].name;
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (Fx, CompressorQuiet, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
+INSTANTIATE_TEST_SUITE_P(Fx, CompressorQuiet, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
 
 // The quiet path's switch: off, every sample runs the plain loop, and the output is the same
 // bits as with it on, through a loud passage and the long decay after it.
-TEST (Compressor, QuietPathGivesThePlainLoopsBits)
+TEST(Compressor, QuietPathGivesThePlainLoopsBits)
 {
     zt::FxSettings s;
     s.cmpOn = true;
     s.cmpAmt = 0.6f;
     zt::Compressor fast, plain;
-    plain.setQuietPath (false);
+    plain.setQuietPath(false);
     for (auto* stage : { &fast, &plain })
     {
-        stage->prepare (48000.0);
-        stage->beginBlock (s);
+        stage->prepare(48000.0);
+        stage->beginBlock(s);
     }
     std::uint32_t seed = 5u;
     for (int block = 0; block < 400; ++block)
     {
-        std::vector<double> left (256), right (256);
+        std::vector<double> left(256), right(256);
         for (size_t i = 0; i < left.size(); ++i)
         {
-            seed = zt::xorshift32 (seed);
+            seed = zt::xorshift32(seed);
             left[i] = block < 20 ? (double) seed * 2.3e-10 - 0.5 : 0.0;
             right[i] = -0.25 * left[i];
         }
         auto plainLeft = left, plainRight = right;
-        fast.process (left.data(), right.data(), (int) left.size());
-        plain.process (plainLeft.data(), plainRight.data(), (int) left.size());
-        ASSERT_EQ (std::memcmp (left.data(), plainLeft.data(), left.size() * sizeof (double)), 0) << "block " << block;
-        ASSERT_EQ (std::memcmp (right.data(), plainRight.data(), right.size() * sizeof (double)), 0) << "block " << block;
+        fast.process(left.data(), right.data(), (int) left.size());
+        plain.process(plainLeft.data(), plainRight.data(), (int) left.size());
+        ASSERT_EQ(std::memcmp(left.data(), plainLeft.data(), left.size() * sizeof(double)), 0) << "block " << block;
+        ASSERT_EQ(std::memcmp(right.data(), plainRight.data(), right.size() * sizeof(double)), 0) << "block " << block;
     }
-    EXPECT_GT (fast.spanCounts().quiet, 0);
-    EXPECT_EQ (plain.spanCounts().quiet, 0);
-    EXPECT_EQ (plain.spanCounts().retried, 0);
+    EXPECT_GT(fast.spanCounts().quiet, 0);
+    EXPECT_EQ(plain.spanCounts().quiet, 0);
+    EXPECT_EQ(plain.spanCounts().retried, 0);
 }
 
 } // namespace

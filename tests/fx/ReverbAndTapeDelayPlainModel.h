@@ -14,15 +14,36 @@ namespace plainmodel
 {
 
 // Interpolated output of a core running every c samples; h[counter] is what a sample reads.
-inline void hold (double h[5], double y, int c)
+inline void hold(double h[5], double y, int c)
 {
-    if (c == 1) { h[0] = y; }
-    else if (c == 2) { h[0] = h[2]; h[1] = (h[2] + y) / 2.0; h[2] = y; }
-    else if (c == 3) { h[0] = h[3]; h[1] = (y + h[3] + y) / 3.0; h[2] = (y + h[3] + h[3]) / 3.0; h[3] = y; }
-    else { h[0] = h[4]; h[2] = (y + h[4]) / 2.0; h[1] = (h[4] + h[2]) / 2.0; h[3] = (h[2] + y) / 2.0; h[4] = y; }
+    if (c == 1)
+    {
+        h[0] = y;
+    }
+    else if (c == 2)
+    {
+        h[0] = h[2];
+        h[1] = (h[2] + y) / 2.0;
+        h[2] = y;
+    }
+    else if (c == 3)
+    {
+        h[0] = h[3];
+        h[1] = (y + h[3] + y) / 3.0;
+        h[2] = (y + h[3] + h[3]) / 3.0;
+        h[3] = y;
+    }
+    else
+    {
+        h[0] = h[4];
+        h[2] = (y + h[4]) / 2.0;
+        h[1] = (h[4] + h[2]) / 2.0;
+        h[3] = (h[2] + y) / 2.0;
+        h[4] = y;
+    }
 }
 
-inline void advance (std::uint32_t (&noise)[2])
+inline void advance(std::uint32_t (&noise)[2])
 {
     for (auto& state : noise)
     {
@@ -32,9 +53,9 @@ inline void advance (std::uint32_t (&noise)[2])
     }
 }
 
-inline int cycles (double rate)
+inline int cycles(double rate)
 {
-    const int c = (int) std::floor (rate / 44100.0);
+    const int c = (int) std::floor(rate / 44100.0);
     return c < 2 ? 1 : (c > 4 ? 4 : c);
 }
 
@@ -50,7 +71,7 @@ struct Glide
     double from = 0, now = 0, target = 0;
     int total = 1, remaining = 0;
 
-    void set (double value, bool atOnce, double rate)
+    void set(double value, bool atOnce, double rate)
     {
         if (atOnce)
         {
@@ -61,17 +82,17 @@ struct Glide
         {
             from = now;
             target = value;
-            total = remaining = std::max (1, (int) std::lround (0.03 * rate));
+            total = remaining = std::max(1, (int) std::lround(0.03 * rate));
         }
     }
 
-    void move (int samples)
+    void move(int samples)
     {
-        remaining = std::max (0, remaining - samples);
+        remaining = std::max(0, remaining - samples);
         if (remaining == 0)
             now = target;
         else if (byRatio)
-            now = target * std::pow (from / target, (double) remaining / (double) total);
+            now = target * std::pow(from / target, (double) remaining / (double) total);
         else
             now = target + (from - target) * ((double) remaining / (double) total);
     }
@@ -80,28 +101,28 @@ constexpr int glideSpan = 32;
 
 // Stage and model get the same blocks (settingsOf(block) for each) cut into the same chunks.
 template <typename Stage, typename Model, typename SettingsOf>
-void expectSameBits (Stage& stage, Model& model, std::vector<double> left, std::vector<double> right,
-                     int blockLength, SettingsOf settingsOf, const char* what)
+void expectSameBits(Stage& stage, Model& model, std::vector<double> left, std::vector<double> right, int blockLength,
+                    SettingsOf settingsOf, const char* what)
 {
     std::vector<double> modelLeft = left, modelRight = right;
     const int length = (int) left.size();
     for (int block = 0; block * blockLength < length; ++block)
     {
-        const zt::FxSettings s = settingsOf (block);
-        stage.beginBlock (s);
-        model.block (s);
-        const int end = std::min (length, (block + 1) * blockLength);
+        const zt::FxSettings s = settingsOf(block);
+        stage.beginBlock(s);
+        model.block(s);
+        const int end = std::min(length, (block + 1) * blockLength);
         for (int done = block * blockLength; done < end; done += zt::maxChunk)
         {
-            const int count = std::min (zt::maxChunk, end - done);
-            stage.process (left.data() + done, right.data() + done, count);
-            model.chunk (modelLeft.data() + done, modelRight.data() + done, count);
+            const int count = std::min(zt::maxChunk, end - done);
+            stage.process(left.data() + done, right.data() + done, count);
+            model.chunk(modelLeft.data() + done, modelRight.data() + done, count);
         }
     }
     for (size_t i = 0; i < left.size(); ++i)
     {
-        ASSERT_EQ (left[i], modelLeft[i]) << what << ", left sample " << i;
-        ASSERT_EQ (right[i], modelRight[i]) << what << ", right sample " << i;
+        ASSERT_EQ(left[i], modelLeft[i]) << what << ", left sample " << i;
+        ASSERT_EQ(right[i], modelRight[i]) << what << ", right sample " << i;
     }
 }
 

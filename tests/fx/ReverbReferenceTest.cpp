@@ -18,17 +18,17 @@ namespace
 class PlainReverb
 {
 public:
-    explicit PlainReverb (double sampleRate) : rate (sampleRate)
+    explicit PlainReverb(double sampleRate) : rate(sampleRate)
     {
         const int capacity[12] = { 6480, 3660, 1720, 680, 9700, 6000, 2320, 940, 15220, 8460, 4540, 3200 };
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 12; ++i)
-                line[ch][i].assign ((size_t) capacity[i], 0.0);
+                line[ch][i].assign((size_t) capacity[i], 0.0);
         for (auto& c : counter)
             c = 1;
     }
 
-    void block (const zt::FxSettings& s)
+    void block(const zt::FxSettings& s)
     {
         const double A = s.revRepl, B = s.revBright, C = s.revDet, D = s.revBig, E = s.revMix;
         regen = 0.0625 + (1.0 - A) * 0.0625;
@@ -43,10 +43,10 @@ public:
         dry = 1.0 - wet;
     }
 
-    void chunk (double* left, double* right, int count)
+    void chunk(double* left, double* right, int count)
     {
-        const double chunkLowPass = lowPass / std::sqrt (rate * (1.0 / 44100.0));
-        const int c = plainmodel::cycles (rate);
+        const double chunkLowPass = lowPass / std::sqrt(rate * (1.0 / 44100.0));
+        const int c = plainmodel::cycles(rate);
         if (cycleCounter >= c)
             cycleCounter = c - 1;
         for (int i = 0; i < 12; ++i)
@@ -57,7 +57,7 @@ public:
             double* io[2] = { left + n, right + n };
             double x[2];
             for (int ch = 0; ch < 2; ++ch)
-                x[ch] = std::fabs (*io[ch]) < 1.18e-23 ? (double) noise[ch] * 1.18e-17 : *io[ch];
+                x[ch] = std::fabs(*io[ch]) < 1.18e-23 ? (double) noise[ch] * 1.18e-17 : *io[ch];
 
             phase += speed * drift;
             if (phase > 2.0 * fxtest::pi)
@@ -73,9 +73,9 @@ public:
             double u[2];
             for (int ch = 0; ch < 2; ++ch)
             {
-                const double o = (std::sin (ch == 0 ? phase : phase + fxtest::pi / 2.0) + 1.0) * 127.0;
-                int p = mCounter + (int) std::trunc (o);
-                const double frac = o - std::floor (o);
+                const double o = (std::sin(ch == 0 ? phase : phase + fxtest::pi / 2.0) + 1.0) * 127.0;
+                int p = mCounter + (int) std::trunc(o);
+                const double frac = o - std::floor(o);
                 const int p0 = p >= 257 ? p - 257 : p;
                 const int p1 = p + 1 >= 257 ? p + 1 - 257 : p + 1;
                 const double value = m[ch][p0] * (1.0 - frac) + m[ch][p1] * frac;
@@ -87,9 +87,9 @@ public:
             if (cycleCounter == c)
             {
                 double y[2];
-                network (u, y);
+                network(u, y);
                 for (int ch = 0; ch < 2; ++ch)
-                    plainmodel::hold (held[ch], y[ch], c);
+                    plainmodel::hold(held[ch], y[ch], c);
                 cycleCounter = 0;
             }
 
@@ -99,13 +99,13 @@ public:
                 *io[ch] = wet < 1.0 ? outputLowPass[ch] * wet + x[ch] * dry : outputLowPass[ch];
             }
 
-            plainmodel::advance (noise);
+            plainmodel::advance(noise);
         }
     }
 
 private:
     // Write the four lines of a layer at their counters, advance the counters, read.
-    void layer (int first, const double in[2][4], double out[2][4])
+    void layer(int first, const double in[2][4], double out[2][4])
     {
         for (int k = 0; k < 4; ++k)
         {
@@ -121,7 +121,7 @@ private:
         }
     }
 
-    static void mix (const double v[4], double out[4])
+    static void mix(const double v[4], double out[4])
     {
         out[0] = v[0] - (v[1] + v[2] + v[3]);
         out[1] = v[1] - (v[0] + v[2] + v[3]);
@@ -129,7 +129,7 @@ private:
         out[3] = v[3] - (v[0] + v[1] + v[2]);
     }
 
-    void network (const double u[2], double y[2])
+    void network(const double u[2], double y[2])
     {
         double in[2][4], read[2][4], mixed[2][4];
         for (int k = 0; k < 4; ++k)
@@ -137,16 +137,16 @@ private:
             in[0][k] = u[0] + feedback[1][k] * regen;
             in[1][k] = u[1] + feedback[0][k] * regen;
         }
-        layer (0, in, read);
+        layer(0, in, read);
         for (int ch = 0; ch < 2; ++ch)
-            mix (read[ch], mixed[ch]);
-        layer (4, mixed, read);
+            mix(read[ch], mixed[ch]);
+        layer(4, mixed, read);
         for (int ch = 0; ch < 2; ++ch)
-            mix (read[ch], mixed[ch]);
-        layer (8, mixed, read);
+            mix(read[ch], mixed[ch]);
+        layer(8, mixed, read);
         for (int ch = 0; ch < 2; ++ch)
         {
-            mix (read[ch], feedback[ch]);
+            mix(read[ch], feedback[ch]);
             y[ch] = (read[ch][0] + read[ch][1] + read[ch][2] + read[ch][3]) * 0.125;
         }
     }
@@ -165,17 +165,20 @@ private:
     std::uint32_t noise[2] = { 1234567u, 7654321u };
 };
 
-TEST (Reverb, MatchesThePlainModelBitForBit)
+TEST(Reverb, MatchesThePlainModelBitForBit)
 {
     // Settings change from block to block, bigness included, so lines shrink under their counters.
-    struct Step { float replace, brightness, detune, bigness, mix; };
+    struct Step
+    {
+        float replace, brightness, detune, bigness, mix;
+    };
     const Step steps[] = {
         { 0.5f, 0.5f, 0.5f, 1.0f, 0.3f }, { 0.1f, 0.9f, 1.0f, 0.2f, 1.0f }, { 1.0f, 0.0f, 0.0f, 0.6f, 0.5f },
         { 0.3f, 0.7f, 0.8f, 0.0f, 0.8f }, { 0.7f, 0.4f, 0.2f, 0.9f, 0.0f },
     };
-    auto settingsOf = [&steps] (int block)
+    auto settingsOf = [&steps](int block)
     {
-        const auto& step = steps[(size_t) block % std::size (steps)];
+        const auto& step = steps[(size_t) block % std::size(steps)];
         zt::FxSettings s;
         s.revRepl = step.replace;
         s.revBright = step.brightness;
@@ -185,16 +188,16 @@ TEST (Reverb, MatchesThePlainModelBitForBit)
         return s;
     };
 
-    auto left = fxtest::noise (30000, 0.7f, 5u);
-    const auto right = fxtest::noise (30000, 0.7f, 6u);
-    std::fill (left.begin() + 20000, left.end(), 0.0f);   // and some silence for the guard
+    auto left = fxtest::noise(30000, 0.7f, 5u);
+    const auto right = fxtest::noise(30000, 0.7f, 6u);
+    std::fill(left.begin() + 20000, left.end(), 0.0f); // and some silence for the guard
     for (double rate : { 44100.0, 48000.0, 96000.0, 132300.0, 192000.0 })
     {
         auto stage = std::make_unique<zt::Reverb>();
-        stage->prepare (rate);
-        auto model = std::make_unique<PlainReverb> (rate);
-        plainmodel::expectSameBits (*stage, *model, { left.begin(), left.end() }, { right.begin(), right.end() },
-                                    3000, settingsOf, std::to_string (rate).c_str());
+        stage->prepare(rate);
+        auto model = std::make_unique<PlainReverb>(rate);
+        plainmodel::expectSameBits(*stage, *model, { left.begin(), left.end() }, { right.begin(), right.end() }, 3000,
+                                   settingsOf, std::to_string(rate).c_str());
     }
 }
 

@@ -23,62 +23,62 @@ class StageSkip : public ::testing::Test
 {
 };
 using Stages = ::testing::Types<zt::Equaliser, zt::Compressor, zt::TapeDelay, zt::Reverb>;
-TYPED_TEST_SUITE (StageSkip, Stages);
+TYPED_TEST_SUITE(StageSkip, Stages);
 
 // Music for both stages alike, cut into chunks of at most maxChunk.
 template <typename Stage>
-void playBoth (Stage& a, Stage& b, const zt::FxSettings& settings, std::vector<double>& left,
-               std::vector<double>& right, std::vector<double>& otherLeft, std::vector<double>& otherRight)
+void playBoth(Stage& a, Stage& b, const zt::FxSettings& settings, std::vector<double>& left, std::vector<double>& right,
+              std::vector<double>& otherLeft, std::vector<double>& otherRight)
 {
-    a.beginBlock (settings);
-    b.beginBlock (settings);
+    a.beginBlock(settings);
+    b.beginBlock(settings);
     for (size_t done = 0; done < left.size(); done += zt::maxChunk)
     {
-        const int count = (int) std::min<size_t> (zt::maxChunk, left.size() - done);
-        a.process (left.data() + done, right.data() + done, count);
-        b.process (otherLeft.data() + done, otherRight.data() + done, count);
+        const int count = (int) std::min<size_t>(zt::maxChunk, left.size() - done);
+        a.process(left.data() + done, right.data() + done, count);
+        b.process(otherLeft.data() + done, otherRight.data() + done, count);
     }
 }
 
-std::vector<double> music (int count, std::uint32_t seed)
+std::vector<double> music(int count, std::uint32_t seed)
 {
-    const auto n = fxtest::noise (count, 0.5f, seed);
-    std::vector<double> out (n.begin(), n.end());
+    const auto n = fxtest::noise(count, 0.5f, seed);
+    std::vector<double> out(n.begin(), n.end());
     for (size_t i = 0; i < out.size(); i += 97)
-        std::fill (out.begin() + (long) i, out.begin() + (long) std::min (out.size(), i + 31), 0.0);
+        std::fill(out.begin() + (long) i, out.begin() + (long) std::min(out.size(), i + 31), 0.0);
     return out;
 }
 
 // The running parts that the music after the silence may not show to the last bit (a flutter
 // phase one rounding apart moves the head by far less than its own rounding).
 // Nor the write positions of lines that hold nothing but zeros.
-std::vector<double> runningParts (const zt::TapeDelay& d)
+std::vector<double> runningParts(const zt::TapeDelay& d)
 {
-    return { d.headPosition (0), d.headPosition (1), d.flutterPhase (0), d.flutterPhase (1),
-             d.flutterSinePhase (0), d.flutterSinePhase (1), (double) d.cycleCounter() };
+    return { d.headPosition(0),     d.headPosition(1),     d.flutterPhase(0),        d.flutterPhase(1),
+             d.flutterSinePhase(0), d.flutterSinePhase(1), (double) d.cycleCounter() };
 }
-std::vector<double> runningParts (const zt::Reverb& r)
+std::vector<double> runningParts(const zt::Reverb& r)
 {
     std::vector<double> parts { r.vibratoPhaseNow(), r.vibratoSpeedNow(), (double) r.vibratoWritePosition(),
                                 (double) r.cycleCounter() };
     for (int line = 0; line < zt::Reverb::lineCount; ++line)
-        parts.push_back ((double) r.lineWritePosition (line));
+        parts.push_back((double) r.lineWritePosition(line));
     return parts;
 }
 template <typename Stage>
-std::vector<double> runningParts (const Stage&)
+std::vector<double> runningParts(const Stage&)
 {
     return {};
 }
 
-TYPED_TEST (StageSkip, SkippingIsProcessingSilenceBitForBit)
+TYPED_TEST(StageSkip, SkippingIsProcessingSilenceBitForBit)
 {
     struct Variant
     {
         const char* name;
         float detune, flutter;
-        bool jumpFilters;   // settings that glide while the stage is skipped
-        int musicBefore;    // samples; the music leaves the flutter and the vibrato anywhere
+        bool jumpFilters; // settings that glide while the stage is skipped
+        int musicBefore;  // samples; the music leaves the flutter and the vibrato anywhere
     };
     const Variant variants[] = { { "defaults", 0.5f, 0.25f, false, 3000 },
                                  { "fast vibrato, strong flutter, gliding filters", 1.0f, 0.9f, true, 2411 },
@@ -99,19 +99,19 @@ TYPED_TEST (StageSkip, SkippingIsProcessingSilenceBitForBit)
 
             auto processed = std::make_unique<TypeParam>();
             auto skipped = std::make_unique<TypeParam>();
-            processed->prepare (sampleRate);
-            skipped->prepare (sampleRate);
+            processed->prepare(sampleRate);
+            skipped->prepare(sampleRate);
 
-            auto left = music (v.musicBefore, 11u), right = music (v.musicBefore, 12u);
+            auto left = music(v.musicBefore, 11u), right = music(v.musicBefore, 12u);
             auto otherLeft = left, otherRight = right;
-            playBoth (*processed, *skipped, settings, left, right, otherLeft, otherRight);
+            playBoth(*processed, *skipped, settings, left, right, otherLeft, otherRight);
             processed->silence();
             skipped->silence();
 
             // Silence in blocks and chunks of every length: zeros processed on one side, skipped
             // on the other.
             std::uint32_t pick = 777u;
-            std::vector<double> zerosLeft ((size_t) zt::maxChunk), zerosRight ((size_t) zt::maxChunk);
+            std::vector<double> zerosLeft((size_t) zt::maxChunk), zerosRight((size_t) zt::maxChunk);
             for (int block = 0; block < 120; ++block)
             {
                 if (v.jumpFilters && block % 40 == 20)
@@ -121,31 +121,32 @@ TYPED_TEST (StageSkip, SkippingIsProcessingSilenceBitForBit)
                     settings.eqLmF = settings.eqLmF < 0.5f ? 0.8f : 0.2f;
                     settings.eqTreb = -5.0f;
                 }
-                processed->beginBlock (settings);
-                skipped->beginBlock (settings);
-                pick = zt::xorshift32 (pick);
+                processed->beginBlock(settings);
+                skipped->beginBlock(settings);
+                pick = zt::xorshift32(pick);
                 int remaining = 1 + (int) (pick % 700u);
                 while (remaining > 0)
                 {
-                    pick = zt::xorshift32 (pick);
-                    const int count = std::min (remaining, 1 + (int) (pick % (unsigned) zt::maxChunk));
-                    std::fill (zerosLeft.begin(), zerosLeft.end(), 0.0);
-                    std::fill (zerosRight.begin(), zerosRight.end(), 0.0);
-                    processed->process (zerosLeft.data(), zerosRight.data(), count);
-                    skipped->skip (count);
+                    pick = zt::xorshift32(pick);
+                    const int count = std::min(remaining, 1 + (int) (pick % (unsigned) zt::maxChunk));
+                    std::fill(zerosLeft.begin(), zerosLeft.end(), 0.0);
+                    std::fill(zerosRight.begin(), zerosRight.end(), 0.0);
+                    processed->process(zerosLeft.data(), zerosRight.data(), count);
+                    skipped->skip(count);
                     remaining -= count;
-                    ASSERT_EQ (runningParts (*skipped), runningParts (*processed)) << v.name << " at " << sampleRate << ", block " << block;
+                    ASSERT_EQ(runningParts(*skipped), runningParts(*processed))
+                        << v.name << " at " << sampleRate << ", block " << block;
                 }
             }
             processed->silence();
 
-            left = music (6000, 21u), right = music (6000, 22u);
+            left = music(6000, 21u), right = music(6000, 22u);
             otherLeft = left, otherRight = right;
-            playBoth (*processed, *skipped, settings, left, right, otherLeft, otherRight);
+            playBoth(*processed, *skipped, settings, left, right, otherLeft, otherRight);
             for (size_t i = 0; i < left.size(); ++i)
             {
-                ASSERT_EQ (left[i], otherLeft[i]) << v.name << " at " << sampleRate << ", left sample " << i;
-                ASSERT_EQ (right[i], otherRight[i]) << v.name << " at " << sampleRate << ", right sample " << i;
+                ASSERT_EQ(left[i], otherLeft[i]) << v.name << " at " << sampleRate << ", left sample " << i;
+                ASSERT_EQ(right[i], otherRight[i]) << v.name << " at " << sampleRate << ", right sample " << i;
             }
         }
 }

@@ -105,9 +105,13 @@ TEST_P(MisbehavingHost, SampleRateAndBlockSizeChangeBetweenRuns)
 {
     auto plugin = open();
     ASSERT_NE(plugin, nullptr);
-    struct Run { double sampleRate; int blockSize; };
-    for (const auto run : { Run { 44100.0, 512 }, Run { 192000.0, 4096 }, Run { 22050.0, 1 },
-                            Run { 96000.0, 33 }, Run { 48000.0, 2048 }, Run { 44100.0, 64 } })
+    struct Run
+    {
+        double sampleRate;
+        int blockSize;
+    };
+    for (const auto run : { Run { 44100.0, 512 }, Run { 192000.0, 4096 }, Run { 22050.0, 1 }, Run { 96000.0, 33 },
+                            Run { 48000.0, 2048 }, Run { 44100.0, 64 } })
     {
         plugin->releaseResources();
         plugin->setPlayConfigDetails(0, 2, run.sampleRate, run.blockSize);
@@ -147,7 +151,8 @@ TEST(MisbehavingLv2Host, BlocksLongerThanAnnouncedNeverBreakIt)
     // carries on with a buffer of the right size. That assertion is the expected answer to this
     // host; any other output, and any other assertion, is passed on to fail the test as usual.
     BlockResult longer;
-    const auto output = captureStandardError([&] { longer = playChord(*plugin, 4096, 6); }); // 16 times the announced size
+    const auto output =
+        captureStandardError([&] { longer = playChord(*plugin, 4096, 6); }); // 16 times the announced size
     for (const auto& line : juce::StringArray::fromLines(output))
         if (line.isNotEmpty() && !(line.contains("JUCE Assertion failure") && line.contains("juce_LV2_Client.cpp")))
             std::cerr << line << std::endl;
@@ -176,7 +181,8 @@ TEST_P(MisbehavingHost, RendersTheSameAudioAsTheInstrumentDrivenDirectly)
     for (int prepares = 1; prepares <= 6; ++prepares)
     {
         juce::ChildProcess direct;
-        ASSERT_TRUE(direct.start(juce::StringArray { ZO_DIRECT_RENDER, scratch.getFullPathName(), juce::String(prepares) }));
+        ASSERT_TRUE(
+            direct.start(juce::StringArray { ZO_DIRECT_RENDER, scratch.getFullPathName(), juce::String(prepares) }));
         ASSERT_TRUE(direct.waitForProcessToFinish(60000));
         ASSERT_EQ(direct.getExitCode(), 0u);
         juce::MemoryBlock raw;
@@ -186,7 +192,8 @@ TEST_P(MisbehavingHost, RendersTheSameAudioAsTheInstrumentDrivenDirectly)
         float difference = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < hosted.getNumSamples(); ++i)
-                difference = std::max(difference, std::abs(hosted.getSample(ch, i) - samples[ch * hosted.getNumSamples() + i]));
+                difference =
+                    std::max(difference, std::abs(hosted.getSample(ch, i) - samples[ch * hosted.getNumSamples() + i]));
         closest = std::min(closest, difference);
         if (difference == 0.0f)
             break;

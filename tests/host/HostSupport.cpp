@@ -73,7 +73,8 @@ juce::MemoryBlock ownStateBlock(juce::AudioPluginInstance& plugin, Format format
     // state property.
     const auto text = hostState.toString();
     const auto afterProperty = text.fromFirstOccurrenceOf("StateString>", false, false);
-    own.fromBase64Encoding(afterProperty.fromFirstOccurrenceOf("\"", false, false).upToFirstOccurrenceOf("\"", false, false));
+    own.fromBase64Encoding(
+        afterProperty.fromFirstOccurrenceOf("\"", false, false).upToFirstOccurrenceOf("\"", false, false));
     return own;
 }
 

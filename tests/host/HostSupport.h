@@ -14,9 +14,16 @@ constexpr int numOwnParameters = 106;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-enum class Format { VST3, LV2 };
+enum class Format
+{
+    VST3,
+    LV2
+};
 
-inline std::string formatName(Format f) { return f == Format::VST3 ? "VST3" : "LV2"; }
+inline std::string formatName(Format f)
+{
+    return f == Format::VST3 ? "VST3" : "LV2";
+}
 
 // A fresh instance of the built plug-in in the given format, or null (with a test failure when
 // the plug-in was found but did not instantiate).

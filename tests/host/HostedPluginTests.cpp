@@ -61,7 +61,8 @@ protected:
 std::vector<juce::String> lv2WritableOrder()
 {
     const auto ttl = juce::File(ZO_LV2_BUNDLE).getChildFile("dsp.ttl").loadFileAsString();
-    const auto list = ttl.fromFirstOccurrenceOf("patch:writable", false, false).upToFirstOccurrenceOf(";", false, false);
+    const auto list =
+        ttl.fromFirstOccurrenceOf("patch:writable", false, false).upToFirstOccurrenceOf(";", false, false);
     std::vector<juce::String> ids;
     for (auto item : juce::StringArray::fromTokens(list, ",", ""))
         if (item.trim().startsWith("plug:"))
@@ -125,8 +126,9 @@ TEST_P(HostedPlugin, ReportsEveryValueAsTextWithItsUnit)
         const char* vst3Text;
     };
     const Case cases[] = {
-        { "Cutoff", 0.5f, "807 Hz" },         { "Attack", 0.5f, "141 ms" },    { "EQ Bass", 0.25f, "-6.0 dB" },
-        { "Waveform", 0.2f, "Sawtooth" },     { "Delay Rate", 7.0f / 9.0f, "1/8." }, { "Ensemble", 1.0f, "On" },
+        { "Cutoff", 0.5f, "807 Hz" },           { "Attack", 0.5f, "141 ms" },
+        { "EQ Bass", 0.25f, "-6.0 dB" },        { "Waveform", 0.2f, "Sawtooth" },
+        { "Delay Rate", 7.0f / 9.0f, "1/8." },  { "Ensemble", 1.0f, "On" },
         { "Freq Mod 1 Source", 1.0f, "Wheel" }, { "Arp Octaves", 1.0f / 3.0f, "2 ottave" },
     };
     for (const auto& c : cases)
@@ -203,7 +205,8 @@ TEST(HostedVst3, ProjectStateRestoresProgramAndControllerMapping)
     const juce::String previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
     ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    const auto sweepCutoffWithController = [](juce::AudioPluginInstance& plugin, int value) {
+    const auto sweepCutoffWithController = [](juce::AudioPluginInstance& plugin, int value)
+    {
         juce::AudioBuffer<float> buffer(2, blockSize);
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 74, value), 0);

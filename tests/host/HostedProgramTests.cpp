@@ -137,11 +137,8 @@ TEST_P(HostedPrograms, AfterEachProgramChangeThePluginHoldsItAndTheHostSaysSo)
         float release, cutoff;
     };
     const Step steps[] = {
-        { "Nebbia", 0.87f, 0.4f },
-        { "Coro sommerso", 0.92f, 0.44f },
-        { "Divisori nudi", 0.15f, 1.0f },
-        { "Init", 0.5f, 0.5f },
-        { "Nebbia", 0.87f, 0.4f },
+        { "Nebbia", 0.87f, 0.4f }, { "Coro sommerso", 0.92f, 0.44f }, { "Divisori nudi", 0.15f, 1.0f },
+        { "Init", 0.5f, 0.5f },    { "Nebbia", 0.87f, 0.4f },
     };
     for (const auto& step : steps)
     {

@@ -43,7 +43,7 @@ inline juce::AudioProcessorParameter* parameterNamed(juce::AudioProcessor& proce
 inline bool applySessionSettings(juce::AudioProcessor& processor)
 {
     const std::pair<const char*, float> settings[] = {
-        { "Cutoff", 0.62f }, { "EQ On", 1.0f },  { "Comp On", 1.0f },  { "Delay On", 1.0f },
+        { "Cutoff", 0.62f },   { "EQ On", 1.0f },  { "Comp On", 1.0f },  { "Delay On", 1.0f },
         { "Reverb On", 1.0f }, { "Arp On", 1.0f }, { "Ensemble", 1.0f },
     };
     for (const auto& [name, value] : settings)

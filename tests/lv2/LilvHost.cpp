@@ -18,11 +18,10 @@ namespace zotest
 UridMap::UridMap()
 {
     mapFeature.handle = this;
-    mapFeature.map = [](LV2_URID_Map_Handle self, const char* uri) {
-        return static_cast<UridMap*>(self)->map(uri);
-    };
+    mapFeature.map = [](LV2_URID_Map_Handle self, const char* uri) { return static_cast<UridMap*>(self)->map(uri); };
     unmapFeature.handle = this;
-    unmapFeature.unmap = [](LV2_URID_Unmap_Handle self, LV2_URID urid) {
+    unmapFeature.unmap = [](LV2_URID_Unmap_Handle self, LV2_URID urid)
+    {
         const auto& uris = static_cast<UridMap*>(self)->uris;
         return urid < uris.size() ? uris[urid].c_str() : nullptr;
     };
@@ -75,7 +74,7 @@ float Lv2World::floatOf(const LilvNode* subject, const char* property, float fal
 {
     LilvNode* value = lilv_world_get(world, subject, uri(property), nullptr);
     const float number = value != nullptr && lilv_node_is_float(value) ? lilv_node_as_float(value)
-                       : value != nullptr && lilv_node_is_int(value) ? (float) lilv_node_as_int(value)
+                         : value != nullptr && lilv_node_is_int(value) ? (float) lilv_node_as_int(value)
                                                                        : fallback;
     lilv_node_free(value);
     return number;
@@ -90,7 +89,8 @@ Lv2Instance::Lv2Instance(Lv2World& world) : lv2(world)
         { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType, &maxBlock },
         { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), intType, &minBlock },
         { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__sequenceSize), sizeof(int32_t), intType, &sequenceSize },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), urids.map(LV2_ATOM__Float), &rate },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), urids.map(LV2_ATOM__Float),
+          &rate },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
     mapFeature = { LV2_URID__map, &urids.mapFeature };
@@ -136,9 +136,9 @@ Lv2Instance::Lv2Instance(Lv2World& world) : lv2(world)
         return;
     for (auto& port : ports)
     {
-        void* data = port.isAudio ? (void*) port.audio.data()
-                   : port.isAtom  ? (void*) port.atom.data()
-                                  : (void*) &port.control;
+        void* data = port.isAudio  ? (void*) port.audio.data()
+                     : port.isAtom ? (void*) port.atom.data()
+                                   : (void*) &port.control;
         lilv_instance_connect_port(instance, port.index, data);
     }
     lilv_instance_activate(instance);
@@ -188,7 +188,8 @@ void Lv2Instance::writeInputSequence()
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(&forge, &sequence, 0);
     // A sequence is in time order: the patch messages at frame 0 first, then the MIDI by frame.
-    std::stable_sort(pending.begin(), pending.end(), [](const Message& a, const Message& b) { return a.frame < b.frame; });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Message& a, const Message& b) { return a.frame < b.frame; });
     for (const auto& message : pending)
     {
         if (message.kind == Message::Kind::midi)
@@ -237,8 +238,7 @@ void Lv2Instance::readOutputSequence()
             continue;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(object, urids.map(LV2_PATCH__property), &property,
-                            urids.map(LV2_PATCH__value), &value, 0);
+        lv2_atom_object_get(object, urids.map(LV2_PATCH__property), &property, urids.map(LV2_PATCH__value), &value, 0);
         if (property == nullptr || value == nullptr || property->type != urids.map(LV2_ATOM__URID))
             continue;
         const auto uri = urids.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body);
@@ -286,18 +286,17 @@ void Lv2Instance::setPortValue(const char* symbol, void* self, const void* value
 void Lv2Instance::saveState(const std::string& directory)
 {
     auto& urids = lv2.urids;
-    LilvState* state = lilv_state_new_from_instance(lv2.plugin, instance, &urids.mapFeature, nullptr, nullptr,
-                                                    nullptr, directory.c_str(), portValue, this,
+    LilvState* state = lilv_state_new_from_instance(lv2.plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr,
+                                                    directory.c_str(), portValue, this,
                                                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
-    lilv_state_save(lv2.world, &urids.mapFeature, &urids.unmapFeature, state, nullptr, directory.c_str(),
-                    "state.ttl");
+    lilv_state_save(lv2.world, &urids.mapFeature, &urids.unmapFeature, state, nullptr, directory.c_str(), "state.ttl");
     lilv_state_free(state);
 }
 
 void Lv2Instance::restoreState(const std::string& directory)
 {
-    LilvState* state = lilv_state_new_from_file(lv2.world, &lv2.urids.mapFeature, nullptr,
-                                                (directory + "/state.ttl").c_str());
+    LilvState* state =
+        lilv_state_new_from_file(lv2.world, &lv2.urids.mapFeature, nullptr, (directory + "/state.ttl").c_str());
     if (state == nullptr)
         return;
     lilv_state_restore(state, instance, setPortValue, this, 0, features.data());
@@ -308,8 +307,8 @@ std::vector<LilvNode*> Lv2Instance::presets()
 {
     std::vector<LilvNode*> found;
     LilvNodes* related = lilv_plugin_get_related(lv2.plugin, lv2.uri(LV2_PRESETS__Preset));
-    LILV_FOREACH (nodes, i, related)
-        found.push_back(lilv_node_duplicate(lilv_nodes_get(related, i)));
+    LILV_FOREACH(nodes, i, related)
+    found.push_back(lilv_node_duplicate(lilv_nodes_get(related, i)));
     lilv_nodes_free(related);
     return found;
 }

@@ -121,7 +121,12 @@ private:
 
     struct Message
     {
-        enum class Kind { get, set, midi } kind = Kind::get;
+        enum class Kind
+        {
+            get,
+            set,
+            midi
+        } kind = Kind::get;
         std::string parameterId;
         float value = 0.0f;
         std::vector<uint8_t> midi;

@@ -19,7 +19,8 @@ using zotest::Lv2World;
 juce::RangedAudioParameter* parameterOf(ZTProcessor& processor, const juce::String& id)
 {
     for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter); ranged && ranged->getParameterID() == id)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            ranged && ranged->getParameterID() == id)
             return ranged;
     return nullptr;
 }
@@ -43,7 +44,7 @@ protected:
     {
         std::vector<std::pair<float, std::string>> points;
         LilvNodes* found = lilv_world_find_nodes(world.world, subject, world.uri(LV2_CORE__scalePoint), nullptr);
-        LILV_FOREACH (nodes, i, found)
+        LILV_FOREACH(nodes, i, found)
         {
             const LilvNode* point = lilv_nodes_get(found, i);
             points.emplace_back(world.floatOf(point, LILV_NS_RDF "value", -1000.0f),
@@ -69,7 +70,9 @@ TEST_F(Lv2Description, DeclaresEveryParameterWithItsTypeRangeAndDefault)
         EXPECT_NEAR(world.floatOf(subject, LV2_CORE__default, -1000.0f), row.defaultValue, 1.0e-5f);
 
         const auto type = world.stringOf(subject, LILV_NS_RDFS "range");
-        const char* expected = row.kind == Kind::Bool ? LV2_ATOM__Bool : row.kind == Kind::Choice ? LV2_ATOM__Int : LV2_ATOM__Float;
+        const char* expected = row.kind == Kind::Bool     ? LV2_ATOM__Bool
+                               : row.kind == Kind::Choice ? LV2_ATOM__Int
+                                                          : LV2_ATOM__Float;
         EXPECT_EQ(type, expected);
     }
 }
@@ -108,7 +111,7 @@ TEST_F(Lv2Description, ListsEveryChoiceAndSwitchWithItsPlainValues)
 TEST_F(Lv2Description, GivesTheUnitOfEveryValueThatIsAQuantity)
 {
     const std::pair<const char*, const char*> quantities[] = {
-        { "fxEqBass", "db" }, { "fxEqTreb", "db" }, { "fxEqLmG", "db" },  { "fxEqHmG", "db" },
+        { "fxEqBass", "db" }, { "fxEqTreb", "db" }, { "fxEqLmG", "db" }, { "fxEqHmG", "db" },
         { "fxCmpOut", "db" }, { "fxDlyTime", "s" }, { "arpBpm", "bpm" },
     };
     for (const auto& row : zotest::expectedRows())

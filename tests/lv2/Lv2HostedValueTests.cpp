@@ -34,8 +34,8 @@ class HostedLv2 : public testing::Test
 {
 protected:
     Lv2World world { ZO_LV2_BUNDLE, ZO_LV2_URI };
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("zo3100-lv2-" + juce::Uuid().toString());
+    juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("zo3100-lv2-" + juce::Uuid().toString());
 
     void SetUp() override
     {
@@ -55,7 +55,8 @@ TEST_F(HostedLv2, AFreshInstanceReportsItsDefaultsWithItsFirstBlock)
     host.sendPatchGet();
     host.run();
 
-    expectReportedValues(host, [](const zotest::Row& row) { return row.defaultValue; }, "fresh instance");
+    expectReportedValues(
+        host, [](const zotest::Row& row) { return row.defaultValue; }, "fresh instance");
     EXPECT_FLOAT_EQ(host.reported().at("fc"), 0.5f);
     EXPECT_FLOAT_EQ(host.reported().at("ensOn"), 1.0f);
 }
@@ -79,7 +80,8 @@ TEST_F(HostedLv2, AReopenedProjectShowsTheSavedValues)
     reopened.restoreState(project);
     reopened.run();
 
-    const auto saved = [](const zotest::Row& row) {
+    const auto saved = [](const zotest::Row& row)
+    {
         const std::string id = row.id;
         return id == "fc" ? 0.2f : id == "ensOn" ? 0.0f : id == "wave" ? 3.0f : row.defaultValue;
     };
@@ -103,7 +105,8 @@ TEST_F(HostedLv2, EveryProgramShowsItsOwnValues)
         ASSERT_TRUE(host.loadPreset(name)) << name;
         host.run();
         oracle.setCurrentProgram(program);
-        expectReportedValues(host, [&](const zotest::Row& row) { return oracle.v(row.id); }, "program " + name);
+        expectReportedValues(
+            host, [&](const zotest::Row& row) { return oracle.v(row.id); }, "program " + name);
     }
 }
 

@@ -51,12 +51,11 @@ TEST_F(LearnTest, ValuesFollowTheParameterKind)
         float expectedRaw;
     };
     const Case cases[] = {
-        { "hold", 64, 1.0f },     // switches on at 64 ...
-        { "hold", 63, 0.0f },     // ... and off just below
-        { "wave", 127, 5.0f },    // a choice at 127 is its last entry
-        { "wave", 0, 0.0f },
-        { "arpOct", 127, 4.0f },  // the one int parameter
-        { "tune", 127, 1.0f },    // floats span their whole range
+        { "hold", 64, 1.0f },                           // switches on at 64 ...
+        { "hold", 63, 0.0f },                           // ... and off just below
+        { "wave", 127, 5.0f },                          // a choice at 127 is its last entry
+        { "wave", 0, 0.0f },   { "arpOct", 127, 4.0f }, // the one int parameter
+        { "tune", 127, 1.0f },                          // floats span their whole range
         { "tune", 0, -1.0f },
     };
     int controller = 30;

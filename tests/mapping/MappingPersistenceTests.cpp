@@ -63,14 +63,14 @@ TEST_F(MappingPersistenceTest, LoadingATreeReplacesTheTableAndSkipsWhatCannotBeA
 
     juce::ValueTree tree { "MIDIMAP" };
     tree.appendChild(entry({ { "ch", 2 }, { "cc", 10 }, { "param", "fc" } }), nullptr);
-    tree.appendChild(entry({ { "cc", 11 }, { "param", "peak" } }), nullptr);          // no channel: channel 1
-    tree.appendChild(entry({ { "ch", 1 }, { "param", "atk" } }), nullptr);            // no controller: skipped
+    tree.appendChild(entry({ { "cc", 11 }, { "param", "peak" } }), nullptr); // no channel: channel 1
+    tree.appendChild(entry({ { "ch", 1 }, { "param", "atk" } }), nullptr);   // no controller: skipped
     tree.appendChild(entry({ { "ch", 1 }, { "cc", 12 }, { "param", "nonsense" } }), nullptr);
     tree.appendChild(entry({ { "ch", 17 }, { "cc", 13 }, { "param", "rel" } }), nullptr);
     tree.appendChild(entry({ { "ch", 0 }, { "cc", 13 }, { "param", "rel" } }), nullptr);
     tree.appendChild(entry({ { "ch", 1 }, { "cc", 128 }, { "param", "rel" } }), nullptr);
-    tree.appendChild(entry({ { "ch", 3 }, { "cc", 14 }, { "param", "fc" } }), nullptr); // a second pair for fc
-    tree.appendChild(entry({ { "ch", 1 }, { "cc", 11 }, { "param", "dec" } }), nullptr);// replaces peak on 11
+    tree.appendChild(entry({ { "ch", 3 }, { "cc", 14 }, { "param", "fc" } }), nullptr);  // a second pair for fc
+    tree.appendChild(entry({ { "ch", 1 }, { "cc", 11 }, { "param", "dec" } }), nullptr); // replaces peak on 11
     juce::ValueTree foreign { "SOMETHING" };
     foreign.setProperty("cc", 15, nullptr);
     foreign.setProperty("param", "sus", nullptr);
@@ -156,8 +156,8 @@ TEST_F(MappingPersistenceTest, SavingReplacesTheFileAndLeavesNoTemporaryBehind)
 TEST_F(MappingPersistenceTest, AFileWithAnotherRootTagStillApplies)
 {
     defaultFile().getParentDirectory().createDirectory();
-    ASSERT_TRUE(defaultFile().replaceWithText(
-        "<?xml version=\"1.0\"?><OTHER><CC ch=\"1\" cc=\"20\" param=\"fc\"/><CC ch=\"1\" cc=\"21\" param=\"gone\"/></OTHER>"));
+    ASSERT_TRUE(defaultFile().replaceWithText("<?xml version=\"1.0\"?><OTHER><CC ch=\"1\" cc=\"20\" param=\"fc\"/><CC "
+                                              "ch=\"1\" cc=\"21\" param=\"gone\"/></OTHER>"));
 
     EXPECT_TRUE(proc.loadDefaultMappings());
     EXPECT_EQ(mappedAt(1, 20), "fc");

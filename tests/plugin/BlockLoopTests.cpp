@@ -10,9 +10,12 @@ using BlockLoop = ProcessorFixture;
 
 TEST(NoteFolding, EveryMidiNoteReachesAKeyOfItsPitchClass)
 {
-    struct Case { int note, key; };
-    const Case cases[] = { { 0, 0 }, { 24, 0 }, { 35, 11 }, { 36, 0 }, { 60, 24 }, { 83, 47 },
-                           { 84, 36 }, { 96, 36 }, { 119, 47 }, { 127, 43 } };
+    struct Case
+    {
+        int note, key;
+    };
+    const Case cases[] = { { 0, 0 },   { 24, 0 },  { 35, 11 }, { 36, 0 },   { 60, 24 },
+                           { 83, 47 }, { 84, 36 }, { 96, 36 }, { 119, 47 }, { 127, 43 } };
     for (const auto& c : cases)
         EXPECT_EQ(ZTProcessor::keyForNote(c.note), c.key) << "note " << c.note;
 

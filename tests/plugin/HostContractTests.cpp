@@ -74,18 +74,24 @@ TEST_P(HostContract, RateAndBlockSizeChangesBetweenRuns)
 {
     ZTProcessor proc;
     useOutput(proc, GetParam());
-    struct Run { double sampleRate; int blockSize; };
+    struct Run
+    {
+        double sampleRate;
+        int blockSize;
+    };
     for (const auto run : { Run { 192000.0, 4096 }, Run { 22050.0, 1 }, Run { 44100.0, 333 }, Run { 96000.0, 64 } })
     {
         proc.releaseResources();
         proc.prepareToPlay(run.sampleRate, run.blockSize);
-        const auto played = playChord(proc, GetParam(), run.blockSize, juce::jmax(4, (int) (0.2 * run.sampleRate) / run.blockSize));
+        const auto played =
+            playChord(proc, GetParam(), run.blockSize, juce::jmax(4, (int) (0.2 * run.sampleRate) / run.blockSize));
         EXPECT_TRUE(played.finite) << run.sampleRate;
         EXPECT_GT(played.peak, 1.0e-3f) << run.sampleRate;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, HostContract, testing::Values(1, 2),
-                         [](const auto& info) { return info.param == 1 ? std::string("mono") : std::string("stereo"); });
+                         [](const auto& info)
+                         { return info.param == 1 ? std::string("mono") : std::string("stereo"); });
 
 } // namespace

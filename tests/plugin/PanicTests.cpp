@@ -17,11 +17,18 @@ struct Panic : ProcessorFixture
     // reverb.
     void playSomethingThatWillNotStop()
     {
-        for (auto [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                 { "revMix", 1.0f }, { "revSize", 1.0f }, { "ensOn", 1.0f }, { "rel", 1.0f },
-                 { "fxDlyOn", 1.0f }, { "fxDlyRegen", 1.0f }, { "fxDlyMix", 0.5f },
-                 { "fxRevOn", 1.0f }, { "fxRevMix", 0.5f }, { "fxRevRepl", 1.0f },
-                 { "arpOn", 1.0f }, { "arpLatch", 1.0f } })
+        for (auto [id, value] : std::initializer_list<std::pair<const char*, float>> { { "revMix", 1.0f },
+                                                                                       { "revSize", 1.0f },
+                                                                                       { "ensOn", 1.0f },
+                                                                                       { "rel", 1.0f },
+                                                                                       { "fxDlyOn", 1.0f },
+                                                                                       { "fxDlyRegen", 1.0f },
+                                                                                       { "fxDlyMix", 0.5f },
+                                                                                       { "fxRevOn", 1.0f },
+                                                                                       { "fxRevMix", 0.5f },
+                                                                                       { "fxRevRepl", 1.0f },
+                                                                                       { "arpOn", 1.0f },
+                                                                                       { "arpLatch", 1.0f } })
             set(id, value);
         juce::MidiBuffer midi;
         midi.addEvent(cc(64, 127), 0);
@@ -50,7 +57,12 @@ TEST_F(Panic, ThePanicButtonAndController120FadeEverythingOutAndClearIt)
         std::function<juce::MidiBuffer(ZTProcessor&)> start;
     };
     const Trigger triggers[] = {
-        { "PANIC", [](ZTProcessor& p) { p.allNotesOffRequest = true; return juce::MidiBuffer(); } },
+        { "PANIC",
+          [](ZTProcessor& p)
+          {
+              p.allNotesOffRequest = true;
+              return juce::MidiBuffer();
+          } },
         { "controller 120", [](ZTProcessor&) { return one(cc(120, 0, 5)); } },
     };
     for (const auto& trigger : triggers)

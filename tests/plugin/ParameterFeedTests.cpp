@@ -19,19 +19,19 @@ struct FloatField
 };
 
 const FloatField floatFields[] = {
-    { "pw", &Settings::pw },         { "tune", &Settings::tune },     { "drift", &Settings::drift },
-    { "fc", &Settings::fc },         { "peak", &Settings::peak },     { "egInt", &Settings::egInt },
-    { "fbal", &Settings::fbal },     { "kbal", &Settings::kbal },     { "atk", &Settings::atk },
-    { "dec", &Settings::dec },       { "sus", &Settings::sus },       { "rel", &Settings::rel },
-    { "r1f", &Settings::r1f },       { "r1l", &Settings::r1l },       { "r2f", &Settings::r2f },
-    { "r2l", &Settings::r2l },       { "r3f", &Settings::r3f },       { "r3l", &Settings::r3l },
-    { "amD", &Settings::amD },       { "ensI", &Settings::ensI },     { "ensS", &Settings::ensS },
-    { "vca1", &Settings::vca1 },     { "vol", &Settings::vol },       { "mg1f", &Settings::mg1f },
-    { "mg2f", &Settings::mg2f },     { "mg2d", &Settings::mg2d },     { "shf", &Settings::shf },
-    { "gegD", &Settings::gegD },     { "gegA", &Settings::gegA },     { "gegR", &Settings::gegR },
-    { "pm1a", &Settings::pm1a },     { "pm2a", &Settings::pm2a },     { "pwma", &Settings::pwma },
-    { "cm1a", &Settings::cm1a },     { "cm2a", &Settings::cm2a },     { "rm1a", &Settings::rm1a },
-    { "rm2a", &Settings::rm2a },     { "v1a", &Settings::v1a },       { "revMix", &Settings::revMix },
+    { "pw", &Settings::pw },           { "tune", &Settings::tune },   { "drift", &Settings::drift },
+    { "fc", &Settings::fc },           { "peak", &Settings::peak },   { "egInt", &Settings::egInt },
+    { "fbal", &Settings::fbal },       { "kbal", &Settings::kbal },   { "atk", &Settings::atk },
+    { "dec", &Settings::dec },         { "sus", &Settings::sus },     { "rel", &Settings::rel },
+    { "r1f", &Settings::r1f },         { "r1l", &Settings::r1l },     { "r2f", &Settings::r2f },
+    { "r2l", &Settings::r2l },         { "r3f", &Settings::r3f },     { "r3l", &Settings::r3l },
+    { "amD", &Settings::amD },         { "ensI", &Settings::ensI },   { "ensS", &Settings::ensS },
+    { "vca1", &Settings::vca1 },       { "vol", &Settings::vol },     { "mg1f", &Settings::mg1f },
+    { "mg2f", &Settings::mg2f },       { "mg2d", &Settings::mg2d },   { "shf", &Settings::shf },
+    { "gegD", &Settings::gegD },       { "gegA", &Settings::gegA },   { "gegR", &Settings::gegR },
+    { "pm1a", &Settings::pm1a },       { "pm2a", &Settings::pm2a },   { "pwma", &Settings::pwma },
+    { "cm1a", &Settings::cm1a },       { "cm2a", &Settings::cm2a },   { "rm1a", &Settings::rm1a },
+    { "rm2a", &Settings::rm2a },       { "v1a", &Settings::v1a },     { "revMix", &Settings::revMix },
     { "revSize", &Settings::revSize }, { "wheel", &Settings::wheel }, { "warm", &Settings::warm },
 };
 
@@ -44,9 +44,9 @@ struct IndexField
 
 // The source selectors, the waveform and the S&H input, each at an index of its own.
 const IndexField indexFields[] = {
-    { "pm1s", &Settings::pm1s, 1 }, { "pm2s", &Settings::pm2s, 2 }, { "pwms", &Settings::pwms, 3 },
-    { "cm1s", &Settings::cm1s, 4 }, { "cm2s", &Settings::cm2s, 6 }, { "rm1s", &Settings::rm1s, 7 },
-    { "rm2s", &Settings::rm2s, 8 }, { "v1s", &Settings::v1s, 9 },   { "amSrc", &Settings::amSrc, 0 },
+    { "pm1s", &Settings::pm1s, 1 }, { "pm2s", &Settings::pm2s, 2 },   { "pwms", &Settings::pwms, 3 },
+    { "cm1s", &Settings::cm1s, 4 }, { "cm2s", &Settings::cm2s, 6 },   { "rm1s", &Settings::rm1s, 7 },
+    { "rm2s", &Settings::rm2s, 8 }, { "v1s", &Settings::v1s, 9 },     { "amSrc", &Settings::amSrc, 0 },
     { "wave", &Settings::wave, 4 }, { "shSrc", &Settings::shSrc, 1 },
 };
 
@@ -131,13 +131,13 @@ TEST_F(ParameterFeed, EffectAndArpeggiatorSettingsComeFromTheirOwnParameters)
         float Fx::*field;
     };
     const FxFloat fxFloats[] = {
-        { "fxEqBass", &Fx::eqBass },     { "fxEqTreb", &Fx::eqTreb },     { "fxEqLmG", &Fx::eqLmG },
-        { "fxEqLmF", &Fx::eqLmF },       { "fxEqHmG", &Fx::eqHmG },       { "fxEqHmF", &Fx::eqHmF },
-        { "fxCmpAmt", &Fx::cmpAmt },     { "fxCmpOut", &Fx::cmpOut },     { "fxCmpMix", &Fx::cmpMix },
-        { "fxDlyRegen", &Fx::dlyRegen }, { "fxDlyFreq", &Fx::dlyFreq },   { "fxDlyReso", &Fx::dlyReso },
-        { "fxDlyFlut", &Fx::dlyFlut },   { "fxDlyMix", &Fx::dlyMix },     { "fxDlyTime", &Fx::dlyTime },
-        { "arpBpm", &Fx::arpBpm },       { "fxRevRepl", &Fx::revRepl },   { "fxRevBright", &Fx::revBright },
-        { "fxRevDet", &Fx::revDet },     { "fxRevBig", &Fx::revBig },     { "fxRevMix", &Fx::revMix },
+        { "fxEqBass", &Fx::eqBass },     { "fxEqTreb", &Fx::eqTreb },   { "fxEqLmG", &Fx::eqLmG },
+        { "fxEqLmF", &Fx::eqLmF },       { "fxEqHmG", &Fx::eqHmG },     { "fxEqHmF", &Fx::eqHmF },
+        { "fxCmpAmt", &Fx::cmpAmt },     { "fxCmpOut", &Fx::cmpOut },   { "fxCmpMix", &Fx::cmpMix },
+        { "fxDlyRegen", &Fx::dlyRegen }, { "fxDlyFreq", &Fx::dlyFreq }, { "fxDlyReso", &Fx::dlyReso },
+        { "fxDlyFlut", &Fx::dlyFlut },   { "fxDlyMix", &Fx::dlyMix },   { "fxDlyTime", &Fx::dlyTime },
+        { "arpBpm", &Fx::arpBpm },       { "fxRevRepl", &Fx::revRepl }, { "fxRevBright", &Fx::revBright },
+        { "fxRevDet", &Fx::revDet },     { "fxRevBig", &Fx::revBig },   { "fxRevMix", &Fx::revMix },
     };
     struct ArpFloat
     {
@@ -180,9 +180,9 @@ TEST_F(ParameterFeed, EffectAndArpeggiatorSettingsComeFromTheirOwnParameters)
         bool Fx::*fxField;
         bool Arp::*arpField;
     };
-    const Switch switches[] = { { "fxEqOn", &Fx::eqOn, nullptr },   { "fxCmpOn", &Fx::cmpOn, nullptr },
-                                { "fxDlyOn", &Fx::dlyOn, nullptr }, { "fxDlySync", &Fx::dlySync, nullptr },
-                                { "fxRevOn", &Fx::revOn, nullptr }, { "arpOn", nullptr, &Arp::on },
+    const Switch switches[] = { { "fxEqOn", &Fx::eqOn, nullptr },    { "fxCmpOn", &Fx::cmpOn, nullptr },
+                                { "fxDlyOn", &Fx::dlyOn, nullptr },  { "fxDlySync", &Fx::dlySync, nullptr },
+                                { "fxRevOn", &Fx::revOn, nullptr },  { "arpOn", nullptr, &Arp::on },
                                 { "arpLatch", nullptr, &Arp::latch } };
     for (const auto& flipped : switches)
     {
@@ -207,7 +207,8 @@ TEST_F(ParameterFeed, OrdinaryBlocksAllocateNothing)
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer(2, blockSize);
-    auto playBlock = [&](int b) {
+    auto playBlock = [&](int b)
+    {
         midi.clear();
         midi.addEvent(on(48 + b % 7), 3);
         midi.addEvent(cc(20, b % 128), 30);

@@ -23,7 +23,7 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double allowedBurst = 4.0;   // +12 dB over the louder steady level
+constexpr double allowedBurst = 4.0; // +12 dB over the louder steady level
 
 // Seconds of the held chord before the jump, of the window searched for a burst after it, and of
 // the window after that in which the new setting is taken as steady.

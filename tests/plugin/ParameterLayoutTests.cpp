@@ -42,15 +42,9 @@ TEST(ParameterLayout, EveryParameterInHostOrderWithItsNameRangeAndDefault)
                     EXPECT_FLOAT_EQ(range.skew, 1.0f);
                 }
                 break;
-            case Kind::Choice:
-                EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr);
-                break;
-            case Kind::Bool:
-                EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr);
-                break;
-            case Kind::Int:
-                EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr);
-                break;
+            case Kind::Choice: EXPECT_NE(dynamic_cast<juce::AudioParameterChoice*>(p), nullptr); break;
+            case Kind::Bool: EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr); break;
+            case Kind::Int: EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr); break;
         }
     }
 }
@@ -58,9 +52,8 @@ TEST(ParameterLayout, EveryParameterInHostOrderWithItsNameRangeAndDefault)
 TEST(ParameterLayout, ChoiceListsReadAsTheirTexts)
 {
     ZTProcessor proc;
-    const auto choiceText = [&](const char* id) {
-        return dynamic_cast<juce::AudioParameterChoice*>(proc.apvts.getParameter(id))->getCurrentChoiceName();
-    };
+    const auto choiceText = [&](const char* id)
+    { return dynamic_cast<juce::AudioParameterChoice*>(proc.apvts.getParameter(id))->getCurrentChoiceName(); };
     EXPECT_EQ(choiceText("wave"), "Sawtooth");
     EXPECT_EQ(choiceText("oct"), "8'");
     EXPECT_EQ(choiceText("grain"), "Standard");
@@ -70,10 +63,10 @@ TEST(ParameterLayout, ChoiceListsReadAsTheirTexts)
     EXPECT_EQ(choiceText("arpRate"), "1/16");
     EXPECT_EQ(choiceText("fxDlyRate"), "1/8.");
 
-    const auto choices = [&](const char* id) {
-        return dynamic_cast<juce::AudioParameterChoice*>(proc.apvts.getParameter(id))->choices;
-    };
-    EXPECT_EQ(choices("wave"), juce::StringArray({ "Triangle", "Sawtooth", "Square", "Pulse 25%", "Pulse 12.5%", "PWM" }));
+    const auto choices = [&](const char* id)
+    { return dynamic_cast<juce::AudioParameterChoice*>(proc.apvts.getParameter(id))->choices; };
+    EXPECT_EQ(choices("wave"),
+              juce::StringArray({ "Triangle", "Sawtooth", "Square", "Pulse 25%", "Pulse 12.5%", "PWM" }));
     EXPECT_EQ(choices("oct"), juce::StringArray({ "16'", "8'", "4'" }));
     EXPECT_EQ(choices("grain"), juce::StringArray({ "Fine", "Standard", "Coarse" }));
     EXPECT_EQ(choices("shSrc"), juce::StringArray({ "Noise", "MG1" }));
@@ -83,9 +76,10 @@ TEST(ParameterLayout, ChoiceListsReadAsTheirTexts)
     EXPECT_EQ(choices("arpRate"), zt::Arpeggiator::rateNames());
     EXPECT_EQ(choices("fxDlyRate"), zt::Arpeggiator::rateNames());
 
-    EXPECT_EQ(ZTProcessor::sourceNames(),
-              juce::StringArray({ "Off", "MG1 Tri", "MG1 Saw", "MG1 Ramp", "MG1 Square", "MG2", "S&H", "GEG", "Noise", "Wheel" }));
-    EXPECT_EQ(zt::Arpeggiator::modeNames(), juce::StringArray({ "Su", "Giu", "Su-Giu", "Casuale", "Come suonato", "Accordo" }));
+    EXPECT_EQ(ZTProcessor::sourceNames(), juce::StringArray({ "Off", "MG1 Tri", "MG1 Saw", "MG1 Ramp", "MG1 Square",
+                                                              "MG2", "S&H", "GEG", "Noise", "Wheel" }));
+    EXPECT_EQ(zt::Arpeggiator::modeNames(),
+              juce::StringArray({ "Su", "Giu", "Su-Giu", "Casuale", "Come suonato", "Accordo" }));
     EXPECT_EQ(zt::Arpeggiator::modeDisplayNames(),
               juce::StringArray(juce::String("Su"), juce::String::fromUTF8("Giù"), juce::String::fromUTF8("Su-Giù"),
                                 "Casuale", "Come suonato", "Accordo"));

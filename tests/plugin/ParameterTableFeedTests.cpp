@@ -139,31 +139,113 @@ struct HandWrittenCopy
 void expectSameEngine(const zt::EngineSettings& a, const zt::EngineSettings& b, int trial)
 {
 #define ZO_SAME(field) EXPECT_EQ(a.field, b.field) << #field << " in trial " << trial
-    ZO_SAME(wave); ZO_SAME(pw); ZO_SAME(octave); ZO_SAME(tune); ZO_SAME(dividerOffset); ZO_SAME(drift);
-    ZO_SAME(fc); ZO_SAME(peak); ZO_SAME(egInt); ZO_SAME(fbal); ZO_SAME(kbal);
-    ZO_SAME(atk); ZO_SAME(dec); ZO_SAME(sus); ZO_SAME(rel); ZO_SAME(hold);
-    ZO_SAME(r1f); ZO_SAME(r1l); ZO_SAME(r2f); ZO_SAME(r2l); ZO_SAME(r3f); ZO_SAME(r3l); ZO_SAME(amD); ZO_SAME(amSrc);
-    ZO_SAME(ensOn); ZO_SAME(ensI); ZO_SAME(ensS); ZO_SAME(ensSt); ZO_SAME(vca1); ZO_SAME(vol);
-    ZO_SAME(mg1f); ZO_SAME(mg2f); ZO_SAME(mg2d); ZO_SAME(shf); ZO_SAME(shSrc);
-    ZO_SAME(gegD); ZO_SAME(gegA); ZO_SAME(gegR); ZO_SAME(gegAuto);
-    ZO_SAME(pm1s); ZO_SAME(pm2s); ZO_SAME(pwms); ZO_SAME(cm1s); ZO_SAME(cm2s); ZO_SAME(rm1s); ZO_SAME(rm2s); ZO_SAME(v1s);
-    ZO_SAME(pm1a); ZO_SAME(pm2a); ZO_SAME(pwma); ZO_SAME(cm1a); ZO_SAME(cm2a); ZO_SAME(rm1a); ZO_SAME(rm2a); ZO_SAME(v1a);
-    ZO_SAME(revMix); ZO_SAME(revSize); ZO_SAME(wheel); ZO_SAME(warm); ZO_SAME(temper); ZO_SAME(prsCut);
-    ZO_SAME(modWheel); ZO_SAME(pitchBend);
+    ZO_SAME(wave);
+    ZO_SAME(pw);
+    ZO_SAME(octave);
+    ZO_SAME(tune);
+    ZO_SAME(dividerOffset);
+    ZO_SAME(drift);
+    ZO_SAME(fc);
+    ZO_SAME(peak);
+    ZO_SAME(egInt);
+    ZO_SAME(fbal);
+    ZO_SAME(kbal);
+    ZO_SAME(atk);
+    ZO_SAME(dec);
+    ZO_SAME(sus);
+    ZO_SAME(rel);
+    ZO_SAME(hold);
+    ZO_SAME(r1f);
+    ZO_SAME(r1l);
+    ZO_SAME(r2f);
+    ZO_SAME(r2l);
+    ZO_SAME(r3f);
+    ZO_SAME(r3l);
+    ZO_SAME(amD);
+    ZO_SAME(amSrc);
+    ZO_SAME(ensOn);
+    ZO_SAME(ensI);
+    ZO_SAME(ensS);
+    ZO_SAME(ensSt);
+    ZO_SAME(vca1);
+    ZO_SAME(vol);
+    ZO_SAME(mg1f);
+    ZO_SAME(mg2f);
+    ZO_SAME(mg2d);
+    ZO_SAME(shf);
+    ZO_SAME(shSrc);
+    ZO_SAME(gegD);
+    ZO_SAME(gegA);
+    ZO_SAME(gegR);
+    ZO_SAME(gegAuto);
+    ZO_SAME(pm1s);
+    ZO_SAME(pm2s);
+    ZO_SAME(pwms);
+    ZO_SAME(cm1s);
+    ZO_SAME(cm2s);
+    ZO_SAME(rm1s);
+    ZO_SAME(rm2s);
+    ZO_SAME(v1s);
+    ZO_SAME(pm1a);
+    ZO_SAME(pm2a);
+    ZO_SAME(pwma);
+    ZO_SAME(cm1a);
+    ZO_SAME(cm2a);
+    ZO_SAME(rm1a);
+    ZO_SAME(rm2a);
+    ZO_SAME(v1a);
+    ZO_SAME(revMix);
+    ZO_SAME(revSize);
+    ZO_SAME(wheel);
+    ZO_SAME(warm);
+    ZO_SAME(temper);
+    ZO_SAME(prsCut);
+    ZO_SAME(modWheel);
+    ZO_SAME(pitchBend);
 }
 
 void expectSameArp(const zt::ArpSettings& a, const zt::ArpSettings& b, int trial)
 {
-    ZO_SAME(on); ZO_SAME(latch); ZO_SAME(mode); ZO_SAME(rate); ZO_SAME(octaves); ZO_SAME(gate); ZO_SAME(swing); ZO_SAME(bpm);
+    ZO_SAME(on);
+    ZO_SAME(latch);
+    ZO_SAME(mode);
+    ZO_SAME(rate);
+    ZO_SAME(octaves);
+    ZO_SAME(gate);
+    ZO_SAME(swing);
+    ZO_SAME(bpm);
 }
 
 void expectSameFx(const zt::FxSettings& a, const zt::FxSettings& b, int trial)
 {
-    ZO_SAME(eqOn); ZO_SAME(eqBass); ZO_SAME(eqTreb); ZO_SAME(eqLmG); ZO_SAME(eqLmF); ZO_SAME(eqHmG); ZO_SAME(eqHmF);
-    ZO_SAME(cmpOn); ZO_SAME(cmpAmt); ZO_SAME(cmpOut); ZO_SAME(cmpMix);
-    ZO_SAME(dlyOn); ZO_SAME(dlyRegen); ZO_SAME(dlyFreq); ZO_SAME(dlyReso); ZO_SAME(dlyFlut); ZO_SAME(dlyMix);
-    ZO_SAME(dlySync); ZO_SAME(dlyRate); ZO_SAME(dlyTime); ZO_SAME(arpBpm); ZO_SAME(hostBpm);
-    ZO_SAME(revOn); ZO_SAME(revRepl); ZO_SAME(revBright); ZO_SAME(revDet); ZO_SAME(revBig); ZO_SAME(revMix);
+    ZO_SAME(eqOn);
+    ZO_SAME(eqBass);
+    ZO_SAME(eqTreb);
+    ZO_SAME(eqLmG);
+    ZO_SAME(eqLmF);
+    ZO_SAME(eqHmG);
+    ZO_SAME(eqHmF);
+    ZO_SAME(cmpOn);
+    ZO_SAME(cmpAmt);
+    ZO_SAME(cmpOut);
+    ZO_SAME(cmpMix);
+    ZO_SAME(dlyOn);
+    ZO_SAME(dlyRegen);
+    ZO_SAME(dlyFreq);
+    ZO_SAME(dlyReso);
+    ZO_SAME(dlyFlut);
+    ZO_SAME(dlyMix);
+    ZO_SAME(dlySync);
+    ZO_SAME(dlyRate);
+    ZO_SAME(dlyTime);
+    ZO_SAME(arpBpm);
+    ZO_SAME(hostBpm);
+    ZO_SAME(revOn);
+    ZO_SAME(revRepl);
+    ZO_SAME(revBright);
+    ZO_SAME(revDet);
+    ZO_SAME(revBig);
+    ZO_SAME(revMix);
 #undef ZO_SAME
 }
 

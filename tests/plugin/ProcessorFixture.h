@@ -36,7 +36,10 @@ struct ProcessorFixture : testing::Test
         return midi;
     }
 
-    static juce::MidiMessage on(int note, int channel = 1) { return juce::MidiMessage::noteOn(channel, note, (juce::uint8) 100); }
+    static juce::MidiMessage on(int note, int channel = 1)
+    {
+        return juce::MidiMessage::noteOn(channel, note, (juce::uint8) 100);
+    }
     static juce::MidiMessage off(int note, int channel = 1) { return juce::MidiMessage::noteOff(channel, note); }
     static juce::MidiMessage cc(int controller, int value, int channel = 1)
     {

@@ -183,9 +183,8 @@ TEST(RealTimeCounters, SeeAllocationsAndLocksOfThisThread)
 }
 
 const RealTimeCase realTimeCases[] = {
-    { "stereo22050", 22050.0, 2 }, { "mono22050", 22050.0, 1 },
-    { "stereo44100", 44100.0, 2 }, { "mono48000", 48000.0, 1 },
-    { "stereo48000", 48000.0, 2 }, { "stereo96000", 96000.0, 2 },
+    { "stereo22050", 22050.0, 2 }, { "mono22050", 22050.0, 1 },     { "stereo44100", 44100.0, 2 },
+    { "mono48000", 48000.0, 1 },   { "stereo48000", 48000.0, 2 },   { "stereo96000", 96000.0, 2 },
     { "mono192000", 192000.0, 1 }, { "stereo192000", 192000.0, 2 },
 };
 

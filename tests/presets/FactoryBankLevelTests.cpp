@@ -44,7 +44,10 @@ double taperedMean(const std::vector<float>& x, double from, double to)
     return sum / weights;
 }
 
-double decibels(double x) { return 20.0 * std::log10(std::abs(x) + 1e-30); }
+double decibels(double x)
+{
+    return 20.0 * std::log10(std::abs(x) + 1e-30);
+}
 
 class FactoryLevel : public testing::TestWithParam<int>
 {
@@ -69,11 +72,13 @@ TEST_P(FactoryLevel, ChordsLeaveOneDecibelOfHeadroom)
         for (const auto* channel : { &sound.left, &sound.right })
             for (float x : *channel)
                 peak = std::max(peak, std::abs(x));
-        EXPECT_LT(decibels(peak), -1.0) << "chord from note " << chord.front() << " peaks at " << decibels(peak) << " dBFS";
+        EXPECT_LT(decibels(peak), -1.0) << "chord from note " << chord.front() << " peaks at " << decibels(peak)
+                                        << " dBFS";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, FactoryLevel, testing::Range(0, (int) zt::presets().size()),
-                         [](const testing::TestParamInfo<int>& info) { return "Program" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info)
+                         { return "Program" + std::to_string(info.param); });
 
 } // namespace

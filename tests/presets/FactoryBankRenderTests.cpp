@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Bank, FactorySound,
                                           testing::Values(44100.0, 48000.0, 96000.0)),
                          [](const testing::TestParamInfo<std::tuple<int, double>>& info) {
                              return "Program" + std::to_string(std::get<0>(info.param)) + "At"
-                                  + std::to_string((int) std::get<1>(info.param));
+                                    + std::to_string((int) std::get<1>(info.param));
                          });
 
 } // namespace

@@ -18,7 +18,7 @@ bool isArpeggioCategory(const juce::String& category)
 bool isEffectCategory(const juce::String& category)
 {
     return category == "Pad + effetti" || category == "Keys e plettri" || category == "Arpeggi + delay"
-        || category == "Archi e organi +" || category == "Texture" || category == "Bassi";
+           || category == "Archi e organi +" || category == "Texture" || category == "Bassi";
 }
 
 int programOf(const char* name)
@@ -49,10 +49,11 @@ TEST(FactoryBank, NamesCategoriesAndOrder)
         std::vector<const char*> names;
     };
     const Section sections[] = {
-        { "Pad", { "Nebbia", "Ljos", "Ovatta", "Vetro soffiato", "Coro di polvere", "Respiro di vactrol",
-                   "Notte bianca", "Feltro lungo", "Organo lontano", "Archi sommersi" } },
-        { "Pad caldi", { "Lana", "Brace", "Ambra", "Velluto", "Torba", "Miele scuro", "Casa d'inverno",
-                         "Sotto la neve" } },
+        { "Pad",
+          { "Nebbia", "Ljos", "Ovatta", "Vetro soffiato", "Coro di polvere", "Respiro di vactrol", "Notte bianca",
+            "Feltro lungo", "Organo lontano", "Archi sommersi" } },
+        { "Pad caldi",
+          { "Lana", "Brace", "Ambra", "Velluto", "Torba", "Miele scuro", "Casa d'inverno", "Sotto la neve" } },
         { "Archi e organi", { "Archi 1977", "Divisori nudi", "Feltro", "Vactrol S&H" } },
         { "Arpeggi", { "Cristalli", "Pioggia lenta", "Carillon", "Battito d'accordo" } },
         { "Pad + effetti", { "Islanda", "Nastro e neve", "Luce del nord", "Coro sommerso", "Fiato di vetro" } },
@@ -128,38 +129,53 @@ TEST(FactoryBank, EveryRowFollowsThePatternOfItsCategory)
 
 TEST(FactoryBank, TheRowsThatDefineTheBankAreExact)
 {
-    const Overrides nebbia { { "vca1", 0.68f }, { "wave", 1 }, { "fc", 0.4f }, { "peak", 0.22f }, { "egInt", 0.15f },
-                             { "atk", 0.76f }, { "dec", 0.8f }, { "sus", 0.85f }, { "rel", 0.87f }, { "r1f", 0.37f },
-                             { "r1l", 0.55f }, { "r2f", 0.57f }, { "r2l", 0.38f }, { "r3f", 0.77f }, { "r3l", 0.2f },
-                             { "ensI", 0.72f }, { "ensS", 0.42f }, { "ensSt", 1 }, { "revMix", 0.5f },
-                             { "revSize", 0.85f }, { "rm1s", 1 }, { "rm1a", 0.08f }, { "mg1f", 0.12f },
-                             { "drift", 0.35f } };
-    const Overrides divisori { { "vca1", 0.66f }, { "wave", 2 }, { "fc", 1 }, { "peak", 0 }, { "egInt", 0 }, { "atk", 0 },
-                               { "dec", 0.5f }, { "sus", 1 }, { "rel", 0.15f }, { "ensOn", 0 }, { "drift", 0 } };
-    const Overrides carillon { { "arpOn", 1 }, { "arpMode", 4 }, { "arpRate", 4 }, { "arpOct", 3 },
-                               { "arpGate", 0.3f }, { "wave", 4 }, { "oct", 2 }, { "fc", 0.55f }, { "peak", 0.25f },
-                               { "egInt", 0.3f }, { "atk", 0 }, { "dec", 0.55f }, { "sus", 0 }, { "rel", 0.55f },
-                               { "r3f", 0.85f }, { "r3l", 0.4f }, { "ensI", 0.4f }, { "ensSt", 1 },
-                               { "revMix", 0.55f }, { "revSize", 0.9f } };
-    const Overrides coro { { "vca1", 0.69f }, { "wave", 1 }, { "fc", 0.44f }, { "peak", 0.45f }, { "egInt", -0.06f },
-                           { "atk", 0.82f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.92f }, { "r1f", 0.51f },
-                           { "r1l", 0.72f }, { "r2f", 0.6f }, { "r2l", 0.55f }, { "r3f", 0.76f }, { "r3l", 0.35f },
-                           { "rm1s", 5 }, { "rm1a", 0.06f }, { "mg2f", 0.12f }, { "ensI", 0.85f }, { "ensS", 0.4f },
-                           { "ensSt", 1 }, { "fxEqOn", 1 }, { "fxEqLmF", 0.45f }, { "fxEqLmG", 1.5f },
-                           { "fxEqTreb", -3 }, { "fxCmpOn", 1 }, { "fxCmpAmt", 0.15f }, { "fxCmpOut", 6 },
-                           { "fxDlyOn", 1 }, { "fxDlySync", 1 }, { "fxDlyRate", 8 }, { "fxDlyRegen", 0.5f },
-                           { "fxDlyFreq", 0.35f }, { "fxDlyFlut", 0.3f }, { "fxDlyMix", 0.16f }, { "fxRevOn", 1 },
-                           { "fxRevRepl", 0.15f }, { "fxRevBright", 0.35f }, { "fxRevDet", 0.7f }, { "fxRevBig", 1 },
+    const Overrides nebbia { { "vca1", 0.68f },  { "wave", 1 },     { "fc", 0.4f },     { "peak", 0.22f },
+                             { "egInt", 0.15f }, { "atk", 0.76f },  { "dec", 0.8f },    { "sus", 0.85f },
+                             { "rel", 0.87f },   { "r1f", 0.37f },  { "r1l", 0.55f },   { "r2f", 0.57f },
+                             { "r2l", 0.38f },   { "r3f", 0.77f },  { "r3l", 0.2f },    { "ensI", 0.72f },
+                             { "ensS", 0.42f },  { "ensSt", 1 },    { "revMix", 0.5f }, { "revSize", 0.85f },
+                             { "rm1s", 1 },      { "rm1a", 0.08f }, { "mg1f", 0.12f },  { "drift", 0.35f } };
+    const Overrides divisori { { "vca1", 0.66f }, { "wave", 2 },  { "fc", 1 },     { "peak", 0 },
+                               { "egInt", 0 },    { "atk", 0 },   { "dec", 0.5f }, { "sus", 1 },
+                               { "rel", 0.15f },  { "ensOn", 0 }, { "drift", 0 } };
+    const Overrides carillon { { "arpOn", 1 },      { "arpMode", 4 },  { "arpRate", 4 },    { "arpOct", 3 },
+                               { "arpGate", 0.3f }, { "wave", 4 },     { "oct", 2 },        { "fc", 0.55f },
+                               { "peak", 0.25f },   { "egInt", 0.3f }, { "atk", 0 },        { "dec", 0.55f },
+                               { "sus", 0 },        { "rel", 0.55f },  { "r3f", 0.85f },    { "r3l", 0.4f },
+                               { "ensI", 0.4f },    { "ensSt", 1 },    { "revMix", 0.55f }, { "revSize", 0.9f } };
+    const Overrides coro { { "vca1", 0.69f },      { "wave", 1 },
+                           { "fc", 0.44f },        { "peak", 0.45f },
+                           { "egInt", -0.06f },    { "atk", 0.82f },
+                           { "dec", 0.8f },        { "sus", 0.9f },
+                           { "rel", 0.92f },       { "r1f", 0.51f },
+                           { "r1l", 0.72f },       { "r2f", 0.6f },
+                           { "r2l", 0.55f },       { "r3f", 0.76f },
+                           { "r3l", 0.35f },       { "rm1s", 5 },
+                           { "rm1a", 0.06f },      { "mg2f", 0.12f },
+                           { "ensI", 0.85f },      { "ensS", 0.4f },
+                           { "ensSt", 1 },         { "fxEqOn", 1 },
+                           { "fxEqLmF", 0.45f },   { "fxEqLmG", 1.5f },
+                           { "fxEqTreb", -3 },     { "fxCmpOn", 1 },
+                           { "fxCmpAmt", 0.15f },  { "fxCmpOut", 6 },
+                           { "fxDlyOn", 1 },       { "fxDlySync", 1 },
+                           { "fxDlyRate", 8 },     { "fxDlyRegen", 0.5f },
+                           { "fxDlyFreq", 0.35f }, { "fxDlyFlut", 0.3f },
+                           { "fxDlyMix", 0.16f },  { "fxRevOn", 1 },
+                           { "fxRevRepl", 0.15f }, { "fxRevBright", 0.35f },
+                           { "fxRevDet", 0.7f },   { "fxRevBig", 1 },
                            { "fxRevMix", 0.3f } };
-    const Overrides deriva { { "vca1", 0.93f }, { "wave", 1 }, { "fc", 0.38f }, { "peak", 0.5f }, { "egInt", 0.1f },
-                             { "atk", 0.85f }, { "dec", 0.8f }, { "sus", 0.9f }, { "rel", 0.94f }, { "r1l", 0.7f },
-                             { "r2l", 0.55f }, { "r3l", 0.4f }, { "rm1s", 6 }, { "rm1a", 0.3f }, { "shf", 0.2f },
-                             { "rm2s", 5 }, { "rm2a", 0.1f }, { "mg2f", 0.08f }, { "ensI", 0.8f }, { "ensS", 0.3f },
-                             { "ensSt", 1 }, { "drift", 0.5f }, { "fxCmpOn", 1 }, { "fxCmpAmt", 0.1f },
-                             { "fxCmpOut", 4.5f }, { "fxDlyOn", 1 }, { "fxDlySync", 0 }, { "fxDlyTime", 1.3f },
-                             { "fxDlyRegen", 0.7f }, { "fxDlyFreq", 0.35f }, { "fxDlyReso", 0.2f },
-                             { "fxDlyFlut", 0.6f }, { "fxDlyMix", 0.2f }, { "fxRevOn", 1 }, { "fxRevRepl", 0.1f },
-                             { "fxRevBright", 0.35f }, { "fxRevDet", 0.8f }, { "fxRevBig", 1 }, { "fxRevMix", 0.3f } };
+    const Overrides deriva {
+        { "vca1", 0.93f },      { "wave", 1 },          { "fc", 0.38f },       { "peak", 0.5f },
+        { "egInt", 0.1f },      { "atk", 0.85f },       { "dec", 0.8f },       { "sus", 0.9f },
+        { "rel", 0.94f },       { "r1l", 0.7f },        { "r2l", 0.55f },      { "r3l", 0.4f },
+        { "rm1s", 6 },          { "rm1a", 0.3f },       { "shf", 0.2f },       { "rm2s", 5 },
+        { "rm2a", 0.1f },       { "mg2f", 0.08f },      { "ensI", 0.8f },      { "ensS", 0.3f },
+        { "ensSt", 1 },         { "drift", 0.5f },      { "fxCmpOn", 1 },      { "fxCmpAmt", 0.1f },
+        { "fxCmpOut", 4.5f },   { "fxDlyOn", 1 },       { "fxDlySync", 0 },    { "fxDlyTime", 1.3f },
+        { "fxDlyRegen", 0.7f }, { "fxDlyFreq", 0.35f }, { "fxDlyReso", 0.2f }, { "fxDlyFlut", 0.6f },
+        { "fxDlyMix", 0.2f },   { "fxRevOn", 1 },       { "fxRevRepl", 0.1f }, { "fxRevBright", 0.35f },
+        { "fxRevDet", 0.8f },   { "fxRevBig", 1 },      { "fxRevMix", 0.3f }
+    };
 
     EXPECT_EQ(programOf("Nebbia"), 0);
     EXPECT_EQ(overridesOf("Nebbia"), nebbia);
@@ -234,7 +250,7 @@ TEST_F(ProgramTest, InitResetsTheInstrumentAndKeepsPlayerSettingsAndEffects)
     {
         const auto id = p->getParameterID();
         const bool kept = id.startsWith("fx") || id == "vol" || id == "arpBpm"
-                       || (id.startsWith("t") && id.substring(1).containsOnly("0123456789"));
+                          || (id.startsWith("t") && id.substring(1).containsOnly("0123456789"));
         EXPECT_FLOAT_EQ(p->getValue(), kept ? before.at(id) : p->getDefaultValue()) << id;
     }
     EXPECT_LT(proc.v("arpOn"), 0.5f);
@@ -267,8 +283,8 @@ TEST_F(ProgramTest, ASoundWithSomeEffectsResetsTheOthers)
     expectRowLoaded("Basso di velluto");
     EXPECT_LT(proc.v("fxDlyOn"), 0.5f);
     EXPECT_LT(proc.v("fxRevOn"), 0.5f);
-    for (const char* id : { "fxDlySync", "fxDlyRate", "fxDlyRegen", "fxDlyFreq", "fxDlyFlut", "fxDlyMix",
-                            "fxRevRepl", "fxRevBright", "fxRevDet", "fxRevBig", "fxRevMix", "fxCmpMix" })
+    for (const char* id : { "fxDlySync", "fxDlyRate", "fxDlyRegen", "fxDlyFreq", "fxDlyFlut", "fxDlyMix", "fxRevRepl",
+                            "fxRevBright", "fxRevDet", "fxRevBig", "fxRevMix", "fxCmpMix" })
         EXPECT_FLOAT_EQ(valueOf(id), defaultOf(id)) << id;
 }
 

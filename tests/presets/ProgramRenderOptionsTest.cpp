@@ -125,9 +125,9 @@ TEST(RenderPrograms, ASavedStateCarriesTheSoundToTheNextRun)
                           out, err),
               exitBadInput);
     ASSERT_TRUE(folder.file("text.state").replaceWithText("not a state"));
-    EXPECT_EQ(runRenderer({ "--state", folder.path("text.state"), "--notes", "C3", "--out", folder.path("b.wav") },
-                          out, err),
-              exitBadInput);
+    EXPECT_EQ(
+        runRenderer({ "--state", folder.path("text.state"), "--notes", "C3", "--out", folder.path("b.wav") }, out, err),
+        exitBadInput);
     EXPECT_NE(err.str().find("--save-state"), std::string::npos) << err.str();
     EXPECT_FALSE(folder.file("b.wav").exists());
 }

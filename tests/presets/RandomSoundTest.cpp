@@ -14,9 +14,9 @@ namespace
 TEST(RandomSound, LeavesThePlayersSettingsAlone)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "fc", true },        { "wave", true },      { "tune", true },     { "revMix", true },  { "pm1s", true },
-        { "fxEqBass", false }, { "fxRevOn", false },  { "vol", false },     { "t0", false },     { "t11", false },
-        { "arpOn", false },    { "arpBpm", false },   { "arpOct", false },  { "hold", false },
+        { "fc", true },        { "wave", true },     { "tune", true },    { "revMix", true }, { "pm1s", true },
+        { "fxEqBass", false }, { "fxRevOn", false }, { "vol", false },    { "t0", false },    { "t11", false },
+        { "arpOn", false },    { "arpBpm", false },  { "arpOct", false }, { "hold", false },
     };
     for (const auto& [id, drawn] : cases)
         EXPECT_EQ(zt::takesPartInRandomSound(id), drawn) << id;
@@ -40,7 +40,7 @@ TEST(RandomSound, DrawsEveryInstrumentParameterWithinTheFactoryBanksSpan)
     EXPECT_EQ(zt::factorySpan(*cutoff), juce::Range<float>(lowest, highest));
 
     // Settings that belong to the player, at values no draw would give.
-    const std::pair<const char*, float> kept[] = { { "vol", 0.13f }, { "t3", 0.4f }, { "fxEqBass", 5.0f },
+    const std::pair<const char*, float> kept[] = { { "vol", 0.13f },  { "t3", 0.4f },   { "fxEqBass", 5.0f },
                                                    { "arpOn", 1.0f }, { "hold", 1.0f }, { "arpBpm", 77.0f } };
     for (const auto& [id, value] : kept)
         proc.apvts.getParameter(id)->setValueNotifyingHost(proc.apvts.getParameter(id)->convertTo0to1(value));
@@ -55,7 +55,7 @@ TEST(RandomSound, DrawsEveryInstrumentParameterWithinTheFactoryBanksSpan)
             auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p);
             const auto id = parameter->getParameterID();
             const float value = proc.v(id.toStdString());
-            if (! zt::takesPartInRandomSound(id))
+            if (!zt::takesPartInRandomSound(id))
                 continue;
             const auto span = zt::factorySpan(*parameter);
             EXPECT_GE(value, span.getStart() - 1e-5f) << id;

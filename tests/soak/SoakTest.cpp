@@ -154,7 +154,8 @@ public:
         midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
 
         const int blocksPerStretch = (int) (2.0 * sampleRate / 512);
-        auto stretch = [&] {
+        auto stretch = [&]
+        {
             const auto start = std::chrono::steady_clock::now();
             for (int b = 0; b < blocksPerStretch; ++b)
                 renderBlock(512);
@@ -229,19 +230,28 @@ private:
             switch (random.nextInt(9))
             {
                 case 0:
-                case 1: midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) (1 + random.nextInt(127))), position); break;
-                case 2: midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) 0), position); break;
+                case 1:
+                    midi.addEvent(
+                        juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8)(1 + random.nextInt(127))),
+                        position);
+                    break;
+                case 2:
+                    midi.addEvent(juce::MidiMessage::noteOn(channel, random.nextInt(128), (juce::uint8) 0), position);
+                    break;
                 case 3: midi.addEvent(juce::MidiMessage::noteOff(channel, random.nextInt(128)), position); break;
                 case 4:
                 {
                     static const int controllers[] = { 0, 1, 7, 11, 32, 64, 74, 120, 123 };
                     const int controller = controllers[random.nextInt(juce::numElementsInArray(controllers))];
-                    midi.addEvent(juce::MidiMessage::controllerEvent(channel, controller, random.nextInt(128)), position);
+                    midi.addEvent(juce::MidiMessage::controllerEvent(channel, controller, random.nextInt(128)),
+                                  position);
                     break;
                 }
                 case 5: midi.addEvent(juce::MidiMessage::pitchWheel(channel, random.nextInt(16384)), position); break;
                 case 6: midi.addEvent(juce::MidiMessage::programChange(channel, random.nextInt(128)), position); break;
-                case 7: midi.addEvent(juce::MidiMessage::channelPressureChange(channel, random.nextInt(128)), position); break;
+                case 7:
+                    midi.addEvent(juce::MidiMessage::channelPressureChange(channel, random.nextInt(128)), position);
+                    break;
                 default:
                 {
                     juce::uint8 data[16];

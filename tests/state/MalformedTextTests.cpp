@@ -25,8 +25,8 @@ juce::MemoryBlock wrap(const std::string& bytes)
 // holds a lead byte without its continuation, or bytes that are never UTF-8. The last one hides a
 // quote behind a lead byte: read as the framework reads it, the document is complete and valid.
 // Each is tried at the very end of the text and inside a start tag that the document then closes.
-const char* const malformedTails[] = { "\xd3", "\xe2\x82", "\xf0\x9f\x98", " \xd3\xd3\xd3 x=\"1\"", "\xff",
-                                       " x=\"\xd3\"\"" };
+const char* const malformedTails[] = { "\xd3", "\xe2\x82",     "\xf0\x9f\x98", " \xd3\xd3\xd3 x=\"1\"",
+                                       "\xff", " x=\"\xd3\"\"" };
 
 std::vector<std::string> malformedDocuments(const std::string& startTag, const std::string& rest)
 {
@@ -110,7 +110,8 @@ TEST_F(MalformedText, ValidTextWithAccentsAndByteOrderMarksStillLoads)
 {
     const auto file = home.path().getChildFile("map.xml");
     // UTF-8 with its byte-order mark and a comment in Italian.
-    const std::string utf8 = "\xef\xbb\xbf<MIDIMAP><!-- modulazione è già qui --><CC ch=\"2\" cc=\"21\" param=\"peak\"/></MIDIMAP>";
+    const std::string utf8 =
+        "\xef\xbb\xbf<MIDIMAP><!-- modulazione è già qui --><CC ch=\"2\" cc=\"21\" param=\"peak\"/></MIDIMAP>";
     ASSERT_TRUE(file.replaceWithData(utf8.data(), utf8.size()));
     ASSERT_TRUE(zt::loadMappingFile(file, proc.controllerTable));
     EXPECT_EQ(mappedAt(2, 21), "peak");

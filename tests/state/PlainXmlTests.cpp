@@ -28,8 +28,12 @@ std::string nested(int depth)
 TEST(PlainXml, AcceptsWhatTheInstrumentWritesAndRefusesTheRest)
 {
     const ShapeCase cases[] = {
-        { "saved state", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZO3100 program=\"3\">\n  <PARAM id=\"fc\" value=\"0.5\"/>\n  <MIDIMAP/>\n</ZO3100>\n", true },
-        { "comments, entities, single quotes", "<!-- a --><M a='&lt;&amp;&#233;&#x1F3B9;'> <!-- b --><C/>\r\n</M><!-- c -->", true },
+        { "saved state",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZO3100 program=\"3\">\n  <PARAM id=\"fc\" value=\"0.5\"/>\n  "
+          "<MIDIMAP/>\n</ZO3100>\n",
+          true },
+        { "comments, entities, single quotes",
+          "<!-- a --><M a='&lt;&amp;&#233;&#x1F3B9;'> <!-- b --><C/>\r\n</M><!-- c -->", true },
         { "text in an element", "<M><C/>testo</M>", false },
         { "an entity as text", "<M>&amp;</M>", false },
         { "spaces inside tags", "<M  a = \"1\"\t b=\"2\" ></M >", true },
@@ -54,9 +58,11 @@ TEST(PlainXml, AcceptsWhatTheInstrumentWritesAndRefusesTheRest)
         { "close tag first", "</a>", false },
         { "text after the root", "<a/>x", false },
         // A damaged mapping file on which the framework's parser never returns (found by fuzzing).
-        { "parser trap", "<?xml version=\"1.0\" e<?xml ve:rsion=\"1.0\" encoding=\"UTF-8\"?>\r\n<MIDIMAP>\r\n"
-                         "  <CC ch=\"1\" cc=\"1\" param=\"wheel\"/>\r\n<C;\" =hc1\"u cc=\"64\" param=\"<?<?xml versioxml "
-                         "version=\"1.0\" enco\r\n<MIDIMAP>\r\n  <CC ch=\"1\" cc=ncoding=\"UTF-8\"?>\"\r", false },
+        { "parser trap",
+          "<?xml version=\"1.0\" e<?xml ve:rsion=\"1.0\" encoding=\"UTF-8\"?>\r\n<MIDIMAP>\r\n"
+          "  <CC ch=\"1\" cc=\"1\" param=\"wheel\"/>\r\n<C;\" =hc1\"u cc=\"64\" param=\"<?<?xml versioxml "
+          "version=\"1.0\" enco\r\n<MIDIMAP>\r\n  <CC ch=\"1\" cc=ncoding=\"UTF-8\"?>\"\r",
+          false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(zt::isPlainXml(c.text.c_str()), c.plain) << c.name;

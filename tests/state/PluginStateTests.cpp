@@ -234,13 +234,15 @@ TEST_F(PluginStateTest, MalformedBlocksChangeNothing)
         { "empty", [] { return juce::MemoryBlock(); } },
         { "eight bytes", [&] { return juce::MemoryBlock(goodBytes, 8); } },
         { "wrong magic",
-          [&] {
+          [&]
+          {
               juce::MemoryBlock b(good);
               static_cast<char*>(b.getData())[0] = 'W';
               return b;
           } },
         { "zero length",
-          [&] {
+          [&]
+          {
               juce::MemoryBlock b(good);
               std::memset(static_cast<char*>(b.getData()) + 4, 0, 4);
               return b;

@@ -8,7 +8,13 @@
 namespace zotest
 {
 
-enum class Kind { Float, Choice, Bool, Int };
+enum class Kind
+{
+    Float,
+    Choice,
+    Bool,
+    Int
+};
 
 struct Row
 {
@@ -22,7 +28,8 @@ struct Row
 
 inline const std::vector<Row>& expectedRows()
 {
-    static const std::vector<Row> rows = [] {
+    static const std::vector<Row> rows = []
+    {
         std::vector<Row> r {
             { "wave", "Waveform", Kind::Choice, 0, 5, 1 },
             { "oct", "Octave", Kind::Choice, 0, 2, 1 },

@@ -51,10 +51,13 @@ TEST(ScalaFile, WellFormedScalesGiveTheirTuning)
           "700.0\r\n800.0\r\n900.0\r\n1000.0\r\n1100.0\r\n1200.0 octave\r\n",
           {} },
         { "comments between degrees, signed cents, no final newline",
-          "desc\n12\n+100.0\n!\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1", {} },
-        { "one degree 20 cents sharp, others pure", scaleOf("100.0\n220.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"),
+          "desc\n12\n+100.0\n!\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1",
+          {} },
+        { "one degree 20 cents sharp, others pure",
+          scaleOf("100.0\n220.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"),
           { 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { "degree 0 moved by A: A 30 cents flat", scaleOf("100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n870.0\n1000.0\n1100.0\n2/1\n"),
+        { "degree 0 moved by A: A 30 cents flat",
+          scaleOf("100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n870.0\n1000.0\n1100.0\n2/1\n"),
           { 30, 30, 30, 30, 30, 30, 30, 30, 30, 0, 30, 30 } },
     };
     for (const auto& c : cases)
@@ -91,34 +94,38 @@ void expectRefusals(const std::vector<RefusalCase>& cases, Parse parse, ScalaFil
 TEST(ScalaFile, MalformedFilesAreRefusedNamingTheLine)
 {
     const std::string eleven = "100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n";
-    expectRefusals({
-        { "empty file", "", ScalaFault::noDegreeCount, 1 },
-        { "only comments and a description", "! a\nname\n", ScalaFault::noDegreeCount, 3 },
-        { "count not a number", scaleOf(equalDegrees, "twelve"), ScalaFault::badDegreeCount, 4 },
-        { "negative count", scaleOf(equalDegrees, "-12"), ScalaFault::badDegreeCount, 4 },
-        { "seven degrees", scaleOf(equalDegrees, "7"), ScalaFault::notTwelveDegrees, 4 },
-        { "huge count", scaleOf(equalDegrees, "99999999999999"), ScalaFault::badDegreeCount, 4 },
-        { "a degree short", scaleOf(eleven), ScalaFault::missingDegree, 17 },
-        { "a word for a pitch", scaleOf("100.0\nfifth\n" + eleven), ScalaFault::badPitch, 7 },
-        { "two decimal points", scaleOf("100.0.0\n" + eleven), ScalaFault::badPitch, 6 },
-        { "a lone point", scaleOf(".\n" + eleven), ScalaFault::badPitch, 6 },
-        { "an exponent", scaleOf("1e2\n" + eleven), ScalaFault::badPitch, 6 },
-        { "a blank line among the degrees", scaleOf("100.0\n\n" + eleven), ScalaFault::badPitch, 7 },
-        { "a ratio with two slashes", scaleOf("3/2/1\n" + eleven), ScalaFault::badPitch, 6 },
-        { "zero denominator", scaleOf("3/0\n" + eleven), ScalaFault::ratioNotPositive, 6 },
-        { "zero ratio", scaleOf("0/5\n" + eleven), ScalaFault::ratioNotPositive, 6 },
-        { "negative ratio", scaleOf("-3/2\n" + eleven), ScalaFault::ratioNotPositive, 6 },
-        { "overlong ratio", scaleOf("1234567890123456789/2\n" + eleven), ScalaFault::numberTooLong, 6 },
-        { "overlong cents", scaleOf("100.00000000000000000000000000000000001\n" + eleven), ScalaFault::numberTooLong, 6 },
-        { "period a fifth", scaleOf(eleven + "3/2\n"), ScalaFault::periodNotOctave, 17 },
-        { "period a tritave", scaleOf(eleven + "1901.955\n"), ScalaFault::periodNotOctave, 17 },
-    }, parseScale, ScalaFileKind::scale);
+    expectRefusals(
+        {
+            { "empty file", "", ScalaFault::noDegreeCount, 1 },
+            { "only comments and a description", "! a\nname\n", ScalaFault::noDegreeCount, 3 },
+            { "count not a number", scaleOf(equalDegrees, "twelve"), ScalaFault::badDegreeCount, 4 },
+            { "negative count", scaleOf(equalDegrees, "-12"), ScalaFault::badDegreeCount, 4 },
+            { "seven degrees", scaleOf(equalDegrees, "7"), ScalaFault::notTwelveDegrees, 4 },
+            { "huge count", scaleOf(equalDegrees, "99999999999999"), ScalaFault::badDegreeCount, 4 },
+            { "a degree short", scaleOf(eleven), ScalaFault::missingDegree, 17 },
+            { "a word for a pitch", scaleOf("100.0\nfifth\n" + eleven), ScalaFault::badPitch, 7 },
+            { "two decimal points", scaleOf("100.0.0\n" + eleven), ScalaFault::badPitch, 6 },
+            { "a lone point", scaleOf(".\n" + eleven), ScalaFault::badPitch, 6 },
+            { "an exponent", scaleOf("1e2\n" + eleven), ScalaFault::badPitch, 6 },
+            { "a blank line among the degrees", scaleOf("100.0\n\n" + eleven), ScalaFault::badPitch, 7 },
+            { "a ratio with two slashes", scaleOf("3/2/1\n" + eleven), ScalaFault::badPitch, 6 },
+            { "zero denominator", scaleOf("3/0\n" + eleven), ScalaFault::ratioNotPositive, 6 },
+            { "zero ratio", scaleOf("0/5\n" + eleven), ScalaFault::ratioNotPositive, 6 },
+            { "negative ratio", scaleOf("-3/2\n" + eleven), ScalaFault::ratioNotPositive, 6 },
+            { "overlong ratio", scaleOf("1234567890123456789/2\n" + eleven), ScalaFault::numberTooLong, 6 },
+            { "overlong cents", scaleOf("100.00000000000000000000000000000000001\n" + eleven),
+              ScalaFault::numberTooLong, 6 },
+            { "period a fifth", scaleOf(eleven + "3/2\n"), ScalaFault::periodNotOctave, 17 },
+            { "period a tritave", scaleOf(eleven + "1901.955\n"), ScalaFault::periodNotOctave, 17 },
+        },
+        parseScale, ScalaFileKind::scale);
 }
 
 TEST(ScalaFile, ADegreeBeyondTheTrimsIsRefusedAtItsLine)
 {
     // E at 460 cents is 60 cents sharp; A at 960 cents moves C (degree 0) 60 cents flat.
-    const auto sharpE = parseScale(scaleOf("100.0\n200.0\n300.0\n460.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"));
+    const auto sharpE =
+        parseScale(scaleOf("100.0\n200.0\n300.0\n460.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"));
     ASSERT_TRUE(sharpE.ok());
     const auto refusedE = tuningOf(sharpE.value);
     ASSERT_FALSE(refusedE.ok());
@@ -129,13 +136,15 @@ TEST(ScalaFile, ADegreeBeyondTheTrimsIsRefusedAtItsLine)
     EXPECT_EQ(describe(*refusedE.problem, Language::italian), "riga 9: E +60.0 ct, oltre i 50 ct dei trimmer");
     EXPECT_EQ(refusedE.value, Cents {}) << "a refused tuning carries nothing to apply";
 
-    const auto sharpA = parseScale(scaleOf("100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n960.0\n1000.0\n1100.0\n2/1\n"));
+    const auto sharpA =
+        parseScale(scaleOf("100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n800.0\n960.0\n1000.0\n1100.0\n2/1\n"));
     const auto refusedA = tuningOf(sharpA.value);
     ASSERT_FALSE(refusedA.ok());
     EXPECT_EQ(refusedA.problem->line, 14) << "the line of A, which pushed the others";
 
     // At exactly 50 cents the trims still reach.
-    const auto edge = parseScale(scaleOf("100.0\n200.0\n300.0\n450.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"));
+    const auto edge =
+        parseScale(scaleOf("100.0\n200.0\n300.0\n450.0\n500.0\n600.0\n700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"));
     EXPECT_TRUE(tuningOf(edge.value).ok());
 }
 
@@ -166,25 +175,27 @@ TEST(ScalaFile, AKeyboardMapPlacesDegreeZeroAndTheReference)
 
 TEST(ScalaFile, MalformedMapsAreRefusedNamingTheLine)
 {
-    expectRefusals({
-        { "empty", "", ScalaFault::missingField, 1 },
-        { "stops before the frequency", "0\n0\n127\n60\n69\n", ScalaFault::missingField, 6 },
-        { "map size seven", "7\n0\n127\n60\n69\n440\n12\n", ScalaFault::mapSizeNotTwelve, 1 },
-        { "map size a word", "none\n0\n127\n60\n69\n440\n12\n", ScalaFault::badWholeNumber, 1 },
-        { "middle note 200", "0\n0\n127\n200\n69\n440\n12\n", ScalaFault::noteOutOfRange, 4 },
-        { "negative reference note", "0\n0\n127\n60\n-1\n440\n12\n", ScalaFault::noteOutOfRange, 5 },
-        { "zero frequency", "0\n0\n127\n60\n69\n0.0\n12\n", ScalaFault::badFrequency, 6 },
-        { "negative frequency", "0\n0\n127\n60\n69\n-440\n12\n", ScalaFault::badFrequency, 6 },
-        { "frequency a word", "0\n0\n127\n60\n69\nA440\n12\n", ScalaFault::badFrequency, 6 },
-        { "octave degree a word", "0\n0\n127\n60\n69\n440\noctave\n", ScalaFault::badWholeNumber, 7 },
-        { "full map, octave degree 7", "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
-          ScalaFault::octaveDegreeNotTwelve, 7 },
-        { "full map, an unmapped key", "12\n0\n127\n60\n69\n440\n12\n0\n1\nx\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
-          ScalaFault::unmappedKey, 10 },
-        { "full map, degree 12", "12\n0\n127\n60\n69\n440\n12\n0\n1\n12\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
-          ScalaFault::degreeOutOfScale, 10 },
-        { "full map, entries missing", "! m\n12\n0\n127\n60\n69\n440\n12\n0\n1\n", ScalaFault::missingField, 11 },
-    }, parseKeyboardMap, ScalaFileKind::keyboardMap);
+    expectRefusals(
+        {
+            { "empty", "", ScalaFault::missingField, 1 },
+            { "stops before the frequency", "0\n0\n127\n60\n69\n", ScalaFault::missingField, 6 },
+            { "map size seven", "7\n0\n127\n60\n69\n440\n12\n", ScalaFault::mapSizeNotTwelve, 1 },
+            { "map size a word", "none\n0\n127\n60\n69\n440\n12\n", ScalaFault::badWholeNumber, 1 },
+            { "middle note 200", "0\n0\n127\n200\n69\n440\n12\n", ScalaFault::noteOutOfRange, 4 },
+            { "negative reference note", "0\n0\n127\n60\n-1\n440\n12\n", ScalaFault::noteOutOfRange, 5 },
+            { "zero frequency", "0\n0\n127\n60\n69\n0.0\n12\n", ScalaFault::badFrequency, 6 },
+            { "negative frequency", "0\n0\n127\n60\n69\n-440\n12\n", ScalaFault::badFrequency, 6 },
+            { "frequency a word", "0\n0\n127\n60\n69\nA440\n12\n", ScalaFault::badFrequency, 6 },
+            { "octave degree a word", "0\n0\n127\n60\n69\n440\noctave\n", ScalaFault::badWholeNumber, 7 },
+            { "full map, octave degree 7", "12\n0\n127\n60\n69\n440\n7\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+              ScalaFault::octaveDegreeNotTwelve, 7 },
+            { "full map, an unmapped key", "12\n0\n127\n60\n69\n440\n12\n0\n1\nx\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+              ScalaFault::unmappedKey, 10 },
+            { "full map, degree 12", "12\n0\n127\n60\n69\n440\n12\n0\n1\n12\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+              ScalaFault::degreeOutOfScale, 10 },
+            { "full map, entries missing", "! m\n12\n0\n127\n60\n69\n440\n12\n0\n1\n", ScalaFault::missingField, 11 },
+        },
+        parseKeyboardMap, ScalaFileKind::keyboardMap);
     // A map whose reference pitch lies beyond the trims is refused at the frequency's line.
     const auto baroque = parseKeyboardMap("0\n0\n127\n60\n69\n415.0\n12\n");
     ASSERT_TRUE(baroque.ok());
@@ -198,7 +209,9 @@ TEST(ScalaFile, AnExportedTuningImportsBackToTheSameTrims)
 {
     std::mt19937 random(3100);
     std::uniform_real_distribution<float> trim(-1.0f, 1.0f);
-    std::vector<Cents> tunings { {}, deviations(Builtin::werckmeisterIII), onRoot(deviations(Builtin::justIntonation), 5) };
+    std::vector<Cents> tunings { {},
+                                 deviations(Builtin::werckmeisterIII),
+                                 onRoot(deviations(Builtin::justIntonation), 5) };
     for (int i = 0; i < 50; ++i)
     {
         // Trims as the parameters hold them (floats), with one master at either end of its travel.

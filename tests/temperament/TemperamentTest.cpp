@@ -21,8 +21,8 @@ Cents relativeToA(const std::array<double, pitchClasses>& centsAboveC)
 {
     Cents deviation {};
     for (int p = 0; p < pitchClasses; ++p)
-        deviation[(size_t) p] = centsAboveC[(size_t) p] - 100.0 * p
-                                - (centsAboveC[(size_t) pitchClassA] - 100.0 * pitchClassA);
+        deviation[(size_t) p] =
+            centsAboveC[(size_t) p] - 100.0 * p - (centsAboveC[(size_t) pitchClassA] - 100.0 * pitchClassA);
     return deviation;
 }
 
@@ -61,7 +61,8 @@ TEST(Temperaments, EveryBuiltinMatchesItsPublishedTable)
 TEST(Temperaments, TheWolfOfPythagoreanAndMeantoneLiesBetweenGSharpAndEFlat)
 {
     // The fifth G#-Eb (Eb an octave up) is the one left over from the closed chain.
-    auto fifthAbove = [](const Cents& t, int from) {
+    auto fifthAbove = [](const Cents& t, int from)
+    {
         const int to = (from + 7) % pitchClasses;
         return 700.0 + t[(size_t) to] - t[(size_t) from];
     };

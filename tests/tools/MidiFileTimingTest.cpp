@@ -17,9 +17,8 @@ namespace
 juce::MemoryBlock midiFileWithDivision(unsigned char high, unsigned char low)
 {
     const unsigned char bytes[] = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, high, low,
-        'M', 'T', 'r', 'k', 0, 0, 0, 12,
-        0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00,
+        'M', 'T', 'h', 'd', 0,  0,    0,    6,  0,   0,    0,    1,  high, low,  'M',  'T',  'r',
+        'k', 0,   0,   0,   12, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0,    0x00, 0xFF, 0x2F, 0x00,
     };
     return juce::MemoryBlock(bytes, sizeof(bytes));
 }
@@ -27,8 +26,13 @@ juce::MemoryBlock midiFileWithDivision(unsigned char high, unsigned char low)
 TEST(MidiFileTiming, HeadersWithZeroTicksAreRefusedAndOthersRead)
 {
     const auto file = juce::File::createTempFile(".mid");
-    struct Case { unsigned char high, low; bool usable; };
-    for (const auto c : { Case { 0x00, 0x00, false }, Case { 0xE7, 0x00, false }, Case { 0x01, 0xE0, true }, Case { 0xE7, 0x28, true } })
+    struct Case
+    {
+        unsigned char high, low;
+        bool usable;
+    };
+    for (const auto c : { Case { 0x00, 0x00, false }, Case { 0xE7, 0x00, false }, Case { 0x01, 0xE0, true },
+                          Case { 0xE7, 0x28, true } })
     {
         const auto bytes = midiFileWithDivision(c.high, c.low);
         ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));

@@ -17,10 +17,9 @@ struct NoteCase
 TEST(NoteNames, ReadsNamesInTheKeyboardConvention)
 {
     const NoteCase cases[] = {
-        { "C4", 60 },   { "C3", 48 },    { "C2", 36 },   { "B5", 83 },   { "A4", 69 },
-        { "C#3", 49 },  { "Db3", 49 },   { "d#4", 63 },  { "eb4", 63 },  { "bb3", 58 },
-        { "B#3", 60 },  { "Cb4", 59 },   { "E#4", 65 },  { "Fb4", 64 },  { "C-1", 0 },
-        { "C#-1", 1 },  { "G9", 127 },   { "0", 0 },     { "60", 60 },   { "127", 127 },
+        { "C4", 60 },  { "C3", 48 },  { "C2", 36 },  { "B5", 83 },  { "A4", 69 },  { "C#3", 49 },  { "Db3", 49 },
+        { "d#4", 63 }, { "eb4", 63 }, { "bb3", 58 }, { "B#3", 60 }, { "Cb4", 59 }, { "E#4", 65 },  { "Fb4", 64 },
+        { "C-1", 0 },  { "C#-1", 1 }, { "G9", 127 }, { "0", 0 },    { "60", 60 },  { "127", 127 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseNoteName(c.text), c.expected) << c.text;
@@ -28,8 +27,8 @@ TEST(NoteNames, ReadsNamesInTheKeyboardConvention)
 
 TEST(NoteNames, RejectsWhatIsNoNote)
 {
-    const char* bad[] = { "",   "H3",  "C",   "C#",   "#3",  "C##3", "Cx3",  "C3x", "C3.5", "C 3",
-                          "G#9", "A9", "Cb-1", "C-2", "128", "-1",   "+60",  "60.0", "1e2", "C10" };
+    const char* bad[] = { "",    "H3", "C",    "C#",  "#3",  "C##3", "Cx3", "C3x",  "C3.5", "C 3",
+                          "G#9", "A9", "Cb-1", "C-2", "128", "-1",   "+60", "60.0", "1e2",  "C10" };
     for (const auto* text : bad)
         EXPECT_EQ(parseNoteName(text), std::nullopt) << text;
 }

@@ -16,7 +16,9 @@ using testing::TemporaryFolder;
 class RecordingProcessor : public juce::AudioProcessor
 {
 public:
-    RecordingProcessor() : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)) {}
+    RecordingProcessor() : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
 
     std::vector<std::int64_t> eventSamples;
     std::vector<int> blockLengths;
@@ -83,7 +85,8 @@ TEST(OfflineRender, EventsLandOnTheirSamplesAcrossBlocks)
     std::vector<std::int64_t> progress;
     {
         WavOutput output(target, 48000.0, 2, true);
-        renderBlocks(processor, playHead, list, 1030, 100, output, [&](std::int64_t done) { progress.push_back(done); });
+        renderBlocks(processor, playHead, list, 1030, 100, output,
+                     [&](std::int64_t done) { progress.push_back(done); });
         output.commit();
     }
 
@@ -182,7 +185,8 @@ TEST(OfflineRender, StoppingHalfWayLeavesNoFile)
     {
         WavOutput output(folder.file("out.wav"), 48000.0, 2, false);
         EXPECT_THROW(renderBlocks(processor, playHead, {}, 4800, 480, output,
-                                  [](std::int64_t done) {
+                                  [](std::int64_t done)
+                                  {
                                       if (done >= 960)
                                           throw Stop {};
                                   }),

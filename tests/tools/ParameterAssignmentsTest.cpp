@@ -59,7 +59,8 @@ TEST_F(ParameterAssignments, LaterAssignmentOfTheSameParameterWins)
 
 TEST_F(ParameterAssignments, RejectsUnknownIdentifiersAndValuesOffTheRange)
 {
-    EXPECT_EQ(errorFor({ "cutoff", 0.5 }).rfind("unknown parameter identifier 'cutoff': did you mean fc (Cutoff)", 0), 0u)
+    EXPECT_EQ(errorFor({ "cutoff", 0.5 }).rfind("unknown parameter identifier 'cutoff': did you mean fc (Cutoff)", 0),
+              0u)
         << errorFor({ "cutoff", 0.5 });
     EXPECT_EQ(errorFor({ "qqqq", 0.5 }), "unknown parameter identifier 'qqqq' (see --list-params)");
     EXPECT_EQ(errorFor({ "fc", 1.01 }), "value 1.01 out of range for fc (0 to 1)");
@@ -81,11 +82,19 @@ TEST_F(ParameterAssignments, ChoicesByNameInAnyCaseAndSwitchesByOnOrOff)
         float expected;
     };
     const Case cases[] = {
-        { "wave", "square", 2.0f },   { "wave", "PWM", 5.0f },        { "arpRate", "1/8T", 2.0f },
-        { "arpRate", "1 BAR", 9.0f }, { "oct", "16'", 0.0f },         { "arpMode", "come suonato", 4.0f },
-        { "amSrc", "S&H", 6.0f },     { "fxRevOn", "On", 1.0f },      { "ensOn", "off", 0.0f },
+        { "wave", "square", 2.0f },
+        { "wave", "PWM", 5.0f },
+        { "arpRate", "1/8T", 2.0f },
+        { "arpRate", "1 BAR", 9.0f },
+        { "oct", "16'", 0.0f },
+        { "arpMode", "come suonato", 4.0f },
+        { "amSrc", "S&H", 6.0f },
+        { "fxRevOn", "On", 1.0f },
+        { "ensOn", "off", 0.0f },
         // The arpeggiator's modes as the panel writes them, with their accents, and in plain letters.
-        { "arpMode", "Giù", 1.0f },   { "arpMode", "su-giù", 2.0f },  { "arpMode", "Giu", 1.0f },
+        { "arpMode", "Giù", 1.0f },
+        { "arpMode", "su-giù", 2.0f },
+        { "arpMode", "Giu", 1.0f },
         { "arpMode", "SU-GIU", 2.0f },
     };
     for (const auto& c : cases)
@@ -117,9 +126,9 @@ TEST_F(ParameterAssignments, AValueWithAUnitIsReadInTheUnitsThePanelShows)
         const char* shown; // the text the parameter then shows
     };
     const Case cases[] = {
-        { "fc", "1.2kHz", "1.20 kHz" },   { "fc", "807 Hz", "807 Hz" },     { "atk", "50ms", "50.0 ms" },
-        { "fxDlyTime", "350ms", "350 ms" }, { "fxEqBass", "-6dB", "-6.0 dB" }, { "pw", "65%", "65%" },
-        { "mg2d", "off", "off" },          { "arpBpm", "120 BPM", "120 BPM" },
+        { "fc", "1.2kHz", "1.20 kHz" },     { "fc", "807 Hz", "807 Hz" },       { "atk", "50ms", "50.0 ms" },
+        { "fxDlyTime", "350ms", "350 ms" }, { "fxEqBass", "-6dB", "-6.0 dB" },  { "pw", "65%", "65%" },
+        { "mg2d", "off", "off" },           { "arpBpm", "120 BPM", "120 BPM" },
     };
     for (const auto& c : cases)
     {

@@ -55,7 +55,8 @@ TEST(RenderBinary, RendersAChordToA24BitWav)
 TEST(RenderBinary, BadInputExitsWithStatusTwoAndOneLine)
 {
     TemporaryFolder folder;
-    const auto result = runBinary({ "--notes", "C3", "--set", "nope=1", "--out", folder.file("x.wav").getFullPathName() });
+    const auto result =
+        runBinary({ "--notes", "C3", "--set", "nope=1", "--out", folder.file("x.wav").getFullPathName() });
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 2u);
     EXPECT_EQ(lineCount(result.output), 1) << result.output;
@@ -68,7 +69,9 @@ TEST(RenderBinary, VersionIsTheBuildsOwn)
     const auto result = runBinary({ "--version" });
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.status, 0u);
-    EXPECT_EQ(result.output.rfind(std::string("zo3100-render ") + ZO_PROJECT_VERSION + " (ZO-3100 " + ZO_PROJECT_VERSION, 0), 0u)
+    EXPECT_EQ(
+        result.output.rfind(std::string("zo3100-render ") + ZO_PROJECT_VERSION + " (ZO-3100 " + ZO_PROJECT_VERSION, 0),
+        0u)
         << result.output;
     EXPECT_EQ(lineCount(result.output), 1);
 }
@@ -82,7 +85,8 @@ TEST(RenderBinary, ListsTheParametersAndSuggestsForAnUnknownOne)
     EXPECT_NE(listing.output.find("  7  fc          Cutoff"), std::string::npos);
 
     TemporaryFolder folder;
-    const auto unknown = runBinary({ "--notes", "C3", "--set", "Cutoff=0.3", "--out", folder.file("x.wav").getFullPathName() });
+    const auto unknown =
+        runBinary({ "--notes", "C3", "--set", "Cutoff=0.3", "--out", folder.file("x.wav").getFullPathName() });
     EXPECT_EQ(unknown.status, 2u);
     EXPECT_NE(unknown.output.find("did you mean fc (Cutoff)"), std::string::npos) << unknown.output;
 }
@@ -101,14 +105,20 @@ TEST(RenderBinary, SaysWhatHappenedInOneLine)
         int lines = 1;
     } cases[] = {
         // The folding note on standard error, then the usual summary.
-        { { "--notes", "C1 E3", "--seconds", "0.05", "--release", "0.05", "--out", out }, 0,
-          "zo3100-render: notes outside the keyboard (C2..B5) fold by octaves: C1 -> C2\n", 2 },
-        { { "--program", "coro sommerso", "--notes", "C3", "--seconds", "0.05", "--release", "0.05",
-            "--set", "wave=Square", "--set", "fxRevOn=off", "--out", out }, 0, "wrote " },
+        { { "--notes", "C1 E3", "--seconds", "0.05", "--release", "0.05", "--out", out },
+          0,
+          "zo3100-render: notes outside the keyboard (C2..B5) fold by octaves: C1 -> C2\n",
+          2 },
+        { { "--program", "coro sommerso", "--notes", "C3", "--seconds", "0.05", "--release", "0.05", "--set",
+            "wave=Square", "--set", "fxRevOn=off", "--out", out },
+          0,
+          "wrote " },
         { { "--save-state", state }, 0, "saved the state to " + state.toStdString() },
         { { "--notes", "C3", "--notes", "E3", "--out", out }, 2, "zo3100-render: --notes given twice" },
         { { "--midi", folder.folder.getFullPathName(), "--out", out }, 2, "it is a folder" },
-        { { "--notes", "C3", "--set", "arpRate=1/7", "--out", out }, 2, "'1/7' is not a choice of arpRate: 0 1/4, 1 1/8" },
+        { { "--notes", "C3", "--set", "arpRate=1/7", "--out", out },
+          2,
+          "'1/7' is not a choice of arpRate: 0 1/4, 1 1/8" },
     };
     for (const auto& c : cases)
     {
@@ -129,10 +139,12 @@ TEST(RenderBinary, FloatFilesPassSoxWithoutAWarning)
 
     TemporaryFolder folder;
     const auto wav = folder.file("float.wav").getFullPathName();
-    ASSERT_EQ(runBinary({ "--notes", "C3", "--seconds", "0.05", "--release", "0.05", "--float", "--out", wav }).status, 0u);
+    ASSERT_EQ(runBinary({ "--notes", "C3", "--seconds", "0.05", "--release", "0.05", "--float", "--out", wav }).status,
+              0u);
 
     juce::ChildProcess process;
-    ASSERT_TRUE(process.start(juce::StringArray { soxi, wav }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE(process.start(juce::StringArray { soxi, wav },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto report = process.readAllProcessOutput();
     process.waitForProcessToFinish(20000);
     EXPECT_EQ(process.getExitCode(), 0u);

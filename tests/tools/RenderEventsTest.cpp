@@ -18,7 +18,10 @@ struct Placed
     int offset;
     int note;
     bool on;
-    bool operator==(const Placed& other) const { return offset == other.offset && note == other.note && on == other.on; }
+    bool operator==(const Placed& other) const
+    {
+        return offset == other.offset && note == other.note && on == other.on;
+    }
 };
 
 std::vector<Placed> placedNotes(const juce::MidiBuffer& midi)
@@ -49,8 +52,8 @@ TEST(RenderEvents, ChordHoldsEveryNoteForTheGivenTime)
 TEST(RenderEvents, CursorPlacesEventsInTheirBlocksAtTheirOffsets)
 {
     EventList list;
-    for (const auto& [position, note] : std::vector<std::pair<int, int>> { { 0, 40 }, { 100, 41 }, { 511, 42 },
-                                                                             { 512, 43 }, { 1000, 44 }, { 1200, 45 } })
+    for (const auto& [position, note] : std::vector<std::pair<int, int>> {
+             { 0, 40 }, { 100, 41 }, { 511, 42 }, { 512, 43 }, { 1000, 44 }, { 1200, 45 } })
         list.events.push_back({ position, juce::MidiMessage::noteOn(1, note, (juce::uint8) 100) });
     list.endSample = 1200;
 
@@ -85,7 +88,7 @@ juce::File writeTwoTempoMidiFile(const juce::File& file)
     juce::MidiMessageSequence notes;
     notes.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90), 0);
     notes.addEvent(juce::MidiMessage::noteOn(2, 64, (juce::uint8) 90), 48);
-    notes.addEvent(juce::MidiMessage::noteOff(2, 64), 96);             // 0.25 s + half a beat at 240 = 0.375 s
+    notes.addEvent(juce::MidiMessage::noteOff(2, 64), 96); // 0.25 s + half a beat at 240 = 0.375 s
     notes.addEvent(juce::MidiMessage::noteOff(1, 60), 96);
 
     juce::MidiMessageSequence control;

@@ -62,8 +62,8 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings)
 TEST(RenderOptions, NamesOfChoicesWaitForTheParameterNumbersAreReadAtOnce)
 {
     // "1/8T" and "16'" start like numbers but are choice names; the parameter decides later.
-    const auto options = parseOptions(withChord({ "--set", "wave=Square", "--set", "arpRate=1/8T", "--set", "oct=16'",
-                                                  "--set", "fc=0.25" }));
+    const auto options = parseOptions(
+        withChord({ "--set", "wave=Square", "--set", "arpRate=1/8T", "--set", "oct=16'", "--set", "fc=0.25" }));
     ASSERT_EQ(options.assignments.size(), 4u);
     EXPECT_EQ(options.assignments[0].valueName, "Square");
     EXPECT_EQ(options.assignments[1].valueName, "1/8T");

@@ -55,8 +55,9 @@ struct RenderSounds : ::testing::Test
 
     juce::File render(const std::string& state, const char* wav)
     {
-        std::vector<std::string> arguments { "--notes", "C3 G3", "--seconds", "0.2", "--release", "0.1", "--out", folder.path(wav) };
-        if (! state.empty())
+        std::vector<std::string> arguments { "--notes",   "C3 G3", "--seconds", "0.2",
+                                             "--release", "0.1",   "--out",     folder.path(wav) };
+        if (!state.empty())
             arguments.insert(arguments.begin(), { "--state", state });
         EXPECT_EQ(run(arguments, out, err), exitSuccess) << err;
         return folder.file(wav);
@@ -82,16 +83,22 @@ TEST_F(RenderSounds, ABadSoundFileIsOneLineOfComplaint)
     juce::XmlElement other("ALTRO");
     juce::MemoryBlock otherBlock;
     juce::AudioProcessor::copyXmlToBinary(other, otherBlock);
-    folder.file("altro.ztsuono").replaceWithText("<ZTSUONO plugin=\"X\">" + otherBlock.toBase64Encoding() + "</ZTSUONO>");
+    folder.file("altro.ztsuono")
+        .replaceWithText("<ZTSUONO plugin=\"X\">" + otherBlock.toBase64Encoding() + "</ZTSUONO>");
 
-    const struct { const char* file; const char* message; } cases[] = {
+    const struct
+    {
+        const char* file;
+        const char* message;
+    } cases[] = {
         { "rotto.ztsuono", "is not a sound saved with SUONI" },
         { "altro.ztsuono", "is not a ZO-3100 state" },
         { "assente.ztsuono", "cannot read the sound file" },
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(run({ "--state", folder.path(c.file), "--notes", "C3", "--out", folder.path("x.wav") }, out, err), exitBadInput);
+        EXPECT_EQ(run({ "--state", folder.path(c.file), "--notes", "C3", "--out", folder.path("x.wav") }, out, err),
+                  exitBadInput);
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_FALSE(folder.file("x.wav").exists());
     }
@@ -108,7 +115,8 @@ TEST_F(RenderSounds, ListsTheLibraryInTheMenusOrder)
     EXPECT_EQ(run({ "--list-sounds" }, out, err), exitSuccess) << err;
     const auto library = ztpresets::folderFor("ZO-3100");
     EXPECT_EQ(out, "Suono 2\t" + library.getChildFile("Suono 2.ztsuono").getFullPathName().toStdString() + "\n"
-                   + "Suono 10\t" + library.getChildFile("Suono 10.ztsuono").getFullPathName().toStdString() + "\n");
+                       + "Suono 10\t" + library.getChildFile("Suono 10.ztsuono").getFullPathName().toStdString()
+                       + "\n");
     EXPECT_TRUE(err.empty());
 }
 

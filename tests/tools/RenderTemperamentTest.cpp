@@ -50,11 +50,14 @@ TEST(RenderTemperament, ABuiltinOnARootOrAScalaFileSetsTheTrims)
     TemporaryFolder folder;
     const auto state = folder.path("tuned.state");
 
-    ASSERT_EQ(run({ "--temperament", "werckmeister3", "--temperament-root", "Eb", "--save-state", state }).status, exitSuccess);
+    ASSERT_EQ(run({ "--temperament", "werckmeister3", "--temperament-root", "Eb", "--save-state", state }).status,
+              exitSuccess);
     EXPECT_TRUE(sameTuning(savedTrims(state), onRoot(deviations(Builtin::werckmeisterIII), 3), floatCents));
 
     // A program keeps the temperament, so it may come first; a later --set still wins.
-    ASSERT_EQ(run({ "--program", "nebbia", "--temperament", "Mesotonico 1/4 di comma", "--set", "t0=0.5", "--save-state", state }).status,
+    ASSERT_EQ(run({ "--program", "nebbia", "--temperament", "Mesotonico 1/4 di comma", "--set", "t0=0.5",
+                    "--save-state", state })
+                  .status,
               exitSuccess);
     auto expected = deviations(Builtin::quarterCommaMeantone);
     expected[0] = 25.0;
@@ -81,14 +84,22 @@ TEST(RenderTemperament, BadTemperamentsAreOneLineOfComplaint)
         const char* messagePart;
     };
     const Case cases[] = {
-        { "unknown name", { "--temperament", "werckmeister", "--save-state", state }, "neither a temperament (equal, pythagorean" },
-        { "refused file", { "--temperament", folder.path("seven.scl"), "--save-state", state },
+        { "unknown name",
+          { "--temperament", "werckmeister", "--save-state", state },
+          "neither a temperament (equal, pythagorean" },
+        { "refused file",
+          { "--temperament", folder.path("seven.scl"), "--save-state", state },
           "seven.scl, line 2: the scale has 7 degrees" },
-        { "root for a file", { "--temperament", folder.path("seven.scl"), "--temperament-root", "D", "--save-state", state },
+        { "root for a file",
+          { "--temperament", folder.path("seven.scl"), "--temperament-root", "D", "--save-state", state },
           "a Scala file places its degree 0" },
         { "root alone", { "--temperament-root", "D", "--save-state", state }, "give --temperament NAME as well" },
-        { "bad root", { "--temperament", "just", "--temperament-root", "H", "--save-state", state }, "H is no note name" },
-        { "root with an octave", { "--temperament", "just", "--temperament-root", "D4", "--save-state", state }, "D4 is no note name" },
+        { "bad root",
+          { "--temperament", "just", "--temperament-root", "H", "--save-state", state },
+          "H is no note name" },
+        { "root with an octave",
+          { "--temperament", "just", "--temperament-root", "D4", "--save-state", state },
+          "D4 is no note name" },
     };
     for (const auto& c : cases)
     {

@@ -57,8 +57,12 @@ inline WavFacts readWavFacts(const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
     if (reader == nullptr)
         return {};
-    return { true, reader->sampleRate, static_cast<int>(reader->numChannels), static_cast<int>(reader->bitsPerSample),
-             reader->usesFloatingPointData, reader->lengthInSamples };
+    return { true,
+             reader->sampleRate,
+             static_cast<int>(reader->numChannels),
+             static_cast<int>(reader->bitsPerSample),
+             reader->usesFloatingPointData,
+             reader->lengthInSamples };
 }
 
 // Counts the lines of a message: the renderer complains in exactly one.

@@ -51,9 +51,13 @@ TEST(RendererRun, WritesAWavOfTheRequestedLengthRateAndDepth)
     for (const auto& c : cases)
     {
         TemporaryFolder folder;
-        std::vector<std::string> arguments { "--notes", "C3 E3 G3", "--seconds", c.seconds, "--release", c.release,
-                                             "--rate", std::to_string(c.rate), "--block", std::to_string(c.block),
-                                             "--set", "fc=0.8", "--out", folder.path("chord.wav") };
+        std::vector<std::string> arguments { "--notes",   "C3 E3 G3",
+                                             "--seconds", c.seconds,
+                                             "--release", c.release,
+                                             "--rate",    std::to_string(c.rate),
+                                             "--block",   std::to_string(c.block),
+                                             "--set",     "fc=0.8",
+                                             "--out",     folder.path("chord.wav") };
         if (c.floatOutput)
             arguments.push_back("--float");
 
@@ -90,8 +94,8 @@ TEST(RendererRun, MidiFileRoundTripLastsUntilTheLastEventPlusTheRelease)
         ASSERT_TRUE(midiFile.writeTo(stream));
     }
 
-    const auto result = run({ "--midi", folder.path("song.mid"), "--release", "0.1", "--rate", "48000", "--bpm",
-                              "140", "--play", "--out", folder.path("song.wav") });
+    const auto result = run({ "--midi", folder.path("song.mid"), "--release", "0.1", "--rate", "48000", "--bpm", "140",
+                              "--play", "--out", folder.path("song.wav") });
     ASSERT_EQ(result.status, exitSuccess) << result.err;
     const auto facts = readWavFacts(folder.file("song.wav"));
     EXPECT_EQ(facts.lengthInSamples, 12000 + 4800); // 0.25 s of song, 0.1 s of tail
@@ -111,10 +115,17 @@ TEST(RendererRun, HostTempoAndTransportDriveTheArpeggiator)
     {
         TemporaryFolder folder;
         const double step = 60.0 / bpm;
-        const auto result = run({ "--notes", "C4", "--seconds", std::to_string(2 * step), "--release", "0",
-                                  "--set", "arpOn=1", "--set", "arpRate=0", "--set", "arpGate=0.5", "--set", "atk=0",
-                                  "--set", "rel=0", "--bpm", std::to_string(bpm), "--play", "--float",
-                                  "--out", folder.path("arp.wav") });
+        const auto result = run({ "--notes",   "C4",
+                                  "--seconds", std::to_string(2 * step),
+                                  "--release", "0",
+                                  "--set",     "arpOn=1",
+                                  "--set",     "arpRate=0",
+                                  "--set",     "arpGate=0.5",
+                                  "--set",     "atk=0",
+                                  "--set",     "rel=0",
+                                  "--bpm",     std::to_string(bpm),
+                                  "--play",    "--float",
+                                  "--out",     folder.path("arp.wav") });
         ASSERT_EQ(result.status, exitSuccess) << result.err;
 
         juce::WavAudioFormat wav;
@@ -148,8 +159,12 @@ TEST(RendererRun, BadInputExitsWithTwoOneLineAndNoFile)
     const auto out = folder.path("out.wav");
 
     const BadInput cases[] = {
-        { "unknown parameter", { "--notes", "C3", "--set", "cutof=0.3", "--out", out }, "unknown parameter identifier 'cutof'" },
-        { "value out of range", { "--notes", "C3", "--set", "fxEqBass=-20", "--out", out }, "out of range for fxEqBass" },
+        { "unknown parameter",
+          { "--notes", "C3", "--set", "cutof=0.3", "--out", out },
+          "unknown parameter identifier 'cutof'" },
+        { "value out of range",
+          { "--notes", "C3", "--set", "fxEqBass=-20", "--out", out },
+          "out of range for fxEqBass" },
         { "between steps", { "--notes", "C3", "--set", "wave=2.5", "--out", out }, "not a whole step" },
         { "bad note name", { "--notes", "C3 J3", "--out", out }, "bad note name 'J3'" },
         { "bad number", { "--notes", "C3", "--block", "lots", "--out", out }, "bad whole number 'lots'" },
@@ -157,12 +172,22 @@ TEST(RendererRun, BadInputExitsWithTwoOneLineAndNoFile)
         { "missing MIDI file", { "--midi", folder.path("absent.mid"), "--out", out }, "no such file" },
         { "non-MIDI file", { "--midi", folder.path("song.txt"), "--out", out }, "is not a standard MIDI file" },
         { "output folder missing", { "--notes", "C3", "--out", folder.path("none/out.wav") }, "does not exist" },
-        { "output is a folder", { "--notes", "C3", "--out", folder.folder.getFullPathName().toStdString() }, "is a folder" },
-        { "nothing to render", { "--notes", "C3", "--seconds", "0", "--release", "0", "--out", out }, "nothing to render" },
-        { "MIDI file is a folder", { "--midi", folder.folder.getFullPathName().toStdString(), "--out", out }, "it is a folder" },
+        { "output is a folder",
+          { "--notes", "C3", "--out", folder.folder.getFullPathName().toStdString() },
+          "is a folder" },
+        { "nothing to render",
+          { "--notes", "C3", "--seconds", "0", "--release", "0", "--out", out },
+          "nothing to render" },
+        { "MIDI file is a folder",
+          { "--midi", folder.folder.getFullPathName().toStdString(), "--out", out },
+          "it is a folder" },
         { "second --notes", { "--notes", "C3", "--notes", "E3", "--out", out }, "--notes given twice" },
-        { "choice name unknown", { "--notes", "C3", "--set", "wave=Sine", "--out", out }, "'Sine' is not a choice of wave" },
-        { "parameter by its name", { "--notes", "C3", "--set", "Cutoff=0.3", "--out", out }, "did you mean fc (Cutoff)" },
+        { "choice name unknown",
+          { "--notes", "C3", "--set", "wave=Sine", "--out", out },
+          "'Sine' is not a choice of wave" },
+        { "parameter by its name",
+          { "--notes", "C3", "--set", "Cutoff=0.3", "--out", out },
+          "did you mean fc (Cutoff)" },
         { "program misspelt", { "--program", "nebia", "--out", out }, "unknown program 'nebia': did you mean Nebbia?" },
         { "program zero", { "--program", "0", "--out", out }, "give a number 1 to 43" },
         { "MP3 output", { "--notes", "C3", "--out", folder.path("out.mp3") }, "only WAV files are written" },
@@ -265,8 +290,8 @@ float peakOf(const juce::AudioBuffer<float>& audio, int from, int count)
 TEST(RendererRun, WithoutReleaseTheTailEndsOnceTheSoundHasDiedAway)
 {
     TemporaryFolder folder;
-    const auto result = run({ "--notes", "C3 G3", "--seconds", "0.2", "--set", "rel=0.3", "--float",
-                              "--out", folder.path("tail.wav") });
+    const auto result = run(
+        { "--notes", "C3 G3", "--seconds", "0.2", "--set", "rel=0.3", "--float", "--out", folder.path("tail.wav") });
     ASSERT_EQ(result.status, exitSuccess) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
 
@@ -282,8 +307,8 @@ TEST(RendererRun, WithoutReleaseTheTailEndsOnceTheSoundHasDiedAway)
 TEST(RendererRun, ATailThatNeverDiesAwayStopsAtTheLimitAndSaysSo)
 {
     TemporaryFolder folder;
-    const auto result = run({ "--notes", "C3", "--seconds", "0.1", "--set", "hold=on", "--rate", "8000",
-                              "--out", folder.path("held.wav") });
+    const auto result = run({ "--notes", "C3", "--seconds", "0.1", "--set", "hold=on", "--rate", "8000", "--out",
+                              folder.path("held.wav") });
     ASSERT_EQ(result.status, exitSuccess) << result.err;
     EXPECT_EQ(readWavFacts(folder.file("held.wav")).lengthInSamples, 800 + 90 * 8000);
     EXPECT_EQ(lineCount(result.err), 1) << result.err;
@@ -293,8 +318,12 @@ TEST(RendererRun, ATailThatNeverDiesAwayStopsAtTheLimitAndSaysSo)
 TEST(RendererRun, APcmFileThatClippedSaysSoOnceAndStillSucceeds)
 {
     // A chord driven past full scale by the compressor's output stage.
-    const std::vector<std::string> loud { "--notes", "C2 G2 C3 E3 G3 B3 D4 G4", "--seconds", "0.3", "--release", "0",
-                                          "--set", "vol=1", "--set", "fxCmpOn=1", "--set", "fxCmpOut=12" };
+    const std::vector<std::string> loud { "--notes",   "C2 G2 C3 E3 G3 B3 D4 G4",
+                                          "--seconds", "0.3",
+                                          "--release", "0",
+                                          "--set",     "vol=1",
+                                          "--set",     "fxCmpOn=1",
+                                          "--set",     "fxCmpOut=12" };
     for (const bool floatOutput : { false, true })
     {
         SCOPED_TRACE(floatOutput ? "float" : "24-bit");
@@ -313,7 +342,8 @@ TEST(RendererRun, APcmFileThatClippedSaysSoOnceAndStillSucceeds)
         }
         EXPECT_EQ(lineCount(result.err), 1) << result.err;
         EXPECT_NE(result.err.find("loud.wav clipped: its peak is "), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find(" dBFS; write it with --float or lower the \"Volume\""), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(" dBFS; write it with --float or lower the \"Volume\""), std::string::npos)
+            << result.err;
     }
 }
 
@@ -333,12 +363,11 @@ void writeMidiFile(const juce::File& file, const std::vector<juce::MidiMessage>&
 TEST(RendererRun, SaysWhichNotesFoldOntoTheKeyboardOnce)
 {
     TemporaryFolder folder;
-    writeMidiFile(folder.file("wide.mid"), { juce::MidiMessage::noteOn(1, 24, (juce::uint8) 90),
-                                             juce::MidiMessage::noteOff(1, 24),
-                                             juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90),
-                                             juce::MidiMessage::noteOff(1, 60),
-                                             juce::MidiMessage::noteOn(1, 97, (juce::uint8) 90),
-                                             juce::MidiMessage::noteOn(1, 24, (juce::uint8) 90) });
+    writeMidiFile(folder.file("wide.mid"),
+                  { juce::MidiMessage::noteOn(1, 24, (juce::uint8) 90), juce::MidiMessage::noteOff(1, 24),
+                    juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90), juce::MidiMessage::noteOff(1, 60),
+                    juce::MidiMessage::noteOn(1, 97, (juce::uint8) 90),
+                    juce::MidiMessage::noteOn(1, 24, (juce::uint8) 90) });
     const struct
     {
         std::vector<std::string> arguments;
@@ -366,12 +395,14 @@ TEST(RendererRun, SaysWhichNotesFoldOntoTheKeyboardOnce)
 TEST(RendererRun, AMidiFileWithoutNotesRendersButWarns)
 {
     TemporaryFolder folder;
-    writeMidiFile(folder.file("knobs.mid"), { juce::MidiMessage::controllerEvent(1, 74, 20),
-                                              juce::MidiMessage::controllerEvent(1, 74, 90) });
-    const auto result = run({ "--midi", folder.path("knobs.mid"), "--release", "0.1", "--out", folder.path("out.wav") });
+    writeMidiFile(folder.file("knobs.mid"),
+                  { juce::MidiMessage::controllerEvent(1, 74, 20), juce::MidiMessage::controllerEvent(1, 74, 90) });
+    const auto result =
+        run({ "--midi", folder.path("knobs.mid"), "--release", "0.1", "--out", folder.path("out.wav") });
     EXPECT_EQ(result.status, exitSuccess);
     EXPECT_EQ(lineCount(result.err), 1) << result.err;
-    EXPECT_NE(result.err.find("warning: " + folder.path("knobs.mid") + " holds no notes"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("warning: " + folder.path("knobs.mid") + " holds no notes"), std::string::npos)
+        << result.err;
     EXPECT_TRUE(readWavFacts(folder.file("out.wav")).readable);
 }
 

@@ -6,7 +6,10 @@ namespace
 
 using Editor = EditorFixture;
 
-float panelScale(Panel& panel) { return panel.getTransform().mat00; }
+float panelScale(Panel& panel)
+{
+    return panel.getTransform().mat00;
+}
 
 TEST_F(Editor, OpensAt1156By761WithThePanelAt85Percent)
 {
@@ -23,9 +26,13 @@ TEST_F(Editor, OpensAt1156By761WithThePanelAt85Percent)
 
 TEST_F(Editor, ScalesThePanelAsOnePieceAtEverySize)
 {
-    struct Case { int width, height; float scale; };
-    for (const auto c : { Case { 680, 448, 0.5f }, Case { 1360, 896, 1.0f }, Case { 2720, 1792, 2.0f },
-                          Case { 1156, 761, 0.85f } })
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
+    for (const auto c :
+         { Case { 680, 448, 0.5f }, Case { 1360, 896, 1.0f }, Case { 2720, 1792, 2.0f }, Case { 1156, 761, 0.85f } })
     {
         editor->setSize(c.width, c.height);
         EXPECT_NEAR(panelScale(panel()), c.scale, 1e-6f) << c.width;
@@ -40,14 +47,19 @@ TEST_F(Editor, ScalesThePanelAsOnePieceAtEverySize)
 TEST_F(Editor, AWindowOfAnotherShapeShowsTheWholePanelCentred)
 {
     // A host that sizes the window freely (jalv, with its own bars taking some of the height).
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     for (const auto c : { Case { 1500, 950 }, Case { 1500, 1000 }, Case { 1000, 1000 }, Case { 2000, 700 } })
     {
         editor->setSize(c.width, c.height);
         const auto shown = panel().getBoundsInParent();
-        EXPECT_TRUE(editor->getLocalBounds().expanded(1).contains(shown)) << c.width << "x" << c.height << ": " << shown.toString();
+        EXPECT_TRUE(editor->getLocalBounds().expanded(1).contains(shown))
+            << c.width << "x" << c.height << ": " << shown.toString();
         // As large as fits: it fills the width or the height, and sits in the middle.
-        EXPECT_TRUE(std::abs(shown.getWidth() - c.width) <= 1 || std::abs(shown.getHeight() - c.height) <= 1) << c.width;
+        EXPECT_TRUE(std::abs(shown.getWidth() - c.width) <= 1 || std::abs(shown.getHeight() - c.height) <= 1)
+            << c.width;
         EXPECT_NEAR(shown.getCentreX(), c.width / 2, 1) << c.width;
         EXPECT_NEAR(shown.getCentreY(), c.height / 2, 1) << c.width;
         EXPECT_NEAR((double) shown.getWidth() / shown.getHeight(), 1360.0 / 896.0, 0.005) << c.width;
@@ -60,7 +72,11 @@ TEST_F(Editor, AWindowOfAnotherShapeShowsTheWholePanelCentred)
 
 TEST_F(Editor, FitsTheLargestWindowOfThePanelsShapeIntoTheRoomGiven)
 {
-    struct Case { juce::Rectangle<int> room; juce::Point<int> largest, expected; };
+    struct Case
+    {
+        juce::Rectangle<int> room;
+        juce::Point<int> largest, expected;
+    };
     const Case cases[] = {
         { { 0, 0, 1920, 1080 }, { 1156, 761 }, { 1156, 761 } }, // room enough: the usual size
         { { 0, 0, 1366, 712 }, { 1156, 761 }, { 1082, 712 } },  // a laptop screen less its bars
@@ -87,7 +103,10 @@ TEST_F(Editor, ResizingKeepsTheAspectRatioWithinTheLimits)
     EXPECT_NEAR(constrainer->getFixedAspectRatio(), 1360.0 / 896.0, 1e-9);
 
     // What a user's drag of the resize corner asks for, and what the window becomes.
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     for (const auto c : { Case { 100, 100 }, Case { 5000, 5000 }, Case { 1400, 700 }, Case { 900, 900 } })
     {
         juce::Rectangle<int> bounds { 0, 0, c.width, c.height };

@@ -3,7 +3,6 @@
 #include "support/FileSizeLimit.h"
 #include "ui/LearnMenus.h"
 
-
 namespace
 {
 
@@ -177,7 +176,8 @@ TEST_F(LearnMenuTest, ControllerMenuActions)
 TEST_F(LearnMenuTest, SavingAndLoadingTheDefaultMappingsFromEitherMenu)
 {
     bool running = false;
-    EXPECT_EQ(applyControllerMenuResult(proc, controllerLoadDefaults, running), "Nessuna assegnazione predefinita salvata");
+    EXPECT_EQ(applyControllerMenuResult(proc, controllerLoadDefaults, running),
+              "Nessuna assegnazione predefinita salvata");
     EXPECT_EQ(applyLearnMenuResult(proc, 0, false, loadDefaults), "Nessuna assegnazione predefinita salvata");
 
     learn("fc", 21);
@@ -238,14 +238,14 @@ TEST_F(LearnMenuTest, StatusLineForLearnQuickMapAndMessages)
     proc.cancelLearn();
 
     proc.startSequence(zt::ControllerTable::quickMapKnobs());
-    const char* const ordinals[] = { "il primo", "il secondo", "il terzo", "il quarto",
-                                     "il quinto", "il sesto", "il settimo", "l'ottavo" };
+    const char* const ordinals[] = { "il primo",  "il secondo", "il terzo",   "il quarto",
+                                     "il quinto", "il sesto",   "il settimo", "l'ottavo" };
     const auto& ids = zt::ControllerTable::quickMapKnobs();
     for (int step = 0; step < 8; ++step)
     {
         const auto name = parameterName(proc, index(ids[step].toRawUTF8()), 40).toUpperCase();
-        EXPECT_EQ(status(), "MAPPA RAPIDA " + juce::String(step + 1) + "/8  " + name + ": gira " + ordinals[step]
-                                + " controllo");
+        EXPECT_EQ(status(),
+                  "MAPPA RAPIDA " + juce::String(step + 1) + "/8  " + name + ": gira " + ordinals[step] + " controllo");
         sendCC(20 + step, 64);
     }
     EXPECT_EQ(table().learnTarget.load(), -1);

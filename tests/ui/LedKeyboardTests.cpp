@@ -48,15 +48,18 @@ juce::Colour expectedLed(int note, float level)
 
 TEST(LedKeyboard, BrightnessLaw)
 {
-    struct Case { float level; bool lit; float glow; float led; };
+    struct Case
+    {
+        float level;
+        bool lit;
+        float glow;
+        float led;
+    };
     const Case cases[] = {
-        { 0.0f, false, 0.0f, 0.25f },
-        { 0.002f, false, 0.0009f, 0.252f },      // at the threshold: socket only
-        { 0.0021f, true, 0.000945f, 0.2521f },
-        { 0.5f, true, 0.225f, 0.75f },
-        { 0.75f, true, 0.3375f, 1.0f },          // fully lit from here on
-        { 1.0f, true, 0.45f, 1.0f },
-        { 3.0f, true, 1.0f, 1.0f },              // both limited to full opacity
+        { 0.0f, false, 0.0f, 0.25f },          { 0.002f, false, 0.0009f, 0.252f }, // at the threshold: socket only
+        { 0.0021f, true, 0.000945f, 0.2521f }, { 0.5f, true, 0.225f, 0.75f },
+        { 0.75f, true, 0.3375f, 1.0f },                                    // fully lit from here on
+        { 1.0f, true, 0.45f, 1.0f },           { 3.0f, true, 1.0f, 1.0f }, // both limited to full opacity
     };
     for (const auto& c : cases)
     {
@@ -77,7 +80,7 @@ struct LedKeyboardFixture : testing::Test
 
     LedKeyboardFixture() { layOut(keyboard); }
 
-    void setLevel(int note, float level) { engine->envLevelOut[(std::size_t) (note - 36)].store(level); }
+    void setLevel(int note, float level) { engine->envLevelOut[(std::size_t)(note - 36)].store(level); }
     juce::Image render() { return part_images::render(keyboard, ui::col::panel); }
 };
 
@@ -98,10 +101,14 @@ TEST_F(LedKeyboardFixture, CoversTheFortyEightKeysAndReadsOnlyThem)
 
 TEST_F(LedKeyboardFixture, EachLedShowsItsOwnKeysLevel)
 {
-    struct Lit { int note; float level; };
+    struct Lit
+    {
+        int note;
+        float level;
+    };
     const Lit keys[] = {
         { 36, 0.0f }, { 38, 0.001f }, { 40, 0.3f }, { 41, 1.0f }, { 43, 0.75f }, { 45, 0.1f },
-        { 37, 1.0f }, { 39, 0.0f }, { 42, 0.4f }, { 70, 0.9f }, { 83, 0.6f }, { 82, 0.0f },
+        { 37, 1.0f }, { 39, 0.0f },   { 42, 0.4f }, { 70, 0.9f }, { 83, 0.6f },  { 82, 0.0f },
     };
     for (const auto& k : keys)
         setLevel(k.note, k.level);
@@ -132,7 +139,8 @@ TEST_F(LedKeyboardFixture, OctaveLabelsOnTheCsOnly)
     const auto image = render();
     // Dark label pixels in the band above the LED, in the middle of the key where the black
     // keys do not reach.
-    const auto labelPixels = [&](int note) {
+    const auto labelPixels = [&](int note)
+    {
         const auto r = keyboard.getRectangleForKey(note);
         const float bottom = r.getY() + r.getHeight() - 26.0f;
         int count = 0;
@@ -168,7 +176,7 @@ struct LedKeyboardOnDisplay : testing::Test
 
     void SetUp() override
     {
-        if (! on_display::available())
+        if (!on_display::available())
             GTEST_SKIP() << "no display";
         keyboard = std::make_unique<ui::LedKeyboard>(state, *engine);
         layOut(*keyboard);
@@ -179,9 +187,21 @@ struct LedKeyboardOnDisplay : testing::Test
     juce::MouseEvent mouseAt(juce::Point<float> position)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, keyboard.get(), keyboard.get(), now,
-                 position, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 position,
+                 juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 keyboard.get(),
+                 keyboard.get(),
+                 now,
+                 position,
+                 now,
+                 1,
+                 false };
     }
 };
 
@@ -190,7 +210,8 @@ TEST_F(LedKeyboardOnDisplay, MousePlaysTheKeyUnderIt)
     for (int note : { 36, 37, 60, 61, 83 })
     {
         const auto key = keyboard->getRectangleForKey(note);
-        const juce::Point<float> inside { key.getCentreX(), key.getY() + (isBlack(note) ? 0.5f : 0.9f) * key.getHeight() };
+        const juce::Point<float> inside { key.getCentreX(),
+                                          key.getY() + (isBlack(note) ? 0.5f : 0.9f) * key.getHeight() };
         keyboard->mouseDown(mouseAt(inside));
         EXPECT_TRUE(state.isNoteOn(1, note)) << note;
         keyboard->mouseUp(mouseAt(inside));
@@ -204,7 +225,8 @@ TEST_F(LedKeyboardOnDisplay, ComputerKeyboardPlaysFromC4)
     ASSERT_TRUE(keys.isOpen());
     keyboard->grabKeyboardFocus();
     // Waits, running the message loop, until the note is on (or off).
-    const auto waitFor = [&](int note, bool on) {
+    const auto waitFor = [&](int note, bool on)
+    {
         for (int i = 0; i < 200 && state.isNoteOn(1, note) != on; ++i)
         {
             zo::compat::dispatchPendingMessages();
@@ -213,7 +235,11 @@ TEST_F(LedKeyboardOnDisplay, ComputerKeyboardPlaysFromC4)
         return state.isNoteOn(1, note) == on;
     };
     // The row's first, middle and last keys: C4, C5 and E5, all on the instrument's keyboard.
-    const struct { char key; int note; } row[] = { { 'a', 60 }, { 'w', 61 }, { 'k', 72 }, { ';', 76 } };
+    const struct
+    {
+        char key;
+        int note;
+    } row[] = { { 'a', 60 }, { 'w', 61 }, { 'k', 72 }, { ';', 76 } };
     for (const auto& k : row)
     {
         keys.send(*keyboard, (unsigned long) k.key, true);

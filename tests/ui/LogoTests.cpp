@@ -28,7 +28,11 @@ TEST(Logo, EmbeddedImageDecodesWithItsAlphaChannel)
 
 TEST(Logo, PlacedFromTheEditorSizeAndInFront)
 {
-    struct Case { int w, h; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> expected;
+    };
     // Height 0.028 W, width keeping the image's aspect, top-left at (0.33 W, 0.02 H), rounded.
     const Case cases[] = {
         { 1156, 761, { 381, 15, 134, 32 } },

@@ -36,7 +36,8 @@ struct LookFixture : testing::Test
         slider.setEnabled(enabled);
         auto image = blank(60, 60);
         juce::Graphics g(image);
-        look.drawRotarySlider(g, 0, 0, 60, 60, (float) slider.valueToProportionOfLength(value), startAngle, endAngle, slider);
+        look.drawRotarySlider(g, 0, 0, 60, 60, (float) slider.valueToProportionOfLength(value), startAngle, endAngle,
+                              slider);
         return image;
     }
 
@@ -49,7 +50,11 @@ struct LookFixture : testing::Test
 
 TEST_F(LookFixture, SetsThePaletteOnMenusLabelsBubblesAndTooltips)
 {
-    const struct { int id; juce::Colour colour; } settings[] = {
+    const struct
+    {
+        int id;
+        juce::Colour colour;
+    } settings[] = {
         { juce::PopupMenu::backgroundColourId, ui::col::panel },
         { juce::PopupMenu::textColourId, ui::col::ink },
         { juce::PopupMenu::highlightedBackgroundColourId, amber.withAlpha((juce::uint8) 0x40) },
@@ -64,7 +69,8 @@ TEST_F(LookFixture, SetsThePaletteOnMenusLabelsBubblesAndTooltips)
     for (const auto& s : settings)
         EXPECT_EQ(look.findColour(s.id), s.colour) << std::hex << s.id;
     // Everything else stays the framework's default scheme.
-    EXPECT_EQ(look.findColour(juce::Slider::thumbColourId), juce::LookAndFeel_V4().findColour(juce::Slider::thumbColourId));
+    EXPECT_EQ(look.findColour(juce::Slider::thumbColourId),
+              juce::LookAndFeel_V4().findColour(juce::Slider::thumbColourId));
 }
 
 TEST_F(LookFixture, FontsComeFromTheLabelFont)
@@ -102,7 +108,12 @@ TEST_F(LookFixture, KnobArcGrowsFromTheStartOrFromTheTop)
 {
     const float pi = juce::MathConstants<float>::pi;
     const auto lit = over(ui::col::panel, amber, 0xf2 / 255.0f);
-    struct Case { const char* name; double minimum, maximum, value; float litAngle, darkAngle; };
+    struct Case
+    {
+        const char* name;
+        double minimum, maximum, value;
+        float litAngle, darkAngle;
+    };
     const Case cases[] = {
         { "unipolar half way: start to top", 0.0, 1.0, 0.5, 1.5f * pi, 2.5f * pi },
         { "unipolar near the start", 0.0, 10.0, 1.0, 1.25f * pi, 1.5f * pi },
@@ -149,7 +160,8 @@ TEST_F(LookFixture, DisabledKnobFadesOnlyItsArc)
 TEST_F(LookFixture, FaderBarGrowsFromTheMiddle)
 {
     // Fader 36 wide from y 10, 100 high: track x 11 to 25, bar x 16.5 to 19.5, middle at y 60.
-    const auto fader = [&](float sliderPos) {
+    const auto fader = [&](float sliderPos)
+    {
         juce::Slider slider(juce::Slider::LinearVertical, juce::Slider::NoTextBox);
         auto image = blank(36, 120);
         juce::Graphics g(image);
@@ -157,7 +169,11 @@ TEST_F(LookFixture, FaderBarGrowsFromTheMiddle)
         return image;
     };
     const auto track = over(ui::col::panel, juce::Colours::black, 0x73 / 255.0f);
-    struct Case { float sliderPos; bool litAbove, litBelow; };
+    struct Case
+    {
+        float sliderPos;
+        bool litAbove, litBelow;
+    };
     for (const auto& c : { Case { 60.0f, false, false }, Case { 20.75f, true, false }, Case { 100.0f, false, true } })
     {
         const auto image = fader(c.sliderPos);
@@ -167,7 +183,7 @@ TEST_F(LookFixture, FaderBarGrowsFromTheMiddle)
 
     const auto image = fader(20.75f);
     EXPECT_LE(distance(image.getPixelAt(7, 16), ui::col::cap.brighter(0.3f)), 2); // thumb
-    EXPECT_LE(distance(image.getPixelAt(10, 20), ui::col::ink), 2);                // thumb line
+    EXPECT_LE(distance(image.getPixelAt(10, 20), ui::col::ink), 2);               // thumb line
     // Scale: ticks every 12.5 pixels, the ends and the middle reaching further out.
     EXPECT_GT(distance(image.getPixelAt(33, 60), ui::col::panel), 20);
     EXPECT_EQ(image.getPixelAt(33, 35), ui::col::panel);
@@ -178,7 +194,11 @@ TEST_F(LookFixture, ButtonFaceFollowsHoverAndPress)
 {
     juce::TextButton button("X");
     button.setSize(88, 26);
-    struct Case { bool highlighted, down; juce::Colour face; };
+    struct Case
+    {
+        bool highlighted, down;
+        juce::Colour face;
+    };
     const Case cases[] = {
         { false, false, ui::col::cap },
         { true, false, ui::col::cap.brighter(0.15f) },
@@ -242,7 +262,7 @@ TEST_F(LookFixture, ComboBoxFaceOutlineAndArrow)
     const auto image = part_images::render(box, ui::col::panel);
     EXPECT_LE(distance(image.getPixelAt(60, 3), over(ui::col::panel, juce::Colours::black, 0x66 / 255.0f)), 2);
     EXPECT_LE(distance(image.getPixelAt(0, 12), ui::col::edge.brighter(0.15f)), 2); // not focused: grey
-    EXPECT_LE(distance(image.getPixelAt(100, 11), ui::col::muted), 2);               // arrow, pointing down
+    EXPECT_LE(distance(image.getPixelAt(100, 11), ui::col::muted), 2);              // arrow, pointing down
     EXPECT_GT(distance(image.getPixelAt(100, 15), ui::col::muted), 20);
     box.setLookAndFeel(nullptr);
 }
@@ -261,7 +281,7 @@ struct LookOnDisplay : testing::Test
 
     void SetUp() override
     {
-        if (! on_display::available())
+        if (!on_display::available())
             GTEST_SKIP() << "no display";
         window.setSize(240, 60);
         for (auto* b : { &box, &other })
@@ -287,7 +307,7 @@ struct LookOnDisplay : testing::Test
 TEST_F(LookOnDisplay, ComboOutlineIsAmberWhileFocused)
 {
     box.grabKeyboardFocus();
-    for (int i = 0; i < 100 && ! box.hasKeyboardFocus(true); ++i)
+    for (int i = 0; i < 100 && !box.hasKeyboardFocus(true); ++i)
     {
         zo::compat::dispatchPendingMessages();
         juce::Thread::sleep(5);

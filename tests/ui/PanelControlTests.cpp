@@ -98,19 +98,23 @@ TEST_F(PanelControls, ChoiceBoxesListTheirParametersChoicesWithTheArpeggiatorMod
 TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
 {
     using R = juce::Rectangle<int>;
-    struct Case { const char* id; R control; };
+    struct Case
+    {
+        const char* id;
+        R control;
+    };
     const Case cases[] = {
-        { "wave", { 26, 132, 194, 24 } },       // combo: always 24 high
-        { "fc", { 260, 118, 58, 55 } },         // knob: 15 pixels for its label
-        { "warm", { 1152, 220, 46, 45 } },      // small knob: 13 pixels for its label
-        { "pm1s", { 80, 246, 106, 26 } },       // modulation slot: source box ...
-        { "pm1a", { 190, 244, 30, 30 } },       // ... and amount knob
+        { "wave", { 26, 132, 194, 24 } },  // combo: always 24 high
+        { "fc", { 260, 118, 58, 55 } },    // knob: 15 pixels for its label
+        { "warm", { 1152, 220, 46, 45 } }, // small knob: 13 pixels for its label
+        { "pm1s", { 80, 246, 106, 26 } },  // modulation slot: source box ...
+        { "pm1a", { 190, 244, 30, 30 } },  // ... and amount knob
         { "hold", { 558, 226, 76, 26 } },
         { "wheel", { 606, 394, 36, 126 } },
         { "t7", { 714, 460, 40, 41 } },
-        { "fxEqOn", { 316, 549, 60, 20 } },     // effect switches in each module's corner
+        { "fxEqOn", { 316, 549, 60, 20 } }, // effect switches in each module's corner
         { "fxRevOn", { 1278, 549, 60, 20 } },
-        { "fxEqBass", { 24, 586, 54, 57 } },    // effect rows spread across their modules
+        { "fxEqBass", { 24, 586, 54, 57 } }, // effect rows spread across their modules
         { "fxCmpMix", { 537, 586, 56, 57 } },
         { "fxDlyMix", { 941, 582, 54, 55 } },
         { "fxRevMix", { 1276, 586, 54, 57 } },
@@ -193,7 +197,11 @@ TEST_F(PanelControls, ModulesAreThoseOfTheFrontPanelInOrder)
 
 TEST_F(PanelControls, DoubleClickReturnsToTheDefaultAndModulationToZero)
 {
-    struct Case { const char* id; double expected; };
+    struct Case
+    {
+        const char* id;
+        double expected;
+    };
     for (const auto c : { Case { "vol", 0.7 }, Case { "fc", 0.5 }, Case { "fxDlyTime", 0.4 }, Case { "arpBpm", 100.0 },
                           Case { "pm1a", 0.0 }, Case { "v1a", 0.0 }, Case { "wheel", 0.0 }, Case { "egInt", 0.3 } })
     {
@@ -204,8 +212,8 @@ TEST_F(PanelControls, DoubleClickReturnsToTheDefaultAndModulationToZero)
         const auto source = juce::Desktop::getInstance().getMainMouseSource();
         const juce::Point<float> centre = slider->getLocalBounds().getCentre().toFloat();
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent doubleClick(source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, centre,
-                                           now, 2, false);
+        const juce::MouseEvent doubleClick(source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now,
+                                           centre, now, 2, false);
         slider->mouseDoubleClick(doubleClick);
         EXPECT_NEAR(proc.v(c.id), c.expected, 1e-5) << c.id;
     }
@@ -217,7 +225,8 @@ void dragUp(juce::Slider& slider, juce::ModifierKeys mods)
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     const juce::Point<float> start = slider.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    auto event = [&](juce::Point<float> at, bool dragged) {
+    auto event = [&](juce::Point<float> at, bool dragged)
+    {
         return juce::MouseEvent(source, at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, now, start, now, 1,
                                 dragged);
     };
@@ -233,9 +242,8 @@ TEST_F(PanelControls, RightOrCtrlClickMovesNoControlWhileALeftDragDoes)
     ASSERT_NE(slider, nullptr);
     const float before = proc.v("fc");
     int menusOpened = 0;
-    panel().setMenuPresenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>) {
-        ++menusOpened;
-    });
+    panel().setMenuPresenter([&](const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>)
+                             { ++menusOpened; });
 
     dragUp(*slider, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ(proc.v("fc"), before);

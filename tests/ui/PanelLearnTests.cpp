@@ -28,15 +28,19 @@ struct PanelLearn : EditorFixture
 
     PanelLearn()
     {
-        panel().setConfirmPresenter([this](const ui::Question& q, std::function<void(bool)> answered) {
-            asked.push_back(q);
-            answered(answer);
-        });
-        panel().setMenuPresenter([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                        std::function<void(int)> chosen) {
-            shown.push_back({ menu, options.getParentComponent(), options.getTargetComponent(),
-                              options.getTargetScreenArea(), std::move(chosen) });
-        });
+        panel().setConfirmPresenter(
+            [this](const ui::Question& q, std::function<void(bool)> answered)
+            {
+                asked.push_back(q);
+                answered(answer);
+            });
+        panel().setMenuPresenter(
+            [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                   std::function<void(int)> chosen)
+            {
+                shown.push_back({ menu, options.getParentComponent(), options.getTargetComponent(),
+                                  options.getTargetScreenArea(), std::move(chosen) });
+            });
     }
 
     juce::String firstHeader(const juce::PopupMenu& menu)
@@ -83,13 +87,18 @@ struct PanelLearn : EditorFixture
 
 TEST_F(PanelLearn, RightClickOrCtrlClickOpensTheLearnMenuOfThatControl)
 {
-    struct Case { const char* id; const char* name; juce::ModifierKeys mods; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        juce::ModifierKeys mods;
+    };
     const Case cases[] = {
-        { "fc", "Cutoff", juce::ModifierKeys::rightButtonModifier },                       // knob
-        { "wave", "Waveform", juce::ModifierKeys::rightButtonModifier },                   // combo box
-        { "ensOn", "Ensemble", juce::ModifierKeys::rightButtonModifier },                    // switch
-        { "fc", "Cutoff", juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier
-                                              | juce::ModifierKeys::ctrlModifier) },
+        { "fc", "Cutoff", juce::ModifierKeys::rightButtonModifier },      // knob
+        { "wave", "Waveform", juce::ModifierKeys::rightButtonModifier },  // combo box
+        { "ensOn", "Ensemble", juce::ModifierKeys::rightButtonModifier }, // switch
+        { "fc", "Cutoff",
+          juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) },
     };
     for (const auto& c : cases)
     {
@@ -226,7 +235,10 @@ TEST_F(PanelLearn, ClearingEveryAssignmentAsksFirstAndNamesWhatGoes)
 
     proc.applyGeneralMidiMap();
     const int assigned = 7;
-    struct Case { bool fromControllerMenu; };
+    struct Case
+    {
+        bool fromControllerMenu;
+    };
     for (const auto c : { Case { true }, Case { false } })
     {
         asked.clear();

@@ -108,7 +108,8 @@ TEST_F(PanelPaint, ATipOpensInFrontOfTheBadgesAndTheLearnFrame)
     proc.armLearn(proc.controllerTable.indexOf("hold"));
     panel().refreshNow();
     const auto hold = controlFor("hold")->getBounds();
-    const juce::Point<int> badge { hold.getRight() - 13, hold.getY() + 3 }, frame { hold.getX() - 2, hold.getCentreY() };
+    const juce::Point<int> badge { hold.getRight() - 13, hold.getY() + 3 },
+        frame { hold.getX() - 2, hold.getCentreY() };
     expectColour(snapshotAtDesignSize(), badge.x, badge.y, ui::col::wire, "HOLD's badge");
 
     auto* tip = &panel().getTooltips();

@@ -10,7 +10,13 @@ using PanelStatus = EditorFixture;
 
 TEST_F(PanelStatus, ArpeggiatorLineShowsTheTempoItRunsAtOnlyWhileItIsOn)
 {
-    struct Case { bool on, synced; float bpm; const char* text; float tempoKnobAlpha; };
+    struct Case
+    {
+        bool on, synced;
+        float bpm;
+        const char* text;
+        float tempoKnobAlpha;
+    };
     const Case cases[] = {
         { false, false, 120.0f, "", 1.0f },
         { true, false, 120.0f, "LIBERO  120.0 BPM", 1.0f },
@@ -32,7 +38,13 @@ TEST_F(PanelStatus, ArpeggiatorLineShowsTheTempoItRunsAtOnlyWhileItIsOn)
 
 TEST_F(PanelStatus, DelaySyncDimsTheTimeKnobAndLightsTheRateBox)
 {
-    struct Case { bool sync; float seconds; const char* text; float timeAlpha, rateAlpha; };
+    struct Case
+    {
+        bool sync;
+        float seconds;
+        const char* text;
+        float timeAlpha, rateAlpha;
+    };
     const Case cases[] = {
         { true, 0.375f, "a tempo: 375 ms", 0.35f, 1.0f },
         { false, 0.05f, "50.0 ms", 1.0f, 0.35f },
@@ -229,7 +241,8 @@ TEST_F(PanelStatus, OnlyTheKeysAndTheScopeThatChangedAreRepainted)
 {
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
-    auto playBlock = [&] {
+    auto playBlock = [&]
+    {
         buffer.clear();
         proc.processBlock(buffer, midi);
     };

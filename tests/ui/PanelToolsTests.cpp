@@ -22,11 +22,11 @@ struct PanelTools : EditorFixture
     PanelTools()
     {
         folder.createDirectory();
-        panel().setMenuPresenter([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options&,
-                                        std::function<void(int)> chosen) { menus.emplace_back(menu, std::move(chosen)); });
-        panel().getTemperamentTitle().setFileAsker([this](bool, std::function<void(const juce::File&)> chosen) {
-            chosen(nextFile);
-        });
+        panel().setMenuPresenter(
+            [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options&, std::function<void(int)> chosen)
+            { menus.emplace_back(menu, std::move(chosen)); });
+        panel().getTemperamentTitle().setFileAsker([this](bool, std::function<void(const juce::File&)> chosen)
+                                                   { chosen(nextFile); });
     }
     ~PanelTools() override { folder.deleteRecursively(); }
 
@@ -41,8 +41,10 @@ struct PanelTools : EditorFixture
     juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, c.getLocalBounds().getCentre().toFloat(), now, 1, false };
+        return {
+            juce::Desktop::getInstance().getMainMouseSource(), at,  mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+            c.getLocalBounds().getCentre().toFloat(),          now, 1,    false
+        };
     }
 
     // A knob turned by the mouse: pressed, dragged up by `pixels`, released.
@@ -205,7 +207,8 @@ TEST_F(PanelTools, ABCompareKeepsTwoVersionsAndCopiesOneIntoTheOther)
     proc.editorBeingDeleted(editor.get());
     editor.reset(dynamic_cast<ZTEditor*>(proc.createEditorIfNeeded()));
     EXPECT_TRUE(panel().getSlotButton(Slot::b).getToggleState());
-    for (auto* button : { &panel().getSlotButton(Slot::a), &panel().getSlotButton(Slot::b), &panel().getCopySlotsButton() })
+    for (auto* button :
+         { &panel().getSlotButton(Slot::a), &panel().getSlotButton(Slot::b), &panel().getCopySlotsButton() })
         EXPECT_TRUE(button->getTooltip().isNotEmpty());
 }
 
@@ -216,7 +219,8 @@ TEST_F(PanelTools, AValueTypedInTheKnobsUnitsIsSetClampedOrRefused)
     ASSERT_FALSE(menus.empty());
     bool offered = false;
     for (juce::PopupMenu::MenuItemIterator it(menus.back().first); it.next();)
-        offered = offered || (it.getItem().itemID == Panel::enterValueItem && it.getItem().text == "Inserisci valore...");
+        offered =
+            offered || (it.getItem().itemID == Panel::enterValueItem && it.getItem().text == "Inserisci valore...");
     EXPECT_TRUE(offered);
     menus.back().second(Panel::enterValueItem);
     EXPECT_TRUE(panel().getValueField().isVisible());
@@ -256,7 +260,8 @@ TEST_F(PanelTools, ShiftMovesAKnobTenTimesFinerByDragAndByWheel)
 
     auto& knob = *controlFor("fc");
     const auto centre = knob.getLocalBounds().getCentre().toFloat();
-    const auto shiftLeft = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto shiftLeft =
+        juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
     knob.mouseDown(mouseAt(knob, centre, shiftLeft));
     for (int step = 1; step <= 4; ++step)
         knob.mouseDrag(mouseAt(knob, centre.translated(0.0f, -10.0f * (float) step), shiftLeft));
@@ -376,7 +381,8 @@ TEST_F(PanelTools, ScalaFilesImportAndExportFromTheMenuAndARefusalChangesNothing
     nextFile = folder.getChildFile("rotto.scl");
     const bool couldUndo = history().canUndo();
     chooseTemperament(ui::TemperamentTitle::importScala);
-    EXPECT_EQ(status(), "Non importato: rotto.scl, riga 5: valore illeggibile (cent con il punto, o un rapporto come 3/2)");
+    EXPECT_EQ(status(),
+              "Non importato: rotto.scl, riga 5: valore illeggibile (cent con il punto, o un rapporto come 3/2)");
     EXPECT_TRUE(tm::sameTuning(trims(), before, 0.0));
     EXPECT_EQ(history().canUndo(), couldUndo);
     EXPECT_EQ(panel().getTemperamentTitle().getTooltip().isEmpty(), false);

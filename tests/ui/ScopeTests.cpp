@@ -19,7 +19,7 @@ Ring ringFromOldest(int oldest, const std::function<float(int)>& sampleAtAge)
 {
     Ring ring {};
     for (int k = 0; k < ringSize; ++k)
-        ring[(std::size_t) ((oldest + k) % ringSize)] = sampleAtAge(k);
+        ring[(std::size_t)((oldest + k) % ringSize)] = sampleAtAge(k);
     return ring;
 }
 
@@ -28,7 +28,8 @@ Ring ringFromOldest(int oldest, const std::function<float(int)>& sampleAtAge)
 int firstRisingCrossing(const Ring& ring, int oldest)
 {
     for (int k = 0; k < ui::Scope::triggerWindow; ++k)
-        if (ring[(std::size_t) ((oldest + k) % ringSize)] <= 0.0f && ring[(std::size_t) ((oldest + k + 1) % ringSize)] > 0.0f)
+        if (ring[(std::size_t)((oldest + k) % ringSize)] <= 0.0f
+            && ring[(std::size_t)((oldest + k + 1) % ringSize)] > 0.0f)
             return k;
     return 0;
 }
@@ -147,9 +148,8 @@ TEST_F(ScopeFixture, AToneIsDrawnFromTheSamePhaseWhereverTheRingStands)
     std::array<float, 64> period {};
     for (std::size_t i = 0; i < period.size(); ++i)
         period[i] = 0.8f * std::sin(2.0f * juce::MathConstants<float>::pi * (float) i / 64.0f);
-    const auto tone = [&period](int phase) {
-        return [&period, phase](int k) { return period[(std::size_t) ((k + phase) % 64)]; };
-    };
+    const auto tone = [&period](int phase)
+    { return [&period, phase](int k) { return period[(std::size_t)((k + phase) % 64)]; }; };
     fill(0, tone(0));
     const auto reference = render();
     for (int shift : { 1, 7, 33, 63 })

@@ -78,7 +78,8 @@ struct SoundLibraryTest : MappingFixture
         for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         {
             const auto& item = it.getItem();
-            result.push_back({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.isSeparator });
+            result.push_back(
+                { item.itemID, item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.isSeparator });
         }
         return result;
     }
@@ -103,7 +104,7 @@ juce::MemoryBlock decodeIndependently(const juce::String& text)
         {
             const size_t position = (size_t) (6 * i + bit);
             if (position < 8 * size && (value >> bit) & 1)
-                bytes[position / 8] = (juce::uint8) (bytes[position / 8] | (1 << (position % 8)));
+                bytes[position / 8] = (juce::uint8)(bytes[position / 8] | (1 << (position % 8)));
         }
     }
     return block;
@@ -166,7 +167,8 @@ TEST_F(SoundLibraryTest, SavingUnderAnExistingNameReplacesItWithoutAsking)
     EXPECT_NEAR(proc.v("vol"), 0.7f, 1e-6f);
     EXPECT_EQ(ztpresets::soundNames(product), juce::StringArray("Pad"));
     // Nothing but the sound itself is left in the folder.
-    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+              1);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
 }
 
@@ -221,7 +223,10 @@ TEST_F(SoundLibraryTest, AWriteThatFailsPartWayKeepsTheOldSoundWhole)
 
 TEST_F(SoundLibraryTest, NamesBecomeFileNamesInsideTheFolderOnly)
 {
-    struct Case { juce::String typed, listed; };
+    struct Case
+    {
+        juce::String typed, listed;
+    };
     const Case cases[] = {
         { "Pad: caldo", "Pad caldo" },
         { "../../fuori", "....fuori" },
@@ -279,7 +284,12 @@ TEST_F(SoundLibraryTest, MalformedFilesLoadAsSpecifiedWithoutChangingTheProcesso
     juce::MemoryBlock otherBlock;
     juce::AudioProcessor::copyXmlToBinary(other, otherBlock);
 
-    struct Case { const char* fileName; juce::String content; bool loads; };
+    struct Case
+    {
+        const char* fileName;
+        juce::String content;
+        bool loads;
+    };
     const Case cases[] = {
         { "non xml", "questo non e' XML", false },
         { "radice", soundXml(before.toBase64Encoding(), "ALTRO"), false },
@@ -310,7 +320,8 @@ struct ButtonTest : SoundLibraryTest
         parent.addAndMakeVisible(programBox);
         programBox.setBounds(1008, 20, 230, 28);
         button.dockTo(programBox, 80);
-        button.confirmPresenter = [this](const ui::Question& q, std::function<void(bool)> answered) {
+        button.confirmPresenter = [this](const ui::Question& q, std::function<void(bool)> answered)
+        {
             asked.push_back(q);
             answered(answer);
         };
@@ -340,7 +351,10 @@ TEST_F(ButtonTest, DocksAtTheRightEndOfItsHost)
     EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(1158, 20, 80, 28));
     EXPECT_TRUE(button.isVisible());
 
-    struct Case { juce::Rectangle<int> host, hostAfter, buttonAfter; };
+    struct Case
+    {
+        juce::Rectangle<int> host, hostAfter, buttonAfter;
+    };
     const Case cases[] = {
         { { 10, 10, 100, 28 }, { 10, 10, 44, 28 }, { 60, 10, 50, 28 } },
         { { 0, 0, 230, 40 }, { 0, 0, 144, 40 }, { 150, 4, 80, 32 } }, // the button is at most 32 high
@@ -413,7 +427,7 @@ struct NamePromptOnDisplay : ButtonTest
 {
     void SetUp() override
     {
-        if (! on_display::available())
+        if (!on_display::available())
             GTEST_SKIP() << "no display";
     }
 };
@@ -431,9 +445,13 @@ TEST_F(NamePromptOnDisplay, SavesUnderTheLegalNameAndRefusesANameWithNothingUsab
     EXPECT_TRUE(message.contains(juce::String::fromUTF8("Se il nome esiste già, viene sostituito."))) << message;
 
     // SALVA with a blank name or one of dots only saves nothing: the prompt comes back, saying why.
-    struct Refused { const char* typed; const char* problem; };
-    for (const auto r : { Refused { "   ", "Scrivi un nome per il suono." },
-                          Refused { "..", "Un nome di soli punti" } })
+    struct Refused
+    {
+        const char* typed;
+        const char* problem;
+    };
+    for (const auto r :
+         { Refused { "   ", "Scrivi un nome per il suono." }, Refused { "..", "Un nome di soli punti" } })
     {
         button.getNameDialog()->getTextEditor("name")->setText(r.typed);
         button.getNameDialog()->exitModalState(1); // SALVA
@@ -450,7 +468,8 @@ TEST_F(NamePromptOnDisplay, SavesUnderTheLegalNameAndRefusesANameWithNothingUsab
     auto* field = button.getNameDialog()->getTextEditor("name");
     field->setText("  a/b ");
     zo::compat::dispatchPendingMessages();
-    EXPECT_TRUE(button.getPromptText().endsWith(juce::String::fromUTF8("\nSarà salvato come \"ab\"."))) << button.getPromptText();
+    EXPECT_TRUE(button.getPromptText().endsWith(juce::String::fromUTF8("\nSarà salvato come \"ab\".")))
+        << button.getPromptText();
     EXPECT_EQ(button.promptMessage("ab", {}), message) << "a name kept as typed needs no word";
 
     // A colon in the typed name: the file and the current name take the legal form, the file
@@ -547,7 +566,8 @@ TEST_F(ButtonTest, TheCurrentSoundIsForgottenOnceTheSoundIsAnotherOne)
         { "a program chosen in the selector", [&] { proc.setCurrentProgram(1); } },
         { "the same program chosen again", [&] { proc.setCurrentProgram(proc.getCurrentProgram()); } },
         { "a program change on the audio thread", [&] { std::thread([&] { proc.setCurrentProgram(2); }).join(); } },
-        { "a state restored by the host", [&] { proc.setStateInformation(factoryState.getData(), (int) factoryState.getSize()); } },
+        { "a state restored by the host",
+          [&] { proc.setStateInformation(factoryState.getData(), (int) factoryState.getSize()); } },
     };
     setRaw("vol", 0.3f);
     ASSERT_TRUE(ztpresets::save(proc, product, "ab"));
@@ -676,7 +696,7 @@ TEST_F(ButtonTest, OpenFolderCreatesItAndHandsThePathOverWithoutAShell)
     EXPECT_EQ(ztpresets::folderOpenerCommand(oddFolder), juce::StringArray("xdg-open", oddFolder.getFullPathName()));
 
     choose(ztpresets::Button::openFolderItem);
-    for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
+    for (int i = 0; i < 1000 && !record.existsAsFile(); ++i)
         juce::Thread::sleep(10);
     ::setenv("HOME", home.path().getFullPathName().toRawUTF8(), 1);
     ::setenv("PATH", path.toRawUTF8(), 1);

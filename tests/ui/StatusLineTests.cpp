@@ -39,8 +39,13 @@ TEST_F(StatusLine, HasARowOfItsOwnThatMeetsNoControlNoPaintingAndNoLogo)
 {
     const auto line = panel().getLearnLabel().getBounds();
     for (auto* child : panel().getChildren())
+    {
         if (child != &panel().getLearnLabel() && child != &panel().getLearnMarks() && child->isVisible())
-            EXPECT_FALSE(line.intersects(child->getBounds())) << child->getName() << " " << child->getBounds().toString();
+        {
+            EXPECT_FALSE(line.intersects(child->getBounds()))
+                << child->getName() << " " << child->getBounds().toString();
+        }
+    }
     // The learn frame and the badges reach 3 pixels beyond their control.
     for (const auto& b : panel().getBoundControls())
         EXPECT_FALSE(line.intersects(b.control->getBounds().expanded(3))) << b.control->getBounds().toString();

@@ -97,9 +97,10 @@ std::vector<std::uint8_t> song()
     // Tempo and time signature.
     auto conductor = metaEvent(0x03, "ZO-3100 example");
     const std::uint32_t microsecondsPerQuarter = 60000000 / beatsPerMinute;
-    conductor.push_back({ 0, { 0xff, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
-                               static_cast<std::uint8_t>(microsecondsPerQuarter >> 8),
-                               static_cast<std::uint8_t>(microsecondsPerQuarter) } });
+    conductor.push_back({ 0,
+                          { 0xff, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
+                            static_cast<std::uint8_t>(microsecondsPerQuarter >> 8),
+                            static_cast<std::uint8_t>(microsecondsPerQuarter) } });
     conductor.push_back({ 0, { 0xff, 0x58, 0x04, 4, 2, 24, 8 } });
 
     // The pad: one chord a bar through eight bars, the last one held by the pedal into the
@@ -127,9 +128,8 @@ std::vector<std::uint8_t> song()
     // The melody, from bar 3: pairs of (key, length in eighths); 0 is a rest.
     auto melody = metaEvent(0x03, "Melody");
     const int phrase[][2] = { { 76, 3 }, { 74, 1 }, { 72, 2 }, { 71, 2 }, { 72, 4 }, { 0, 2 }, { 67, 2 },
-                              { 69, 3 }, { 71, 1 }, { 72, 2 }, { 74, 2 }, { 76, 6 }, { 0, 2 },
-                              { 79, 3 }, { 77, 1 }, { 76, 2 }, { 74, 2 }, { 72, 4 }, { 71, 4 },
-                              { 72, 8 } };
+                              { 69, 3 }, { 71, 1 }, { 72, 2 }, { 74, 2 }, { 76, 6 }, { 0, 2 }, { 79, 3 },
+                              { 77, 1 }, { 76, 2 }, { 74, 2 }, { 72, 4 }, { 71, 4 }, { 72, 8 } };
     int tick = 2 * bar;
     for (const auto& [key, eighths] : phrase)
     {
@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
     std::ofstream out(argv[1], std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (! out)
+    if (!out)
     {
         std::fprintf(stderr, "zo3100-make-example-song: cannot write %s\n", argv[1]);
         return 1;

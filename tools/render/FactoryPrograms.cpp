@@ -55,14 +55,16 @@ std::string programListing()
 juce::String programFileName(int program)
 {
     const juce::String number = juce::String(program + firstProgramNumber).paddedLeft('0', 2);
-    return juce::File::createLegalFileName(number + "-" + zt::presets()[static_cast<std::size_t>(program)].name + ".wav");
+    return juce::File::createLegalFileName(number + "-" + zt::presets()[static_cast<std::size_t>(program)].name
+                                           + ".wav");
 }
 
 EventList auditionPhrase(double sampleRate)
 {
     constexpr int channel = 1;
     constexpr juce::uint8 velocity = 100;
-    const auto at = [sampleRate](double seconds) { return static_cast<std::int64_t>(std::llround(seconds * sampleRate)); };
+    const auto at = [sampleRate](double seconds)
+    { return static_cast<std::int64_t>(std::llround(seconds * sampleRate)); };
 
     EventList list;
     const int chord[] = { 48, 55, 64, 71 }; // C3 G3 E4 B4: an open major seventh
@@ -91,11 +93,11 @@ juce::MemoryBlock readStateFile(const std::string& path)
     juce::MemoryBlock block;
     if (isSoundFile(file))
         block = readSoundFile(file, path);
-    else if (! file.existsAsFile() || ! file.loadFileAsData(block) || block.isEmpty())
+    else if (!file.existsAsFile() || !file.loadFileAsData(block) || block.isEmpty())
         throw RenderError("cannot read the state file '" + path + "'");
     // The instrument ignores a malformed block without a word; here it deserves one.
     const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase("ZO3100"))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase("ZO3100"))
         throw RenderError("'" + path + "' is not a ZO-3100 state (write one with --save-state)");
     return block;
 }
@@ -105,7 +107,7 @@ void writeStateFile(juce::AudioProcessor& processor, const std::string& path)
     juce::MemoryBlock block;
     processor.getStateInformation(block);
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
-    if (! file.replaceWithData(block.getData(), block.getSize()))
+    if (!file.replaceWithData(block.getData(), block.getSize()))
         throw RenderError("cannot write the state file '" + path + "'");
 }
 

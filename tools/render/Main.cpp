@@ -10,9 +10,12 @@
 
 namespace
 {
-    volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t stopRequested = 0;
 
-    extern "C" void requestStop(int) { stopRequested = 1; }
+extern "C" void requestStop(int)
+{
+    stopRequested = 1;
+}
 } // namespace
 
 int main(int argc, char* argv[])

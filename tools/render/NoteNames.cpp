@@ -12,28 +12,28 @@ namespace zt::render
 
 namespace
 {
-    constexpr int lowestMidiNote = 0;
-    constexpr int highestMidiNote = 127;
+constexpr int lowestMidiNote = 0;
+constexpr int highestMidiNote = 127;
 
-    // Semitones above C of each natural note, indexed from 'A'.
-    constexpr int naturalOffsets[] = { 9, 11, 0, 2, 4, 5, 7 };
+// Semitones above C of each natural note, indexed from 'A'.
+constexpr int naturalOffsets[] = { 9, 11, 0, 2, 4, 5, 7 };
 
-    bool isDigits(const std::string& text, std::size_t from)
-    {
-        if (from >= text.size())
+bool isDigits(const std::string& text, std::size_t from)
+{
+    if (from >= text.size())
+        return false;
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
             return false;
-        for (std::size_t i = from; i < text.size(); ++i)
-            if (! std::isdigit(static_cast<unsigned char>(text[i])))
-                return false;
-        return true;
-    }
+    return true;
+}
 
-    std::optional<int> inMidiRange(long value)
-    {
-        if (value < lowestMidiNote || value > highestMidiNote)
-            return std::nullopt;
-        return static_cast<int>(value);
-    }
+std::optional<int> inMidiRange(long value)
+{
+    if (value < lowestMidiNote || value > highestMidiNote)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
 } // namespace
 
 std::optional<int> parseNoteName(const std::string& text)
@@ -60,7 +60,7 @@ std::optional<int> parseNoteName(const std::string& text)
     const bool negativeOctave = pos < text.size() && text[pos] == '-';
     if (negativeOctave)
         ++pos;
-    if (! isDigits(text, pos))
+    if (!isDigits(text, pos))
         return std::nullopt;
 
     const long octave = (negativeOctave ? -1 : 1) * std::strtol(text.c_str() + pos, nullptr, 10);
@@ -74,7 +74,7 @@ std::optional<int> parsePitchClass(const std::string& text)
         return std::nullopt;
     // Any octave will do: the name with one is a note, and its pitch class is what is asked.
     const auto note = parseNoteName(text + "4");
-    if (! note)
+    if (!note)
         return std::nullopt;
     return *note % 12;
 }
@@ -89,12 +89,14 @@ std::vector<int> parseNoteList(const std::string& text)
     std::vector<int> notes;
     std::string entry;
 
-    auto takeEntry = [&] {
+    auto takeEntry = [&]
+    {
         if (entry.empty())
             return;
         const auto note = parseNoteName(entry);
-        if (! note)
-            throw RenderError("bad note name '" + entry + "' (use C4 = 60 style names such as C#3 or Db3, or MIDI numbers 0..127)");
+        if (!note)
+            throw RenderError("bad note name '" + entry
+                              + "' (use C4 = 60 style names such as C#3 or Db3, or MIDI numbers 0..127)");
         notes.push_back(*note);
         entry.clear();
     };

@@ -46,6 +46,7 @@ struct QuietTailResult
 // The same, with a tail that ends when the output has gone quiet. The file ends with the whole
 // quiet stretch.
 QuietTailResult renderUntilQuiet(juce::AudioProcessor& processor, RenderPlayHead& playHead, const EventList& events,
-                              const QuietTail& tail, int blockSize, WavOutput& output, const BlockCallback& afterBlock);
+                                 const QuietTail& tail, int blockSize, WavOutput& output,
+                                 const BlockCallback& afterBlock);
 
 } // namespace zt::render

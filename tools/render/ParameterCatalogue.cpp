@@ -14,35 +14,35 @@ namespace zt::render
 
 namespace
 {
-    std::vector<const juce::RangedAudioParameter*> rangedParameters(const juce::AudioProcessor& processor)
-    {
-        std::vector<const juce::RangedAudioParameter*> list;
-        for (const auto* parameter : processor.getParameters())
-            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter))
-                list.push_back(ranged);
-        return list;
-    }
+std::vector<const juce::RangedAudioParameter*> rangedParameters(const juce::AudioProcessor& processor)
+{
+    std::vector<const juce::RangedAudioParameter*> list;
+    for (const auto* parameter : processor.getParameters())
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter))
+            list.push_back(ranged);
+    return list;
+}
 
-    std::string number(double value)
-    {
-        std::ostringstream text;
-        text << value;
-        return text.str();
-    }
+std::string number(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
 
-    // The default in the parameter's own units, with the choice's name where it has one and its
-    // text in display units where it is a quantity.
-    std::string describeDefault(const juce::RangedAudioParameter& parameter)
-    {
-        const float raw = parameter.convertFrom0to1(parameter.getDefaultValue());
-        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
-            return number(raw) + " (" + choice->choices[juce::roundToInt(raw)].toStdString() + ")";
-        if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
-            return raw > 0.5f ? "1 (on)" : "0 (off)";
-        if (const auto* row = zt::params::find(parameter.paramID.toStdString()))
-            return number(raw) + " (" + zt::params::valueText(*row, raw) + ")";
-        return number(raw);
-    }
+// The default in the parameter's own units, with the choice's name where it has one and its
+// text in display units where it is a quantity.
+std::string describeDefault(const juce::RangedAudioParameter& parameter)
+{
+    const float raw = parameter.convertFrom0to1(parameter.getDefaultValue());
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&parameter))
+        return number(raw) + " (" + choice->choices[juce::roundToInt(raw)].toStdString() + ")";
+    if (dynamic_cast<const juce::AudioParameterBool*>(&parameter) != nullptr)
+        return raw > 0.5f ? "1 (on)" : "0 (off)";
+    if (const auto* row = zt::params::find(parameter.paramID.toStdString()))
+        return number(raw) + " (" + zt::params::valueText(*row, raw) + ")";
+    return number(raw);
+}
 } // namespace
 
 std::string describeValues(const juce::RangedAudioParameter& parameter)
@@ -70,7 +70,7 @@ std::string describeValues(const juce::RangedAudioParameter& parameter)
         shown = zt::params::valueText(*row, range.start) + " to " + zt::params::valueText(*row, range.end);
     if (std::abs(range.skew - 1.0f) > 1.0e-6f)
         shown += (shown.empty() ? "" : ", ") + number(range.convertFrom0to1(0.5f)) + " at mid-travel";
-    if (! shown.empty())
+    if (!shown.empty())
         text += " (" + shown + ")";
     return text;
 }

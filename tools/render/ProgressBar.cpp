@@ -9,7 +9,7 @@ namespace zt::render
 
 namespace
 {
-    constexpr int barWidth = 40;
+constexpr int barWidth = 40;
 } // namespace
 
 ProgressBar::ProgressBar(std::ostream& out, std::int64_t total, double rate)

@@ -7,8 +7,8 @@ namespace zt::render
 
 namespace
 {
-    constexpr int chordChannel = 1;
-    constexpr juce::uint8 chordVelocity = 100;
+constexpr int chordChannel = 1;
+constexpr juce::uint8 chordVelocity = 100;
 } // namespace
 
 EventList chordEvents(const std::vector<int>& notes, double holdSeconds, double sampleRate)

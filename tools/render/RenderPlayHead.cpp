@@ -7,11 +7,11 @@ namespace zt::render
 
 namespace
 {
-    constexpr int beatsPerBar = 4;
+constexpr int beatsPerBar = 4;
 } // namespace
 
 RenderPlayHead::RenderPlayHead(double rate, std::optional<double> tempo, bool isPlaying)
-    : sampleRate(rate), bpm(isPlaying && ! tempo ? std::optional<double>(tempoWhenPlayingWithoutBpm) : tempo),
+    : sampleRate(rate), bpm(isPlaying && !tempo ? std::optional<double>(tempoWhenPlayingWithoutBpm) : tempo),
       playing(isPlaying)
 {
 }

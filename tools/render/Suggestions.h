@@ -20,7 +20,8 @@ struct SuggestionCandidate
 // ignored): within one typing error for a short word, about one in three letters for a longer
 // one; a spelling that merely contains a typed word of three letters or more counts as one error.
 // Empty when none is close.
-std::vector<std::string> closestCandidates(const std::string& typed, const std::vector<SuggestionCandidate>& candidates);
+std::vector<std::string> closestCandidates(const std::string& typed,
+                                           const std::vector<SuggestionCandidate>& candidates);
 
 // ": did you mean a, b or c?" for the suggestions, or "" for none.
 std::string didYouMean(const std::vector<std::string>& suggestions);

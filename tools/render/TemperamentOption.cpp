@@ -17,13 +17,14 @@ std::optional<temperament::Cents> temperamentToApply(const RenderOptions& option
         return temperament::onRoot(temperament::deviations(builtin->which), options.temperamentRoot.value_or(0));
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.temperament);
-    if (! file.existsAsFile())
-        throw RenderError("--temperament " + options.temperament + " is neither a temperament (" + builtinTemperamentNames()
-                          + ") nor a file");
+    if (!file.existsAsFile())
+        throw RenderError("--temperament " + options.temperament + " is neither a temperament ("
+                          + builtinTemperamentNames() + ") nor a file");
     if (options.temperamentRoot)
-        throw RenderError("--temperament-root moves a built-in temperament; a Scala file places its degree 0 with a .kbm");
+        throw RenderError(
+            "--temperament-root moves a built-in temperament; a Scala file places its degree 0 with a .kbm");
     const auto imported = importScala(file, temperament::Language::english);
-    if (! imported.tuning)
+    if (!imported.tuning)
         throw RenderError("--temperament " + imported.problem.toStdString());
     return imported.tuning;
 }

@@ -19,10 +19,10 @@ bool isSoundFile(const juce::File& file)
 
 juce::MemoryBlock readSoundFile(const juce::File& file, const std::string& path)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         throw RenderError("cannot read the sound file '" + path + "'");
     juce::MemoryBlock block;
-    if (! ztpresets::readStateBlock(file, block))
+    if (!ztpresets::readStateBlock(file, block))
         throw RenderError("'" + path + "' is not a sound saved with SUONI");
     return block;
 }

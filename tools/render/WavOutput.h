@@ -28,7 +28,7 @@ public:
 
     // The largest magnitude written so far; above 1 a PCM file has cut those samples.
     float peak() const { return largest; }
-    bool clipped() const { return ! writer->isFloatingPoint() && largest > 1.0f; }
+    bool clipped() const { return !writer->isFloatingPoint() && largest > 1.0f; }
 
 private:
     juce::File target;

@@ -13,7 +13,7 @@ struct ArpSettings
     int mode = 0; // index into arpModeNames
     int rate = 3; // index into rateNames
     int octaves = 1;
-    float gate = 0.6f; // fraction of a step a note sounds
+    float gate = 0.6f;  // fraction of a step a note sounds
     float swing = 0.0f; // odd steps are delayed by swing x one third of a step
     float bpm = 100.0f; // tempo when the host reports none
 };

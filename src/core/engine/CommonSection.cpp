@@ -219,9 +219,8 @@ double CommonSection::tone(double x) noexcept
             setResonatorCoefficients();
     }
     const double y = resonate(highPass(x));
-    if (skipSilence && belowFloor(x)
-        && allBelowFloor(std::array<double, 4> { hpX1, hpX2, hpY1, hpY2 }) && allBelowFloor(resIc1)
-        && allBelowFloor(resIc2))
+    if (skipSilence && belowFloor(x) && allBelowFloor(std::array<double, 4> { hpX1, hpX2, hpY1, hpY2 })
+        && allBelowFloor(resIc1) && allBelowFloor(resIc2))
     {
         hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
         resIc1.fill(0.0);
@@ -257,7 +256,6 @@ double CommonSection::resonate(double x) noexcept
     // At level 1 a peak adds 2.5 times the input at its centre frequency.
     return x + 2.5 * resK * peaks;
 }
-
 
 void CommonSection::ensemble(double y, double& left, double& right) noexcept
 {
@@ -297,13 +295,14 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
     const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
     const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
 
-    const auto tap = [this](double delay) {
+    const auto tap = [this](double delay)
+    {
         const double position = (double) ensWrite - delay;
         const double whole = std::floor(position);
         const double fraction = position - whole;
         const int i0 = (int) whole;
-        const double a = ensLine[(std::size_t) (i0 & ensMask)];
-        const double b = ensLine[(std::size_t) ((i0 + 1) & ensMask)];
+        const double a = ensLine[(std::size_t)(i0 & ensMask)];
+        const double b = ensLine[(std::size_t)((i0 + 1) & ensMask)];
         return a + (b - a) * fraction;
     };
     const double tap0 = tap(delay0);
@@ -341,7 +340,8 @@ void CommonSection::warmth(double& left, double& right) noexcept
         warmQuiet = false;
     }
     const bool silentInput = belowFloor(left) && belowFloor(right);
-    const auto channel = [this](double x, double& low, double& bass) {
+    const auto channel = [this](double x, double& low, double& bass)
+    {
         const double q = (sat(warmDrive * x + 0.15 * warmAmount) - warmBias) * warmNorm;
         low += (q - low) * warmLowCoef;
         bass += (low - bass) * warmBassCoef;
@@ -380,7 +380,8 @@ void CommonSection::hallStep(double& left, double& right) noexcept
 {
     // While the input is silent, the loudest value written into any line this sample.
     double loudest = 0.0;
-    const auto watch = [&loudest](double x) {
+    const auto watch = [&loudest](double x)
+    {
         if constexpr (watchSilence)
             loudest = std::max(loudest, std::abs(x));
     };

@@ -133,7 +133,7 @@ private:
     std::array<double, numResonators> resLogFreq {}; // octaves above 1 Hz
     bool resInit = false;
     double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
-    bool resCoefficientsStale = false;          // skipped while the stage is quiet
+    bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
     std::array<double, numResonators> resIc1 {}, resIc2 {};
 

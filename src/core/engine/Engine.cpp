@@ -113,7 +113,7 @@ void Engine::render(float* left, float* right, int count)
     {
         const int run = std::min(count - i, scopeSize - scopeWrite);
         for (int j = 0; j < run; ++j)
-            scopeRing[(std::size_t) (scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
+            scopeRing[(std::size_t)(scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
         scopeWrite = (scopeWrite + run) & (scopeSize - 1);
         i += run;
     }
@@ -173,7 +173,8 @@ void Engine::silence() noexcept
 void Engine::releaseUnheldKeys() noexcept
 {
     for (int k = 0; k < numKeys; ++k)
-        if (gate[(std::size_t) k] == 0 && (envStage[(std::size_t) k] == envAttack || envStage[(std::size_t) k] == envDecay))
+        if (gate[(std::size_t) k] == 0
+            && (envStage[(std::size_t) k] == envAttack || envStage[(std::size_t) k] == envDecay))
             envStage[(std::size_t) k] = envRelease;
     releaseGegIfNoGate();
 }

@@ -31,8 +31,21 @@ public:
     // Divider stages per key octave at the "Standard" grain.
     static constexpr std::array<int, 4> BITS = standardDividerStages;
 
-    enum EnvStage : std::uint8_t { envIdle = 0, envAttack = 1, envDecay = 2, envRelease = 3 };
-    enum GegStage : int { gegIdle = 0, gegDelay = 1, gegAttack = 2, gegRelease = 3, gegSustain = 4 };
+    enum EnvStage : std::uint8_t
+    {
+        envIdle = 0,
+        envAttack = 1,
+        envDecay = 2,
+        envRelease = 3
+    };
+    enum GegStage : int
+    {
+        gegIdle = 0,
+        gegDelay = 1,
+        gegAttack = 2,
+        gegRelease = 3,
+        gegSustain = 4
+    };
 
     // Ready to render at 48 kHz: the delay lines are sized here, the phases start at zero.
     Engine();
@@ -148,7 +161,7 @@ private:
 
     Random rng;
     static constexpr int coefficientInterval = 16;
-    int coefCounter = 0; // sub-rate updates happen when it is 0, every 16th sample
+    int coefCounter = 0;                   // sub-rate updates happen when it is 0, every 16th sample
     double pm1Depth = 0.0, pm2Depth = 0.0; // pitch slots in semitones per unit source, per block
 
     MasterOscillators masters;
@@ -179,7 +192,7 @@ private:
     double atkCoef = 0.0, decCoef = 0.0, relCoef = 0.0;
     CachedCoefficient atkCache, decCache, relCache, gegAtkCache, gegRelCache;
     CachedCoefficient mg1IncCache, mg2IncCache, shIncCache, gegDelayCache; // per block
-    double feedbackGain = 0.0; // K of every key filter
+    double feedbackGain = 0.0;                                             // K of every key filter
     double keyMix = 0.0;
 
     ModulationGenerators mod;

@@ -16,7 +16,8 @@ namespace sineDetail
 {
 constexpr int terms = 11; // x, x^3, ..., x^21
 constexpr long double twoPiExtended = 6.283185307179586476925286766559L;
-constexpr std::array<double, terms> coefficients = [] {
+constexpr std::array<double, terms> coefficients = []
+{
     std::array<double, terms> c {};
     long double term = twoPiExtended; // (2π)^(2k+1) / (2k+1)!, alternating
     for (int k = 0; k < terms; ++k)

@@ -80,7 +80,8 @@ struct KeyExpression
         {
             const int key = __builtin_ctzll(keys);
             const auto k = (std::size_t) key;
-            const auto approach = [keep](double now, double target) {
+            const auto approach = [keep](double now, double target)
+            {
                 const double next = target + (now - target) * keep;
                 return std::abs(next - target) < 1e-7 ? target : next;
             };

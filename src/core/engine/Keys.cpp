@@ -34,7 +34,8 @@ void Engine::updateKeyCoefficients() noexcept
     const auto& s = settings;
     const auto& m = mod.values;
     // The cutoff knob spans 30 Hz to about 21.7 kHz; each cutoff slot moves it by up to ±4 octaves.
-    const double base = std::log2(30.0) + cutoffOctaves * (double) s.fc + 4.0 * (double) s.cm1a * m[(std::size_t) s.cm1s]
+    const double base = std::log2(30.0) + cutoffOctaves * (double) s.fc
+                        + 4.0 * (double) s.cm1a * m[(std::size_t) s.cm1s]
                         + 4.0 * (double) s.cm2a * m[(std::size_t) s.cm2s];
     const double nyquistGuard = 0.45 * sampleRate;
 
@@ -100,7 +101,7 @@ struct KeyGroups
     {
         if (left == 0)
             return false;
-        k = (std::size_t) (__builtin_ctzll(left) & ~(width - 1));
+        k = (std::size_t)(__builtin_ctzll(left) & ~(width - 1));
         left &= ~(group << k);
         return true;
     }
@@ -141,8 +142,8 @@ ZT_LANES_INLINE void filterKeys(KeyFilterBank& bank, const KeyFilterBank::Column
         const V G = loadLanes<V>(&bank.G[k]);
         const V d1 = (loadLanes<V>(&wave[k]) - s1) * G;
         const V y1 = s1 + d1;
-        const V u = loadLanes<V>(&bank.alpha0[k]) * (y1 + loadLanes<V>(&bank.beta2[k]) * s2
-                                                     + loadLanes<V>(&bank.beta3[k]) * s3);
+        const V u = loadLanes<V>(&bank.alpha0[k])
+                    * (y1 + loadLanes<V>(&bank.beta2[k]) * s2 + loadLanes<V>(&bank.beta3[k]) * s3);
         const V d2 = (satLanes(u) - s2) * G;
         const V y2 = s2 + d2;
         const V d3 = (K * y2 - s3) * G;
@@ -209,15 +210,15 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
         const auto ends = attackEnds | releaseEnds;
         for (int i = 0; i < L::count; ++i)
         {
-            sounding |= (std::uint64_t) (sounds[i] != 0) << (k + (std::size_t) i);
-            changed |= (std::uint64_t) (ends[i] != 0) << (k + (std::size_t) i);
+            sounding |= (std::uint64_t)(sounds[i] != 0) << (k + (std::size_t) i);
+            changed |= (std::uint64_t)(ends[i] != 0) << (k + (std::size_t) i);
         }
     }
     return sounding;
 }
 
-std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t visit) noexcept
+std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
+                                std::uint64_t& changed, std::uint64_t visit) noexcept
 {
     return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, visit)
                                           : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, visit);

@@ -50,10 +50,7 @@ struct KeyFilter
     }
 
     // The cutoff the current coefficients stand for.
-    double cutoffHz(double sampleRate) const noexcept
-    {
-        return std::atan(G / (1.0 - G)) * sampleRate / pi;
-    }
+    double cutoffHz(double sampleRate) const noexcept { return std::atan(G / (1.0 - G)) * sampleRate / pi; }
 
     double process(double x, double feedback) noexcept
     {

@@ -43,16 +43,16 @@ inline __attribute__((always_inline)) double Engine::currentSourceValue(int sour
     const double phi1 = mod.running.mg1Phase;
     switch (source)
     {
-        case srcMg1Tri:     return mg1Triangle(phi1);
-        case srcMg1Saw:     return 2.0 * phi1 - 1.0;
-        case srcMg1Ramp:    return 1.0 - 2.0 * phi1;
-        case srcMg1Square:  return phi1 < 0.5 ? 1.0 : -1.0;
-        case srcMg2:        return mod.mg2Fade * std::sin(twoPi * mod.running.mg2Phase);
+        case srcMg1Tri: return mg1Triangle(phi1);
+        case srcMg1Saw: return 2.0 * phi1 - 1.0;
+        case srcMg1Ramp: return 1.0 - 2.0 * phi1;
+        case srcMg1Square: return phi1 < 0.5 ? 1.0 : -1.0;
+        case srcMg2: return mod.mg2Fade * std::sin(twoPi * mod.running.mg2Phase);
         case srcSampleHold: return mod.running.shSmooth;
-        case srcGeg:        return gegLevel;
-        case srcNoise:      return mod.values[srcNoise];
-        case srcWheel:      return std::clamp((double) settings.wheel + (double) settings.modWheel, -1.0, 1.0);
-        default:            return 0.0;
+        case srcGeg: return gegLevel;
+        case srcNoise: return mod.values[srcNoise];
+        case srcWheel: return std::clamp((double) settings.wheel + (double) settings.modWheel, -1.0, 1.0);
+        default: return 0.0;
     }
 }
 
@@ -141,8 +141,7 @@ inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& l
             if (!s.hold && !gateHeld)
                 stage = gegRelease;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -161,7 +160,7 @@ inline __attribute__((always_inline)) void Engine::publishSources(double pink, b
 {
     const auto& s = settings;
     auto& m = mod.values;
-    m[srcNoise] = pink; // the one value that cannot be recomputed from the state afterwards
+    m[srcNoise] = pink;    // the one value that cannot be recomputed from the state afterwards
     mod.mg2Fade = mg2Fade; // a key-on may reset the engine's before the value is read
     mod.stale = !fillAll || sparseKeys;
     if (!fillAll)
@@ -178,7 +177,8 @@ inline __attribute__((always_inline)) void Engine::publishSources(double pink, b
         // What sounding keys read: the pitch, pulse-width, VCA and AM slots every sample, the
         // cutoff and resonator slots at the sub-rate update. A slot at zero depth adds a zero
         // whatever its (finite) source value, so its source is left as it was.
-        const auto fill = [&](bool read, int source) {
+        const auto fill = [&](bool read, int source)
+        {
             if (read)
                 m[(std::size_t) source] = currentSourceValue(source);
         };
@@ -213,7 +213,6 @@ double Engine::sourceValue(int source) const noexcept
     return currentSourceValue(source);
 }
 
-
 // One sample of what runs whether or not anything sounds: the generators, the sub-rate update
 // and the masters, in this order. Inlined into the three loops below.
 inline __attribute__((always_inline)) void Engine::runningStep(bool idle) noexcept
@@ -242,14 +241,11 @@ void Engine::stepRunningParts() noexcept
 bool Engine::steadyPitchFactor(double& factor) const noexcept
 {
     const auto& s = settings;
-    const auto steady = [](double depth, int source) {
-        return depth == 0.0 || source == srcOff || source == srcWheel;
-    };
+    const auto steady = [](double depth, int source) { return depth == 0.0 || source == srcOff || source == srcWheel; };
     if (!steady(pm1Depth, s.pm1s) || !steady(pm2Depth, s.pm2s))
         return false;
-    const auto offset = [this](double depth, int source) {
-        return depth == 0.0 ? 0.0 : depth * currentSourceValue(source);
-    };
+    const auto offset = [this](double depth, int source)
+    { return depth == 0.0 ? 0.0 : depth * currentSourceValue(source); };
     factor = pitchModulationFactor(offset(pm1Depth, s.pm1s) + offset(pm2Depth, s.pm2s) + (double) s.pitchBend);
     return true;
 }

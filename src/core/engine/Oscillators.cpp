@@ -35,7 +35,8 @@ void MasterOscillators::clearDrift() noexcept
 namespace
 {
 // (p - 33) / 12 for each pitch class, the octaves from A4 down to master p, as the division gives them.
-constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = [] {
+constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = []
+{
     std::array<double, MasterOscillators::count> table {};
     for (int p = 0; p < MasterOscillators::count; ++p)
         table[(size_t) p] = (p - 33) / 12.0;
@@ -88,7 +89,6 @@ void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, d
     }
 }
 
-
 namespace
 {
 // 1.0 when the condition holds, else 0.0, by masking the bits of 1.0: compilers turn the plain
@@ -121,8 +121,8 @@ inline double bandLimitedPulse(double t, double dt, double width) noexcept
 }
 
 // Exact powers of two, 2^-i for the stage counts in use.
-constexpr std::array<double, 9> inversePowersOfTwo { 1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125,
-                                                     0.00390625 };
+constexpr std::array<double, 9> inversePowersOfTwo { 1.0,     0.5,      0.25,      0.125,     0.0625,
+                                                     0.03125, 0.015625, 0.0078125, 0.00390625 };
 } // namespace
 
 namespace
@@ -236,15 +236,22 @@ ZT_LANES_INLINE void computeStages(DividerBank& bank, const DividerBank::Row& ma
 }
 
 template <typename L>
-ZT_LANES_INLINE void computeBank(DividerBank& bank, const DividerBank::Row& masterPhase, const DividerBank::Row& masterInc,
+ZT_LANES_INLINE void computeBank(DividerBank& bank, const DividerBank::Row& masterPhase,
+                                 const DividerBank::Row& masterInc,
                                  const std::array<int, DividerBank::lanes>& stageCounts, int needs) noexcept
 {
     switch (needs)
     {
-        case DividerBank::needTriangle: computeStages<DividerBank::needTriangle, L>(bank, masterPhase, masterInc, stageCounts); break;
-        case DividerBank::needBits:     computeStages<DividerBank::needBits, L>(bank, masterPhase, masterInc, stageCounts); break;
-        case DividerBank::needSquare:   computeStages<DividerBank::needSquare, L>(bank, masterPhase, masterInc, stageCounts); break;
-        default:                        computeStages<DividerBank::needPhase, L>(bank, masterPhase, masterInc, stageCounts); break;
+        case DividerBank::needTriangle:
+            computeStages<DividerBank::needTriangle, L>(bank, masterPhase, masterInc, stageCounts);
+            break;
+        case DividerBank::needBits:
+            computeStages<DividerBank::needBits, L>(bank, masterPhase, masterInc, stageCounts);
+            break;
+        case DividerBank::needSquare:
+            computeStages<DividerBank::needSquare, L>(bank, masterPhase, masterInc, stageCounts);
+            break;
+        default: computeStages<DividerBank::needPhase, L>(bank, masterPhase, masterInc, stageCounts); break;
     }
 }
 } // namespace
@@ -321,7 +328,8 @@ ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, do
 }
 
 // The waveforms of the twelve keys of one octave.
-ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width, Row& out) noexcept
+ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width,
+                                     Row& out) noexcept
 {
     const auto o = (size_t) octave;
     switch (wave)
@@ -334,8 +342,8 @@ ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octa
             return;
         case wavePulse25: pulses(bank, octave, 0.25, 0.8, out); return;
         case wavePulse12: pulses(bank, octave, 0.125, 0.85, out); return;
-        case wavePwm:     pulses(bank, octave, width, 0.8, out); return;
-        default:          out.fill(0.0); return;
+        case wavePwm: pulses(bank, octave, width, 0.8, out); return;
+        default: out.fill(0.0); return;
     }
 }
 
@@ -350,7 +358,7 @@ namespace
 // gives there, so taking it per stage here instead of per group of lanes changes no bit.)
 struct SoleStage
 {
-    double v, u;           // the stage's phase and increment
+    double v, u;            // the stage's phase and increment
     double plain, wrap, sq; // its plain square, the band-limiting term at phase 0, its band-limited square
 
     SoleStage(double phase, double inc) noexcept : v(phase), u(inc)
@@ -408,11 +416,11 @@ double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octav
             }
             return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
         }
-        case waveSquare:  return 0.75 * SoleStage(v, u).sq;
+        case waveSquare: return 0.75 * SoleStage(v, u).sq;
         case wavePulse25: return 0.8 * bandLimitedPulse(v, u, 0.25);
         case wavePulse12: return 0.85 * bandLimitedPulse(v, u, 0.125);
-        case wavePwm:     return 0.8 * bandLimitedPulse(v, u, width);
-        default:          return 0.0;
+        case wavePwm: return 0.8 * bandLimitedPulse(v, u, width);
+        default: return 0.0;
     }
 }
 
@@ -475,7 +483,7 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
         const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
         octaveWaveforms(bank, wave, o, n, width, row);
-        std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t) ((size_t) o * lanes));
+        std::copy(row.begin(), row.end(), out.begin() + (std::ptrdiff_t)((size_t) o * lanes));
     }
 }
 
@@ -486,17 +494,17 @@ void renderWaveformsSse2(const MasterOscillators& masters, DividerBank& bank, in
     renderWaveforms<Lanes<2>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 
-ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, DividerBank& bank, int wave,
-                                       int dividerOffset, double pwmTarget, std::uint64_t sounding,
-                                       std::array<double, keyboardKeys>& out, bool sparse) noexcept
+ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
+                                       double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
+                                       bool sparse) noexcept
 {
     renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 } // namespace
 
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
-                        double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
-                        bool wideLanes, bool sparse) noexcept
+                        double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out, bool wideLanes,
+                        bool sparse) noexcept
 {
     if (wideLanes)
         renderWaveformsAvx2(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);

@@ -134,11 +134,19 @@ struct DividerBank
     std::array<Row, maxStages> bit {};      // divider output 0 / 1; a stage at or above Nyquist gives its mean 0.5
 
     // What a waveform reads of the bank; only that is computed and stored.
-    enum Needs : int { needPhase = 1, needSquare = 2, needTriangle = 4, needBits = 8 };
+    enum Needs : int
+    {
+        needPhase = 1,
+        needSquare = 2,
+        needTriangle = 4,
+        needBits = 8
+    };
     static constexpr int needsOf(int wave) noexcept
     {
-        return wave == waveTriangle ? needTriangle : wave == waveSawtooth ? needBits : wave == waveSquare ? needSquare
-                                                                                                        : needPhase;
+        return wave == waveTriangle   ? needTriangle
+               : wave == waveSawtooth ? needBits
+               : wave == waveSquare   ? needSquare
+                                      : needPhase;
     }
 
     // Computes stages 0 .. stageCounts[p] - 1 of each lane p; higher stages keep stale values.

@@ -2,7 +2,6 @@
 
 // The biquad every filter of the effect chain uses.
 
-
 namespace zt
 {
 
@@ -13,7 +12,7 @@ struct Biquad
     double a0, a1, a2, b1, b2;
     double s1, s2;
 
-    double run (double x) noexcept
+    double run(double x) noexcept
     {
         const double y = a0 * x + s1;
         s1 = a1 * x - b1 * y + s2;

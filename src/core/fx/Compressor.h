@@ -13,23 +13,23 @@ namespace zt
 class Compressor
 {
 public:
-    Compressor() noexcept : useWideLanes (wideLanesAvailable()) { reset(); }
+    Compressor() noexcept : useWideLanes(wideLanesAvailable()) { reset(); }
 
-    void prepare (double sampleRate) noexcept;
+    void prepare(double sampleRate) noexcept;
     void reset() noexcept;
-    void beginBlock (const FxSettings& settings) noexcept;
-    void process (double* leftSamples, double* rightSamples, int count) noexcept
+    void beginBlock(const FxSettings& settings) noexcept;
+    void process(double* leftSamples, double* rightSamples, int count) noexcept
     {
-        process (leftSamples, rightSamples, count, nullptr);
+        process(leftSamples, rightSamples, count, nullptr);
     }
     // The same, with `alongside` called after each sample (see AlongsideWork).
-    void process (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
+    void process(double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
 
     // Silence (the stage contract in FxShared.h).
     int memorySamples() const noexcept;
     bool atRest() const noexcept;
     void silence() noexcept;
-    void skip (int count) noexcept;
+    void skip(int count) noexcept;
 
     // The block's constants, exposed so their derivation can be checked.
     struct BlockConstants
@@ -41,15 +41,15 @@ public:
     // One channel's gain controls: set A and set B, each a positive and a negative control.
     struct Channel
     {
-        std::array<double, 2> positiveControl, negativeControl;   // [0] = set A, [1] = set B
+        std::array<double, 2> positiveControl, negativeControl; // [0] = set A, [1] = set B
         double positiveTarget, negativeTarget;
         double lastOutput;
         std::int32_t residueCounter;
     };
-    const Channel& channel (int index) const noexcept { return index == 0 ? left : right; }
+    const Channel& channel(int index) const noexcept { return index == 0 ? left : right; }
 
     // Tiny deterministic residue added to the input so that silence never settles to exact zero.
-    static double residueNoise (std::int32_t& counter) noexcept;
+    static double residueNoise(std::int32_t& counter) noexcept;
 
     // How the samples were computed since construction: spans of up to quietSpan samples done by
     // the quiet path (CompressorQuiet.cpp) or handed back by it to the plain loop (retried), and
@@ -66,27 +66,29 @@ public:
     // hold, so the output is the same bits; CompressorReferenceTest.QuietPathGivesThePlainLoopsBits
     // proves it, and the compressorQuiet benchmark runs it on and off. setQuietPath(false) turns it
     // off.
-    void setQuietPath (bool on) noexcept { quietPath = on; }
+    void setQuietPath(bool on) noexcept { quietPath = on; }
     bool quietPathOn() const noexcept { return quietPath; }
 
     // The quiet path runs in AVX2's encoding where the processor has it (same bits); tests
     // switch between the two to prove it.
     bool wideLanes() const noexcept { return useWideLanes; }
-    void setWideLanes (bool wide) noexcept { useWideLanes = wide && wideLanesAvailable(); }
+    void setWideLanes(bool wide) noexcept { useWideLanes = wide && wideLanesAvailable(); }
 
     static constexpr int quietSpan = 128;
     // Output steps above 1 the quiet path covers: fl(1 + |output|) = 1 + j * 2^-52, j < quietSteps.
     static constexpr int quietSteps = 64;
 
 private:
-    void processPlain (double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
-    bool processQuiet (double* leftSamples, double* rightSamples, int count) noexcept;
-    bool processQuietNarrow (double* leftSamples, double* rightSamples, int count) noexcept;
-    bool processQuietWide (double* leftSamples, double* rightSamples, int count) noexcept;
+    void processPlain(double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
+    bool processQuiet(double* leftSamples, double* rightSamples, int count) noexcept;
+    bool processQuietNarrow(double* leftSamples, double* rightSamples, int count) noexcept;
+    bool processQuietWide(double* leftSamples, double* rightSamples, int count) noexcept;
     // Inlined into each of the two entry points above (and used nowhere else).
-    inline __attribute__ ((always_inline)) bool processQuietForm (double* leftSamples, double* rightSamples, int count) noexcept;
+    inline __attribute__((always_inline)) bool processQuietForm(double* leftSamples, double* rightSamples,
+                                                                int count) noexcept;
     template <bool applyOutputGain, bool applyMix, bool silentInput>
-    inline __attribute__ ((always_inline)) bool processQuietAs (double* leftSamples, double* rightSamples, int count) noexcept;
+    inline __attribute__((always_inline)) bool processQuietAs(double* leftSamples, double* rightSamples,
+                                                              int count) noexcept;
     void tabulateQuietSteps() noexcept;
     void tabulateQuietInputs() noexcept;
 
@@ -98,11 +100,11 @@ private:
     };
     OutputLanes outputLanes() const noexcept
     {
-        return { bothLanes (block.divisor), bothLanes (block.outputGain), bothLanes (block.wet), bothLanes (block.dry) };
+        return { bothLanes(block.divisor), bothLanes(block.outputGain), bothLanes(block.wet), bothLanes(block.dry) };
     }
-    static inline __attribute__ ((always_inline)) StereoLanes outputOf (StereoLanes s, StereoLanes multiplier, StereoLanes x,
-                                                                      const OutputLanes& o, bool applyOutputGain,
-                                                                      bool applyMix) noexcept
+    static inline __attribute__((always_inline)) StereoLanes outputOf(StereoLanes s, StereoLanes multiplier,
+                                                                      StereoLanes x, const OutputLanes& o,
+                                                                      bool applyOutputGain, bool applyMix) noexcept
     {
         StereoLanes y = s * multiplier / o.divisor;
         if (applyOutputGain)

@@ -45,7 +45,7 @@ inline constexpr std::int32_t residuePeriod = 1700021;
 
 // One step: the counter moves on and gives its level. Kept inline in the sample loops, where a
 // call would cost more than the residue itself.
-inline double nextResidue (std::int32_t& counter) noexcept
+inline double nextResidue(std::int32_t& counter) noexcept
 {
     counter = (counter % residuePeriod) + 1;
     // The square wraps as an unsigned 32-bit product.

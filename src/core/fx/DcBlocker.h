@@ -17,36 +17,36 @@ class DcBlocker
 public:
     static constexpr double cornerHz = 10.0;
 
-    void prepare (double sampleRate) noexcept
+    void prepare(double sampleRate) noexcept
     {
-        keep = std::exp (-2.0 * 3.14159265358979323846 * cornerHz / sampleRate);
+        keep = std::exp(-2.0 * 3.14159265358979323846 * cornerHz / sampleRate);
         reset();
     }
 
     void reset() noexcept { channels = {}; }
 
-    void process (float* left, float* right, int count) noexcept
+    void process(float* left, float* right, int count) noexcept
     {
-        channels[0].run (left, count, keep);
-        channels[1].run (right, count, keep);
+        channels[0].run(left, count, keep);
+        channels[1].run(right, count, keep);
     }
 
 private:
     struct Channel
     {
-        double in1 = 0.0, mid1 = 0.0, out1 = 0.0;   // last input, first pole's and second pole's output
+        double in1 = 0.0, mid1 = 0.0, out1 = 0.0; // last input, first pole's and second pole's output
 
-        void run (float* x, int count, double keep) noexcept
+        void run(float* x, int count, double keep) noexcept
         {
             for (int i = 0; i < count; ++i)
             {
                 const double in = x[i];
                 const double mid = in - in1 + keep * mid1;
                 double out = mid - mid1 + keep * out1;
-                if (std::abs (out) < 1.0e-20 && std::abs (mid) < 1.0e-20)
+                if (std::abs(out) < 1.0e-20 && std::abs(mid) < 1.0e-20)
                     out = 0.0;
                 in1 = in;
-                mid1 = std::abs (mid) < 1.0e-20 ? 0.0 : mid;
+                mid1 = std::abs(mid) < 1.0e-20 ? 0.0 : mid;
                 out1 = out;
                 x[i] = (float) out;
             }

@@ -25,7 +25,13 @@
 namespace zt
 {
 
-enum class FxStage : int { equaliser, compressor, tapeDelay, reverb };
+enum class FxStage : int
+{
+    equaliser,
+    compressor,
+    tapeDelay,
+    reverb
+};
 inline constexpr int fxStageCount = 4;
 
 // The stages in chain order, with the switch that turns each on: lets a test or a tool run the
@@ -49,26 +55,26 @@ public:
     EffectChain() noexcept;
 
     // Stores the rate and brings every stage back to its initial state, all faded out.
-    void prepare (double sampleRate) noexcept;
+    void prepare(double sampleRate) noexcept;
     // The same, at the current rate: discards all effect tails.
     void reset() noexcept;
 
     // Processes one block in place. With numSamples <= 0 no audio is touched, but the block's
     // settings are still taken (delaySeconds() follows them).
-    void process (float* left, float* right, int numSamples, const FxSettings& settings) noexcept;
+    void process(float* left, float* right, int numSamples, const FxSettings& settings) noexcept;
 
     // Fast path: silence skipping (above). A stage at rest costs nothing while its input stays
     // silent. Proved equal to the full computation by SilenceSkip.EveryStageGoesQuietAndComesBackAsItWouldHave;
     // measured by effectChainIdle with skip 1 against skip 0. setSilenceSkipping(false) turns it off.
-    void setSilenceSkipping (bool on) noexcept { skipSilence = on; }
-    bool stageSkipped (FxStage stage) const noexcept { return quiet[index (stage)]; }
+    void setSilenceSkipping(bool on) noexcept { skipSilence = on; }
+    bool stageSkipped(FxStage stage) const noexcept { return quiet[index(stage)]; }
 
     // The tape delay's time for the last block, as the editor shows it.
     double delaySeconds() const noexcept { return lastDelaySeconds; }
 
     double sampleRate() const noexcept { return rate; }
-    double fadeLevel (FxStage stage) const noexcept { return fade[index (stage)]; }
-    bool resetDone (FxStage stage) const noexcept { return cleared[index (stage)]; }
+    double fadeLevel(FxStage stage) const noexcept { return fade[index(stage)]; }
+    bool resetDone(FxStage stage) const noexcept { return cleared[index(stage)]; }
 
     const Equaliser& equaliser() const noexcept { return eq; }
     const Compressor& compressor() const noexcept { return comp; }
@@ -76,32 +82,37 @@ public:
     const Reverb& reverb() const noexcept { return verb; }
 
 private:
-    static size_t index (FxStage stage) noexcept { return (size_t) stage; }
+    static size_t index(FxStage stage) noexcept { return (size_t) stage; }
 
     template <typename Stage>
-    void runStage (Stage& stage, FxStage which, bool on, int count) noexcept;
+    void runStage(Stage& stage, FxStage which, bool on, int count) noexcept;
     template <typename Stage>
-    void watchSilence (Stage& stage, FxStage which, bool inputSilent, int count) noexcept;
+    void watchSilence(Stage& stage, FxStage which, bool inputSilent, int count) noexcept;
     template <typename Stage>
-    void processInFull (Stage& stage, int count) noexcept;
-    void processChunk (float* left, float* right, int count) noexcept;
-    bool signalBelow (double floor, int count) const noexcept;
-    void loadWork (int count) noexcept;
+    void processInFull(Stage& stage, int count) noexcept;
+    void processChunk(float* left, float* right, int count) noexcept;
+    bool signalBelow(double floor, int count) const noexcept;
+    void loadWork(int count) noexcept;
 
     double rate = 48000.0;
-    double fadeStep = 0.001;                       // level change per sample while fading
-    std::array<double, fxStageCount> fade {};      // 0 = dry, 1 = fully processed
+    double fadeStep = 0.001;                  // level change per sample while fading
+    std::array<double, fxStageCount> fade {}; // 0 = dry, 1 = fully processed
     std::array<bool, fxStageCount> cleared { true, true, true, true };
-    std::array<bool, fxStageCount> switchedOn {};  // of the current block
+    std::array<bool, fxStageCount> switchedOn {}; // of the current block
     double lastDelaySeconds = 0.5;
 
     bool skipSilence = true;
-    std::array<bool, fxStageCount> quiet {};      // set to rest, skipped while the input is zero
-    std::array<long, fxStageCount> quietRun {};   // samples of silence in and out, so far
+    std::array<bool, fxStageCount> quiet {};    // set to rest, skipped while the input is zero
+    std::array<long, fxStageCount> quietRun {}; // samples of silence in and out, so far
 
     // Where the chunk's signal stands between stages. Until a stage processes it, it need not be
     // copied into the work buffers: it is still the input, or exact zero after a skipped stage.
-    enum class Signal { input, zero, work };
+    enum class Signal
+    {
+        input,
+        zero,
+        work
+    };
     Signal signal = Signal::input;
     const float* inputLeft = nullptr;
     const float* inputRight = nullptr;
@@ -111,13 +122,13 @@ private:
     // The later stages' sine passes, carried along in the earlier stages' loops (EffectChain.cpp).
     struct SinesAhead final : AlongsideWork
     {
-        TapeDelay::FlutterPass* flutter = nullptr;   // fed with the loop's output
+        TapeDelay::FlutterPass* flutter = nullptr; // fed with the loop's output
         Reverb::VibratoPass* vibrato = nullptr;
         bool any() const noexcept { return flutter != nullptr || vibrato != nullptr; }
-        void nextSample (double left, double right) noexcept override;
+        void nextSample(double left, double right) noexcept override;
     };
     SinesAhead sinesAhead;
-    bool runsAfter (FxStage which) const noexcept;
+    bool runsAfter(FxStage which) const noexcept;
 
     Equaliser eq;
     Compressor comp;

@@ -14,18 +14,18 @@ namespace zt
 
 // Whether two doubles are the same bit for bit (unlike ==, which takes 0 for -0 and no NaN for
 // itself).
-inline bool sameBits (double a, double b) noexcept
+inline bool sameBits(double a, double b) noexcept
 {
     std::uint64_t x, y;
-    std::memcpy (&x, &a, sizeof x);
-    std::memcpy (&y, &b, sizeof y);
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
     return x == y;
 }
 
 // One xorshift32 step on a state, or on several side by side in the lanes of an unsigned 32-bit
 // vector (the same step in every lane).
 template <typename States>
-inline constexpr States xorshift32Lanes (States x) noexcept
+inline constexpr States xorshift32Lanes(States x) noexcept
 {
     x ^= x << 13;
     x ^= x >> 17;
@@ -33,9 +33,9 @@ inline constexpr States xorshift32Lanes (States x) noexcept
     return x;
 }
 
-inline constexpr std::uint32_t xorshift32 (std::uint32_t x) noexcept
+inline constexpr std::uint32_t xorshift32(std::uint32_t x) noexcept
 {
-    return xorshift32Lanes (x);
+    return xorshift32Lanes(x);
 }
 
 // Jumping xorshift32 ahead. Each of its shifts and xors is linear over the bits (GF(2)), so one
@@ -52,16 +52,16 @@ extern const std::array<Matrix, 63> powers;
 
 // The product of a matrix and a state: the columns of the state's set bits, added (xor). Four
 // columns at a time, each kept where its bit of x is set.
-inline std::uint32_t apply (const Matrix& m, std::uint32_t x) noexcept
+inline std::uint32_t apply(const Matrix& m, std::uint32_t x) noexcept
 {
-    using Four = std::uint32_t __attribute__ ((vector_size (16)));
+    using Four = std::uint32_t __attribute__((vector_size(16)));
     const Four state = { x, x, x, x };
     Four bits = { 1u, 2u, 4u, 8u };
     Four sum = {};
     for (size_t i = 0; i < 32; i += 4)
     {
         Four columns;
-        std::memcpy (&columns, m.data() + i, sizeof columns);
+        std::memcpy(&columns, m.data() + i, sizeof columns);
         sum ^= columns & (Four) ((state & bits) == bits);
         bits <<= 4;
     }
@@ -71,17 +71,17 @@ inline std::uint32_t apply (const Matrix& m, std::uint32_t x) noexcept
 
 // The state `steps` xorshift32 steps on (none for steps <= 0). A few steps are cheaper taken one
 // by one than as a matrix product.
-inline std::uint32_t xorshift32Ahead (std::uint32_t state, long steps) noexcept
+inline std::uint32_t xorshift32Ahead(std::uint32_t state, long steps) noexcept
 {
     if (steps < 8)
     {
         for (; steps > 0; --steps)
-            state = xorshift32 (state);
+            state = xorshift32(state);
         return state;
     }
     for (size_t k = 0; steps > 0; ++k, steps >>= 1)
         if ((steps & 1) != 0)
-            state = xorshift32Jump::apply (xorshift32Jump::powers[k], state);
+            state = xorshift32Jump::apply(xorshift32Jump::powers[k], state);
     return state;
 }
 
@@ -92,30 +92,30 @@ inline std::uint32_t xorshift32Ahead (std::uint32_t state, long steps) noexcept
 // multiple d of u, so k additions are value + k * d exactly. The exception is a step exactly
 // halfway between two multiples, whose rounding depends on the value: that is taken plainly, as
 // are the sums that cross into the next binade, and every sum of a negative (or NaN) step.
-inline int addWhileAtMost (double& value, double step, double limit, int count) noexcept
+inline int addWhileAtMost(double& value, double step, double limit, int count) noexcept
 {
-    constexpr double binadeUnits = 4503599627370496.0;   // 2^52: a binade spans 2^52 .. 2^53 units
+    constexpr double binadeUnits = 4503599627370496.0; // 2^52: a binade spans 2^52 .. 2^53 units
     int done = 0;
     while (done < count)
     {
-        if (std::isnormal (value) && step >= 0.0)
+        if (std::isnormal(value) && step >= 0.0)
         {
-            const int e = std::ilogb (value);
-            const double unit = std::ldexp (1.0, e - 52);
-            const double units = step / unit;   // scaled by a power of two: exact
-            const double whole = std::floor (units), fraction = units - whole;
+            const int e = std::ilogb(value);
+            const double unit = std::ldexp(1.0, e - 52);
+            const double units = step / unit; // scaled by a power of two: exact
+            const double whole = std::floor(units), fraction = units - whole;
             if (fraction != 0.5 && units < binadeUnits)
             {
-                const auto m = (std::int64_t) (value / unit);
-                const auto d = (std::int64_t) (fraction < 0.5 ? whole : whole + 1.0);
+                const auto m = (std::int64_t)(value / unit);
+                const auto d = (std::int64_t)(fraction < 0.5 ? whole : whole + 1.0);
                 // The highest multiple the bulk may reach. Each sum before rounding lies less than
                 // half a unit above m + j * d; one unit of margin keeps it inside the binade.
-                const double top = std::min (m > 0 ? 2.0 * binadeUnits - 1.0 : -binadeUnits - 1.0,
-                                             std::floor (limit / unit));
+                const double top =
+                    std::min(m > 0 ? 2.0 * binadeUnits - 1.0 : -binadeUnits - 1.0, std::floor(limit / unit));
                 if (top >= (double) m)
                 {
                     const std::int64_t room = (std::int64_t) top - m, left = count - done;
-                    const std::int64_t k = d == 0 ? left : std::min (left, room / d);
+                    const std::int64_t k = d == 0 ? left : std::min(left, room / d);
                     value = (double) (m + k * d) * unit;
                     done += (int) k;
                     if (done == count)

@@ -18,47 +18,51 @@ namespace zt
 class Glide
 {
 public:
-    enum class Law { linear, geometric };
+    enum class Law
+    {
+        linear,
+        geometric
+    };
 
-    explicit Glide (Law howItMoves) noexcept : law (howItMoves) {}
+    explicit Glide(Law howItMoves) noexcept : law(howItMoves) {}
 
     // Takes the target at once: for a stage fresh from a reset, which has no memory to upset.
-    void jumpTo (double value) noexcept
+    void jumpTo(double value) noexcept
     {
         from = current = target = value;
         remaining = 0;
     }
 
     // A new target restarts the glide from wherever the value is now.
-    void setTarget (double value, int glideSamples) noexcept
+    void setTarget(double value, int glideSamples) noexcept
     {
         if (value == target)
             return;
         from = current;
         target = value;
-        total = remaining = std::max (1, glideSamples);
+        total = remaining = std::max(1, glideSamples);
     }
 
     // The block's value: taken at once by a stage fresh from a reset, otherwise glided to.
-    void follow (double value, bool atOnce, int glideSamples) noexcept
+    void follow(double value, bool atOnce, int glideSamples) noexcept
     {
         if (atOnce)
-            jumpTo (value);
+            jumpTo(value);
         else
-            setTarget (value, glideSamples);
+            setTarget(value, glideSamples);
     }
 
     // Moves `samples` along the glide.
-    void advance (int samples) noexcept
+    void advance(int samples) noexcept
     {
-        remaining = std::max (0, remaining - samples);
+        remaining = std::max(0, remaining - samples);
         if (remaining == 0)
         {
             current = target;
             return;
         }
         const double left = (double) remaining / (double) total;
-        current = law == Law::geometric ? target * std::pow (from / target, left) : target + (from - target) * left;
+        current = law == Law::geometric ? target * std::pow(from / target, left) : target + (from - target) * left;
     }
 
     bool gliding() const noexcept { return remaining > 0; }
@@ -77,28 +81,31 @@ private:
 inline constexpr double glideSeconds = 0.03;
 inline constexpr int glideSpan = 32;
 
-inline int glideSamples (double sampleRate) noexcept { return (int) std::lround (glideSeconds * sampleRate); }
+inline int glideSamples(double sampleRate) noexcept
+{
+    return (int) std::lround(glideSeconds * sampleRate);
+}
 
 // Runs one chunk of a stage whose settings glide: in spans of glideSpan samples, each after
 // `follow (n)` has moved the glides n samples on and redesigned the coefficients from them.
 template <typename Follow, typename Run>
-void processInGlideSpans (double* left, double* right, int count, Follow&& follow, Run&& run) noexcept
+void processInGlideSpans(double* left, double* right, int count, Follow&& follow, Run&& run) noexcept
 {
     for (int done = 0; done < count; done += glideSpan)
     {
-        const int n = std::min (glideSpan, count - done);
-        follow (n);
-        run (left + done, right + done, n);
+        const int n = std::min(glideSpan, count - done);
+        follow(n);
+        run(left + done, right + done, n);
     }
 }
 
 // The same spans without the processing, for a stage that is skipped while silent: its glides
 // move on exactly as they would have.
 template <typename Follow>
-void followInGlideSpans (int count, Follow&& follow) noexcept
+void followInGlideSpans(int count, Follow&& follow) noexcept
 {
     for (int done = 0; done < count; done += glideSpan)
-        follow (std::min (glideSpan, count - done));
+        follow(std::min(glideSpan, count - done));
 }
 
 } // namespace zt

@@ -16,13 +16,11 @@ struct BasicHeldSamples
 {
     std::array<Value, 5> at {};
 
-    void push (Value y, int cycles) noexcept
+    void push(Value y, int cycles) noexcept
     {
         switch (cycles)
         {
-            case 1:
-                at[0] = y;
-                break;
+            case 1: at[0] = y; break;
             case 2:
                 at[0] = at[2];
                 at[1] = (at[2] + y) / 2.0;
@@ -30,8 +28,8 @@ struct BasicHeldSamples
                 break;
             case 3:
                 at[0] = at[3];
-                at[1] = (y + at[3] + y) / 3.0;        // two thirds new
-                at[2] = (y + at[3] + at[3]) / 3.0;    // one third new
+                at[1] = (y + at[3] + y) / 3.0;     // two thirds new
+                at[2] = (y + at[3] + at[3]) / 3.0; // one third new
                 at[3] = y;
                 break;
             default:

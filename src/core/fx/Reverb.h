@@ -18,13 +18,11 @@ class Reverb
 public:
     // Lines in network order: first layer I, J, K, L; second A, B, C, D; third E, F, G, H.
     static constexpr int lineCount = 12;
-    static constexpr std::array<int, lineCount> lineCapacity {
-        6480, 3660, 1720, 680, 9700, 6000, 2320, 940, 15220, 8460, 4540, 3200
-    };
+    static constexpr std::array<int, lineCount> lineCapacity { 6480, 3660, 1720,  680,  9700, 6000,
+                                                               2320, 940,  15220, 8460, 4540, 3200 };
     // A line's length is its factor times the bigness size (0.1 .. 1.87), truncated.
-    static constexpr std::array<int, lineCount> lineLengthFactor {
-        3407, 1823, 859, 331, 4801, 2909, 1153, 461, 7607, 4217, 2269, 1597
-    };
+    static constexpr std::array<int, lineCount> lineLengthFactor { 3407, 1823, 859,  331,  4801, 2909,
+                                                                   1153, 461,  7607, 4217, 2269, 1597 };
 
     // The vibrato line uses positions 0..vibratoLength of its array.
     static constexpr int vibratoCapacity = 3111;
@@ -41,30 +39,31 @@ public:
     class VibratoPass
     {
     public:
-        void begin (const Reverb& reverb, int count) noexcept;
+        void begin(const Reverb& reverb, int count) noexcept;
         // The next sample's pair of sines.
         void next() noexcept;
         // The whole chunk in one pass.
         void run() noexcept;
         // Whether the whole of a chunk of `count` samples was taken, from the stage's state as
         // it stands.
-        bool beganFor (const Reverb& reverb, int count) const noexcept
+        bool beganFor(const Reverb& reverb, int count) const noexcept
         {
-            return total == count && done == count && from.sameAs (reverb.vibratoState()) && sameBits (drift, reverb.block.drift);
+            return total == count && done == count && from.sameAs(reverb.vibratoState())
+                   && sameBits(drift, reverb.block.drift);
         }
 
     private:
         friend class Reverb;
-        void take() noexcept;   // next(), inline in run()
+        void take() noexcept; // next(), inline in run()
 
         struct State
         {
             double phase, speed, sinesAt, sinLeft, sinRight;
             std::uint32_t noise;
-            bool sameAs (const State& o) const noexcept
+            bool sameAs(const State& o) const noexcept
             {
-                return sameBits (phase, o.phase) && sameBits (speed, o.speed) && sameBits (sinesAt, o.sinesAt)
-                       && sameBits (sinLeft, o.sinLeft) && sameBits (sinRight, o.sinRight) && noise == o.noise;
+                return sameBits(phase, o.phase) && sameBits(speed, o.speed) && sameBits(sinesAt, o.sinesAt)
+                       && sameBits(sinLeft, o.sinLeft) && sameBits(sinRight, o.sinRight) && noise == o.noise;
             }
         };
         State from {}, now {};
@@ -75,28 +74,28 @@ public:
     };
     VibratoPass& vibratoAhead() noexcept { return ahead; }
 
-    void prepare (double sampleRate) noexcept;
+    void prepare(double sampleRate) noexcept;
     void reset() noexcept;
-    void beginBlock (const FxSettings& settings) noexcept;
-    void process (double* left, double* right, int count) noexcept;
+    void beginBlock(const FxSettings& settings) noexcept;
+    void process(double* left, double* right, int count) noexcept;
 
     // Silence (the stage contract in FxShared.h).
     int memorySamples() const noexcept;
     bool atRest() const noexcept;
     void silence() noexcept;
-    void skip (int count) noexcept;
+    void skip(int count) noexcept;
 
     // Changes the rate and keeps every line and memory, as happens when a host switches rate
     // between blocks without preparing again.
-    void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }
+    void setSampleRate(double sampleRate) noexcept { rate = sampleRate; }
 
     // The block's constants, exposed so their derivation can be checked.
     struct BlockConstants
     {
-        double regen;        // feedback per pass, 0.0625 .. 0.125
-        double attenuate;    // input level into the vibrato line
-        double lowPass;      // one-pole coefficient of both filters, already scaled to the rate
-        double drift;        // vibrato phase step per unit of speed
+        double regen;     // feedback per pass, 0.0625 .. 0.125
+        double attenuate; // input level into the vibrato line
+        double lowPass;   // one-pole coefficient of both filters, already scaled to the rate
+        double drift;     // vibrato phase step per unit of speed
         double wet, dry;
         std::array<int, lineCount> lengths;
         int cycles;
@@ -109,11 +108,12 @@ public:
     double vibratoPhaseNow() const noexcept { return vibratoPhase; }
     double vibratoSpeedNow() const noexcept { return vibratoSpeed; }
     int vibratoWritePosition() const noexcept { return vibratoCounter; }
-    int lineWritePosition (int line) const noexcept { return lineCounter[(size_t) line]; }
+    int lineWritePosition(int line) const noexcept { return lineCounter[(size_t) line]; }
 
 private:
     // Where each line starts in the pool, and the pool's size.
-    static constexpr std::array<int, lineCount + 1> lineStart = [] {
+    static constexpr std::array<int, lineCount + 1> lineStart = []
+    {
         std::array<int, lineCount + 1> start {};
         for (size_t i = 0; i < lineCapacity.size(); ++i)
             start[i + 1] = start[i] + lineCapacity[i];
@@ -144,32 +144,36 @@ private:
     struct CountedLines
     {
         Reverb& reverb;
-        template <int line> StereoPair run (StereoPair input) noexcept;
+        template <int line>
+        StereoPair run(StereoPair input) noexcept;
     };
     struct PlainRun
     {
-        std::array<StereoPair*, lineCount> from;   // each line at its position when the run began
+        std::array<StereoPair*, lineCount> from; // each line at its position when the run began
         std::int32_t offset, length;
-        template <int line> StereoPair run (StereoPair input) noexcept;
+        template <int line>
+        StereoPair run(StereoPair input) noexcept;
     };
     PlainRun beginPlainRun() noexcept;
-    void endPlainRun (const PlainRun& run) noexcept;
+    void endPlainRun(const PlainRun& run) noexcept;
 
-    static FourPairs householder (const FourPairs& v) noexcept;
-    template <typename Lines> StereoPair runNetwork (Lines& lines, double inLeft, double inRight) noexcept;
-    template <typename Lines, int firstLine> static FourPairs runLayer (Lines& lines, const FourPairs& input) noexcept;
-    StereoLanes readVibrato (int writePosition, StereoLanes offset) const noexcept;
+    static FourPairs householder(const FourPairs& v) noexcept;
+    template <typename Lines>
+    StereoPair runNetwork(Lines& lines, double inLeft, double inRight) noexcept;
+    template <typename Lines, int firstLine>
+    static FourPairs runLayer(Lines& lines, const FourPairs& input) noexcept;
+    StereoLanes readVibrato(int writePosition, StereoLanes offset) const noexcept;
     VibratoPass::State vibratoState() const noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
 
     Channel left {}, right {};
-    std::array<StereoPair, linePoolSize> lines {};   // the twelve lines back to back
-    FourPairs feedback {};                           // last layer, mixed, fed to the other channel
+    std::array<StereoPair, linePoolSize> lines {}; // the twelve lines back to back
+    FourPairs feedback {};                         // last layer, mixed, fed to the other channel
     VibratoPass ahead;
     double vibratoPhase = 0.0, vibratoSpeed = 0.0;
-    double sinePhase = 0.0, sineLeft = 0.0, sineRight = 0.0;   // the vibrato's sines, as last computed
+    double sinePhase = 0.0, sineLeft = 0.0, sineRight = 0.0; // the vibrato's sines, as last computed
     // Write positions; the left and right lines of one letter share one.
     std::array<std::int32_t, lineCount> lineCounter {}, lineLength {};
     std::int32_t vibratoCounter = 0;

@@ -50,18 +50,21 @@ inline constexpr double fxSilenceFloor = 1e-8;
 inline constexpr double fxGuardFloor = 1e-7;
 
 // The stages' coefficients were designed at 44.1 kHz; this scales their time constants.
-inline double rateFactor (double sampleRate) noexcept { return sampleRate * (1.0 / 44100.0); }
+inline double rateFactor(double sampleRate) noexcept
+{
+    return sampleRate * (1.0 / 44100.0);
+}
 
 // How many host samples one step of a sub-rate core spans: 1 below 88.2 kHz, up to 4 at 176.4 kHz.
-inline int cycleCount (double sampleRate) noexcept
+inline int cycleCount(double sampleRate) noexcept
 {
-    const double cycles = std::floor (sampleRate / 44100.0);
+    const double cycles = std::floor(sampleRate / 44100.0);
     return cycles < 2.0 ? 1 : (cycles > 4.0 ? 4 : (int) cycles);
 }
 
 // A sample rate change between blocks can leave a cycle counter past the new cycle count; this
 // brings it back so that the core runs on the very next sample.
-inline int clampCycleCounter (int counter, int cycles) noexcept
+inline int clampCycleCounter(int counter, int cycles) noexcept
 {
     return counter >= cycles ? cycles - 1 : counter;
 }
@@ -74,7 +77,7 @@ inline int clampCycleCounter (int counter, int cycles) noexcept
 class AlongsideWork
 {
 public:
-    virtual void nextSample (double left, double right) noexcept = 0;
+    virtual void nextSample(double left, double right) noexcept = 0;
 
 protected:
     ~AlongsideWork() = default;
@@ -88,16 +91,14 @@ struct IsEffectStage : std::false_type
 };
 
 template <typename Stage>
-struct IsEffectStage<Stage,
-                     std::void_t<decltype (std::declval<Stage&>().prepare (48000.0)),
-                                 decltype (std::declval<Stage&>().reset()),
-                                 decltype (std::declval<Stage&>().beginBlock (std::declval<const FxSettings&>())),
-                                 decltype (std::declval<Stage&>().process ((double*) nullptr, (double*) nullptr, 1)),
-                                 decltype (std::declval<const Stage&>().memorySamples()),
-                                 decltype (std::declval<const Stage&>().atRest()),
-                                 decltype (std::declval<Stage&>().silence()),
-                                 decltype (std::declval<Stage&>().skip (1))>>
-    : std::bool_constant<noexcept (std::declval<Stage&>().reset()) && noexcept (std::declval<Stage&>().silence())>
+struct IsEffectStage<
+    Stage,
+    std::void_t<decltype(std::declval<Stage&>().prepare(48000.0)), decltype(std::declval<Stage&>().reset()),
+                decltype(std::declval<Stage&>().beginBlock(std::declval<const FxSettings&>())),
+                decltype(std::declval<Stage&>().process((double*) nullptr, (double*) nullptr, 1)),
+                decltype(std::declval<const Stage&>().memorySamples()), decltype(std::declval<const Stage&>().atRest()),
+                decltype(std::declval<Stage&>().silence()), decltype(std::declval<Stage&>().skip(1))>>
+    : std::bool_constant<noexcept(std::declval<Stage&>().reset())&& noexcept(std::declval<Stage&>().silence())>
 {
 };
 

@@ -8,40 +8,46 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace zt
 {
 
-using StereoLanes = double __attribute__ ((vector_size (16)));   // { left, right }
-using StereoLaneBits = std::int64_t __attribute__ ((vector_size (16)));
+using StereoLanes = double __attribute__((vector_size(16))); // { left, right }
+using StereoLaneBits = std::int64_t __attribute__((vector_size(16)));
 
-inline StereoLanes lanes (double left, double right) noexcept { return StereoLanes { left, right }; }
-inline StereoLanes bothLanes (double value) noexcept { return StereoLanes { value, value }; }
+inline StereoLanes lanes(double left, double right) noexcept
+{
+    return StereoLanes { left, right };
+}
+inline StereoLanes bothLanes(double value) noexcept
+{
+    return StereoLanes { value, value };
+}
 
 // std::fabs per lane: clears the sign bits.
-inline StereoLanes lanesAbs (StereoLanes x) noexcept
+inline StereoLanes lanesAbs(StereoLanes x) noexcept
 {
     return (StereoLanes) ((StereoLaneBits) x & INT64_MAX);
 }
 
 // std::min (a, b) per lane, with its exact rule: b when b < a, otherwise a (also when b is NaN).
 // MINPD (b, a) follows the same rule in one instruction; the compiler does not see that for itself.
-inline StereoLanes lanesMin (StereoLanes a, StereoLanes b) noexcept
+inline StereoLanes lanesMin(StereoLanes a, StereoLanes b) noexcept
 {
 #if defined(__SSE2__)
-    return (StereoLanes) _mm_min_pd ((__m128d) b, (__m128d) a);
+    return (StereoLanes) _mm_min_pd((__m128d) b, (__m128d) a);
 #else
     return b < a ? b : a;
 #endif
 }
 
 // std::max (a, b) per lane, with its exact rule: b when a < b, otherwise a; MAXPD (b, a) likewise.
-inline StereoLanes lanesMax (StereoLanes a, StereoLanes b) noexcept
+inline StereoLanes lanesMax(StereoLanes a, StereoLanes b) noexcept
 {
 #if defined(__SSE2__)
-    return (StereoLanes) _mm_max_pd ((__m128d) b, (__m128d) a);
+    return (StereoLanes) _mm_max_pd((__m128d) b, (__m128d) a);
 #else
     return a < b ? b : a;
 #endif

@@ -22,16 +22,16 @@ public:
 
     TapeDelay() noexcept { reset(); }
 
-    void prepare (double sampleRate) noexcept;
+    void prepare(double sampleRate) noexcept;
     void reset() noexcept;
-    void beginBlock (const FxSettings& settings) noexcept;
-    void process (double* left, double* right, int count) noexcept;
+    void beginBlock(const FxSettings& settings) noexcept;
+    void process(double* left, double* right, int count) noexcept;
 
     // Silence (the stage contract in FxShared.h).
     int memorySamples() const noexcept;
     bool atRest() const noexcept;
     void silence() noexcept;
-    void skip (int count) noexcept;
+    void skip(int count) noexcept;
 
     // One channel's running values besides its tape.
     struct Transport
@@ -39,9 +39,9 @@ public:
         double lastWritten, head, flutterPhase;
         // sin (flutterPhase) as last computed: in quiet passages the phase stands still.
         double sinePhase, sine;
-        Biquad feedbackFilter, outputFilter;   // band-passes: write path, read signal
+        Biquad feedbackFilter, outputFilter; // band-passes: write path, read signal
         HeldSamples held;
-        std::array<double, 3> smoothing;   // first, second, third two-tap average
+        std::array<double, 3> smoothing; // first, second, third two-tap average
     };
 
     // The head speeds of one chunk's core steps, from the flutter. The flutter follows the input
@@ -52,35 +52,35 @@ public:
     class FlutterPass
     {
     public:
-        void begin (const TapeDelay& tape, int count) noexcept;
+        void begin(const TapeDelay& tape, int count) noexcept;
         // One input sample of both channels, as the stage will get it.
-        void next (double inLeft, double inRight) noexcept;
+        void next(double inLeft, double inRight) noexcept;
         // The whole chunk in one pass.
-        void run (const double* inLeft, const double* inRight, int count) noexcept;
+        void run(const double* inLeft, const double* inRight, int count) noexcept;
         // Whether the whole of a chunk of `count` samples was taken, from the stage's state as
         // it stands. Whoever takes it ahead answers for the input being the stage's.
-        bool beganFor (const TapeDelay& owner, int count) const noexcept
+        bool beganFor(const TapeDelay& owner, int count) const noexcept
         {
-            return total == count && done == count && tape == &owner && from.sameAs (stateOf (owner));
+            return total == count && done == count && tape == &owner && from.sameAs(stateOf(owner));
         }
 
     private:
         friend class TapeDelay;
-        void take (double inLeft, double inRight) noexcept;   // next(), inline in run()
+        void take(double inLeft, double inRight) noexcept; // next(), inline in run()
 
         struct State
         {
-            std::array<double, 6> flutter;   // phase, sine phase and sine of each channel
+            std::array<double, 6> flutter; // phase, sine phase and sine of each channel
             double baseSpeed, flutterDepth;
             std::uint32_t noiseLeft, noiseRight;
             int step, cycles;
-            bool sameAs (const State& o) const noexcept;
+            bool sameAs(const State& o) const noexcept;
         };
-        static State stateOf (const TapeDelay& tape) noexcept;
+        static State stateOf(const TapeDelay& tape) noexcept;
 
         const TapeDelay* tape = nullptr;
         State from {};
-        Transport left {}, right {};   // only their flutter runs here
+        Transport left {}, right {}; // only their flutter runs here
         NoisePair generator {};
         int step = 0, total = 0, done = 0;
         size_t steps = 0;
@@ -90,18 +90,18 @@ public:
 
     // Changes the rate and keeps the tape and every memory, as happens when a host switches
     // rate between blocks without preparing again.
-    void setSampleRate (double sampleRate) noexcept { rate = sampleRate; }
+    void setSampleRate(double sampleRate) noexcept { rate = sampleRate; }
 
     // The write head's next position: `speed` positions back, wrapped into 0 <= head < loopLength.
-    static double moveHead (double head, double speed) noexcept;
+    static double moveHead(double head, double speed) noexcept;
 
     // The block's constants, exposed so their derivation can be checked.
     struct BlockConstants
     {
-        double delaySeconds;       // the block's delay time, as shown on the panel
-        double playedSeconds;      // the time the head actually travels one loop in
+        double delaySeconds;  // the block's delay time, as shown on the panel
+        double playedSeconds; // the time the head actually travels one loop in
         double feedbackGain, dry, wet;
-        double baseSpeed;          // tape positions per core step
+        double baseSpeed; // tape positions per core step
         double flutterDepth;
         int cycles;
     };
@@ -111,26 +111,26 @@ public:
     // What runs on while the stage is silent, exposed so that a skip can be checked against
     // processing silence: a channel's (0 = left) write head, flutter phase, and the phase its
     // sine was last taken at.
-    double headPosition (int channel) const noexcept { return (channel == 0 ? left : right).head; }
-    double flutterPhase (int channel) const noexcept { return (channel == 0 ? left : right).flutterPhase; }
-    double flutterSinePhase (int channel) const noexcept { return (channel == 0 ? left : right).sinePhase; }
-    double heldSine (int channel) const noexcept { return (channel == 0 ? left : right).sine; }
-    std::uint32_t guardNoise (int channel) const noexcept { return channel == 0 ? noise.left : noise.right; }
+    double headPosition(int channel) const noexcept { return (channel == 0 ? left : right).head; }
+    double flutterPhase(int channel) const noexcept { return (channel == 0 ? left : right).flutterPhase; }
+    double flutterSinePhase(int channel) const noexcept { return (channel == 0 ? left : right).sinePhase; }
+    double heldSine(int channel) const noexcept { return (channel == 0 ? left : right).sine; }
+    std::uint32_t guardNoise(int channel) const noexcept { return channel == 0 ? noise.left : noise.right; }
 
     // Fast path: steady skips. A skip takes the chunks where the flutter's sine cannot change the
     // head speed in bulk instead of stepping every sample (same bits, proved by
     // TapeDelaySteadySkip.BulkSkipsMoveTheTransportAsThePlainStepsDo); setSteadySkips(false) turns
     // it off. Tests also place the flutter phase (its sine taken there) in any binade and count the
     // chunks each way.
-    void setSteadySkips (bool on) noexcept { steadySkips = on; }
-    void placeFlutter (double phase) noexcept;
+    void setSteadySkips(bool on) noexcept { steadySkips = on; }
+    void placeFlutter(double phase) noexcept;
     long steadySkipChunks() const noexcept { return steadyChunks; }
     long plainSkipChunks() const noexcept { return plainChunks; }
     // The least guard noise state by which a silent step moves a flutter phase in the binade of
     // `phase` by one ulp (every state below leaves it); 0 where the skip walks the phase plainly.
-    static std::uint32_t creepingNoise (double phase) noexcept
+    static std::uint32_t creepingNoise(double phase) noexcept
     {
-        const CreepBinade* b = creepBinadeFor (phase, 0);
+        const CreepBinade* b = creepBinadeFor(phase, 0);
         return b != nullptr ? b->moving : 0u;
     }
 
@@ -147,22 +147,23 @@ private:
         double value, increment;
     };
     void designFilters() noexcept;
-    void followGlides (int samples) noexcept;
+    void followGlides(int samples) noexcept;
     // Returns the number of core steps it took from the speeds.
-    size_t processSpan (double* left, double* right, int count, const double* speedsLeft, const double* speedsRight) noexcept;
-    double flutterSpeed (Transport& ch, double x) const noexcept;
-    double speedAtSine (double sine) const noexcept { return block.baseSpeed + block.flutterDepth * (1.0 + sine); }
-    static double flutterIncrement (double x) noexcept { return 0.05 * (x * x); }
+    size_t processSpan(double* left, double* right, int count, const double* speedsLeft,
+                       const double* speedsRight) noexcept;
+    double flutterSpeed(Transport& ch, double x) const noexcept;
+    double speedAtSine(double sine) const noexcept { return block.baseSpeed + block.flutterDepth * (1.0 + sine); }
+    static double flutterIncrement(double x) noexcept { return 0.05 * (x * x); }
     static constexpr double twoPi = 2.0 * 3.14159265358979323846;
     // Louder signals flutter faster.
-    static double nextFlutterPhase (double phase, double x) noexcept
+    static double nextFlutterPhase(double phase, double x) noexcept
     {
-        phase += flutterIncrement (x);
+        phase += flutterIncrement(x);
         return phase > twoPi ? phase - twoPi : phase;
     }
-    bool flutterStandsStill (const Transport& ch) const noexcept;
-    void skipTransport (Transport& ch, std::uint32_t& noiseState, int first, int count) noexcept;
-    bool steadySpeed (const Transport& t, double lowest, double highest, double& speed) const noexcept;
+    bool flutterStandsStill(const Transport& ch) const noexcept;
+    void skipTransport(Transport& ch, std::uint32_t& noiseState, int first, int count) noexcept;
+    bool steadySpeed(const Transport& t, double lowest, double highest, double& speed) const noexcept;
     // A binade where a silent step moves the flutter phase by one ulp exactly when its noise
     // state is at least `moving` (see findCreepBinade).
     struct CreepBinade
@@ -171,11 +172,11 @@ private:
         std::uint32_t moving;
         bool usable;
     };
-    static CreepBinade findCreepBinade (int exponent) noexcept;
-    static const CreepBinade* creepBinadeFor (double phase, int steps) noexcept;
+    static CreepBinade findCreepBinade(int exponent) noexcept;
+    static const CreepBinade* creepBinadeFor(double phase, int steps) noexcept;
     static const std::array<CreepBinade, 2> creepBinades;
-    void writeRamps (const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
-    static double flutterSine (Transport& ch) noexcept;
+    void writeRamps(const Ramp& leftRamp, const Ramp& rightRamp) noexcept;
+    static double flutterSine(Transport& ch) noexcept;
 
     double rate = 48000.0;
     BlockConstants block {};
@@ -183,7 +184,7 @@ private:
     // the range to the bottom, the band-pass in the feedback loop would ring for a second at many
     // times the input.
     Glide filterFrequency { Glide::Law::geometric }, filterResonance { Glide::Law::geometric };
-    bool fresh = true;   // reset and not run since: a new setting is taken at once
+    bool fresh = true; // reset and not run since: a new setting is taken at once
     Biquad feedbackDesign {}, outputDesign {};
     FlutterPass ahead;
     Channel left {}, right {};

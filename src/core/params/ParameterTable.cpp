@@ -13,8 +13,14 @@ using A = ArpSettings;
 using F = FxSettings;
 
 // The engine reads the octave as an offset from "8'" and the divider steps as stages added.
-void octaveOffset(E& s, float raw) noexcept { s.octave = rounded(raw) - 1; }
-void dividerOffset(E& s, float raw) noexcept { s.dividerOffset = 1 - rounded(raw); }
+void octaveOffset(E& s, float raw) noexcept
+{
+    s.octave = rounded(raw) - 1;
+}
+void dividerOffset(E& s, float raw) noexcept
+{
+    s.dividerOffset = 1 - rounded(raw);
+}
 
 template <int pitchClass>
 void temperament(E& s, float raw) noexcept
@@ -22,10 +28,12 @@ void temperament(E& s, float raw) noexcept
     s.temper[(size_t) pitchClass] = raw;
 }
 
-constexpr Feed engine(void (*write)(E&, float) noexcept) noexcept { return { write, nullptr, nullptr }; }
+constexpr Feed engine(void (*write)(E&, float) noexcept) noexcept
+{
+    return { write, nullptr, nullptr };
+}
 
-Row continuous(const char* id, const char* name, float start, float end, float defaultValue, const Law& law,
-               Feed feed)
+Row continuous(const char* id, const char* name, float start, float end, float defaultValue, const Law& law, Feed feed)
 {
     return { id, name, Kind::continuous, start, end, defaultValue, &law, feed };
 }

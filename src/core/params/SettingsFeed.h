@@ -15,8 +15,14 @@ namespace zt::params
 
 // How a raw value is read: rounded to the nearest integer (halves away from zero) for indices and
 // whole numbers, as a switch that is on above one half, or as it is.
-inline int rounded(float raw) noexcept { return (int) std::lround(raw); }
-inline bool isOn(float raw) noexcept { return raw > 0.5f; }
+inline int rounded(float raw) noexcept
+{
+    return (int) std::lround(raw);
+}
+inline bool isOn(float raw) noexcept
+{
+    return raw > 0.5f;
+}
 
 template <class Field>
 Field readAs(float raw) noexcept
@@ -78,6 +84,9 @@ constexpr Feed both(Feed a, Feed b) noexcept
     return { a.engine ? a.engine : b.engine, a.arp ? a.arp : b.arp, a.fx ? a.fx : b.fx };
 }
 
-constexpr Feed readByProcessor() noexcept { return {}; }
+constexpr Feed readByProcessor() noexcept
+{
+    return {};
+}
 
 } // namespace zt::params

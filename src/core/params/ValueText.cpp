@@ -15,9 +15,18 @@ namespace zt::params
 namespace
 {
 
-double identity(double x) { return x; }
-double hundredTimes(double x) { return 100.0 * x; }
-double hundredth(double x) { return x / 100.0; }
+double identity(double x)
+{
+    return x;
+}
+double hundredTimes(double x)
+{
+    return 100.0 * x;
+}
+double hundredth(double x)
+{
+    return x / 100.0;
+}
 
 } // namespace
 
@@ -55,9 +64,15 @@ std::ostringstream classicStream()
 }
 
 // Nearest integer, ties to even (the default rounding of the floating-point environment).
-long long roundEven(double x) noexcept { return (long long) std::nearbyint(x); }
+long long roundEven(double x) noexcept
+{
+    return (long long) std::nearbyint(x);
+}
 
-std::string signedText(long long n) { return (n > 0 ? "+" : "") + std::to_string(n); }
+std::string signedText(long long n)
+{
+    return (n > 0 ? "+" : "") + std::to_string(n);
+}
 
 // x to three significant figures as its three digits and the decimal exponent of the first, both
 // after rounding: 999.7 is "100" with exponent 3. The library rounds, so no power of ten is
@@ -108,8 +123,7 @@ std::string nameText(const Row& row, double raw)
 
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return (char) std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char) std::tolower(c); });
     return text;
 }
 
@@ -137,7 +151,7 @@ std::optional<Number> leadingNumber(const std::string& text)
     std::istringstream in(s);
     in.imbue(std::locale::classic());
     double value = 0.0;
-    if (! (in >> value) || ! std::isfinite(value))
+    if (!(in >> value) || !std::isfinite(value))
         return std::nullopt;
     std::string rest;
     std::getline(in, rest, '\0');
@@ -235,13 +249,13 @@ std::optional<double> valueFromText(const Row& row, const std::string& text)
     if (std::isfinite(law.offBelow) && lowered(trimmed(text)) == "off")
         return 0.0;
     const auto number = leadingNumber(text);
-    if (! number)
+    if (!number)
         return std::nullopt;
     const double scale = suffixScale(law.unit, number->unit);
     if (scale == 0.0)
         return std::nullopt;
     const double raw = law.fromDisplay(number->value * scale);
-    if (! std::isfinite(raw))
+    if (!std::isfinite(raw))
         return std::nullopt;
     return raw;
 }
@@ -249,7 +263,7 @@ std::optional<double> valueFromText(const Row& row, const std::string& text)
 bool hasUnit(const std::string& text)
 {
     const auto number = leadingNumber(text);
-    return number && ! number->unit.empty();
+    return number && !number->unit.empty();
 }
 
 } // namespace zt::params

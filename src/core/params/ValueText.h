@@ -37,8 +37,8 @@ struct Law
 };
 
 // The laws of the instrument's controls.
-extern const Law namesLaw;      // choices and switches
-extern const Law percentLaw;    // 0..1 as 0..100%
+extern const Law namesLaw;   // choices and switches
+extern const Law percentLaw; // 0..1 as 0..100%
 extern const Law signedPercentLaw;
 extern const Law envelopeTimeLaw; // 0.002 * 5000^v seconds
 extern const Law cutoffLaw;       // 30 * 2^(9.5 v) Hz

@@ -10,159 +10,171 @@ namespace zt::temperament
 
 namespace
 {
-    // Longer numbers than this are no tuning anyone wrote by hand or by program; refusing them
-    // keeps every conversion below within its type.
-    constexpr std::size_t longestNumber = 32;
-    constexpr std::size_t longestWholeNumber = 9;
-    constexpr double octaveToleranceCents = 0.001;
-    // A deviation computed at exactly the trims' reach may land a rounding above it.
-    constexpr double reachToleranceCents = 1e-6;
+// Longer numbers than this are no tuning anyone wrote by hand or by program; refusing them
+// keeps every conversion below within its type.
+constexpr std::size_t longestNumber = 32;
+constexpr std::size_t longestWholeNumber = 9;
+constexpr double octaveToleranceCents = 0.001;
+// A deviation computed at exactly the trims' reach may land a rounding above it.
+constexpr double reachToleranceCents = 1e-6;
 
-    struct Line
+struct Line
+{
+    int number;
+    std::string_view text;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Every line that is not a comment, numbered as a text editor numbers them.
+std::vector<Line> meaningfulLines(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    std::vector<Line> lines;
+    int number = 0;
+    while (!text.empty())
     {
-        int number;
-        std::string_view text;
-    };
-
-    bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-    bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    std::string_view trimmed(std::string_view text)
-    {
-        while (! text.empty() && isBlank(text.front()))
-            text.remove_prefix(1);
-        while (! text.empty() && isBlank(text.back()))
-            text.remove_suffix(1);
-        return text;
+        ++number;
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view {} : text.substr(end + 1);
+        if (!line.empty() && line.front() == '!')
+            continue;
+        lines.push_back({ number, line });
     }
+    return lines;
+}
 
-    // Every line that is not a comment, numbered as a text editor numbers them.
-    std::vector<Line> meaningfulLines(std::string_view text)
-    {
-        if (text.substr(0, 3) == "\xEF\xBB\xBF")
-            text.remove_prefix(3);
-        std::vector<Line> lines;
-        int number = 0;
-        while (! text.empty())
-        {
-            ++number;
-            const auto end = text.find('\n');
-            const auto line = text.substr(0, end);
-            text = end == std::string_view::npos ? std::string_view {} : text.substr(end + 1);
-            if (! line.empty() && line.front() == '!')
-                continue;
-            lines.push_back({ number, line });
-        }
-        return lines;
-    }
+int lineAfterTheLast(std::string_view text)
+{
+    int count = 1;
+    for (char c : text)
+        count += c == '\n' ? 1 : 0;
+    return count;
+}
 
-    int lineAfterTheLast(std::string_view text)
-    {
-        int count = 1;
-        for (char c : text)
-            count += c == '\n' ? 1 : 0;
-        return count;
-    }
+// The value of a line is its first word; what follows it is a remark.
+std::string_view firstWord(std::string_view line)
+{
+    line = trimmed(line);
+    std::size_t end = 0;
+    while (end < line.size() && !isBlank(line[end]))
+        ++end;
+    return line.substr(0, end);
+}
 
-    // The value of a line is its first word; what follows it is a remark.
-    std::string_view firstWord(std::string_view line)
-    {
-        line = trimmed(line);
-        std::size_t end = 0;
-        while (end < line.size() && ! isBlank(line[end]))
-            ++end;
-        return line.substr(0, end);
-    }
-
-    bool allDigits(std::string_view text)
-    {
-        if (text.empty())
+bool allDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!isDigit(c))
             return false;
-        for (char c : text)
-            if (! isDigit(c))
-                return false;
-        return true;
-    }
+    return true;
+}
 
-    std::optional<long long> wholeNumber(std::string_view word)
+std::optional<long long> wholeNumber(std::string_view word)
+{
+    bool negative = false;
+    if (!word.empty() && word.front() == '-')
     {
-        bool negative = false;
-        if (! word.empty() && word.front() == '-')
-        {
-            negative = true;
-            word.remove_prefix(1);
-        }
-        if (! allDigits(word) || word.size() > longestWholeNumber)
-            return std::nullopt;
-        long long value = 0;
-        std::from_chars(word.data(), word.data() + word.size(), value);
-        return negative ? -value : value;
+        negative = true;
+        word.remove_prefix(1);
     }
+    if (!allDigits(word) || word.size() > longestWholeNumber)
+        return std::nullopt;
+    long long value = 0;
+    std::from_chars(word.data(), word.data() + word.size(), value);
+    return negative ? -value : value;
+}
 
-    // Digits with one decimal point, at least one digit, optionally signed: "701.955", "-5.",
-    // ".5". No exponent, as the format has none.
-    bool isDecimal(std::string_view word, bool allowSign)
+// Digits with one decimal point, at least one digit, optionally signed: "701.955", "-5.",
+// ".5". No exponent, as the format has none.
+bool isDecimal(std::string_view word, bool allowSign)
+{
+    if (allowSign && !word.empty() && (word.front() == '-' || word.front() == '+'))
+        word.remove_prefix(1);
+    int points = 0, digits = 0;
+    for (char c : word)
     {
-        if (allowSign && ! word.empty() && (word.front() == '-' || word.front() == '+'))
-            word.remove_prefix(1);
-        int points = 0, digits = 0;
-        for (char c : word)
-        {
-            if (c == '.')
-                ++points;
-            else if (isDigit(c))
-                ++digits;
-            else
-                return false;
-        }
-        return points <= 1 && digits > 0;
+        if (c == '.')
+            ++points;
+        else if (isDigit(c))
+            ++digits;
+        else
+            return false;
     }
+    return points <= 1 && digits > 0;
+}
 
-    double decimalValue(std::string_view word)
+double decimalValue(std::string_view word)
+{
+    if (!word.empty() && word.front() == '+')
+        word.remove_prefix(1);
+    double value = 0.0;
+    std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::fixed);
+    return value;
+}
+
+ScalaProblem scaleProblem(int line, ScalaFault fault)
+{
+    return { ScalaFileKind::scale, line, fault };
+}
+ScalaProblem mapProblem(int line, ScalaFault fault)
+{
+    return { ScalaFileKind::keyboardMap, line, fault };
+}
+
+// One pitch of a scale: cents when it has a decimal point, otherwise a ratio ("3/2") or a
+// whole number ("2", meaning 2/1).
+std::optional<ScalaFault> readPitch(std::string_view word, double& cents)
+{
+    if (word.empty())
+        return ScalaFault::badPitch;
+    if (word.size() > longestNumber)
+        return ScalaFault::numberTooLong;
+    if (word.find('.') != std::string_view::npos)
     {
-        if (! word.empty() && word.front() == '+')
-            word.remove_prefix(1);
-        double value = 0.0;
-        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::fixed);
-        return value;
-    }
-
-    ScalaProblem scaleProblem(int line, ScalaFault fault) { return { ScalaFileKind::scale, line, fault }; }
-    ScalaProblem mapProblem(int line, ScalaFault fault) { return { ScalaFileKind::keyboardMap, line, fault }; }
-
-    // One pitch of a scale: cents when it has a decimal point, otherwise a ratio ("3/2") or a
-    // whole number ("2", meaning 2/1).
-    std::optional<ScalaFault> readPitch(std::string_view word, double& cents)
-    {
-        if (word.empty())
+        if (!isDecimal(word, true))
             return ScalaFault::badPitch;
-        if (word.size() > longestNumber)
-            return ScalaFault::numberTooLong;
-        if (word.find('.') != std::string_view::npos)
-        {
-            if (! isDecimal(word, true))
-                return ScalaFault::badPitch;
-            cents = decimalValue(word);
-            return std::nullopt;
-        }
-        if (word.front() == '-')
-            return ScalaFault::ratioNotPositive;
-        const auto slash = word.find('/');
-        const auto numeratorText = word.substr(0, slash);
-        const auto denominatorText = slash == std::string_view::npos ? std::string_view { "1" } : word.substr(slash + 1);
-        if (! allDigits(numeratorText) || ! allDigits(denominatorText))
-            return ScalaFault::badPitch;
-        // 18 digits fit a 64-bit integer; a double holds the ratio well enough for any tuning.
-        if (numeratorText.size() > 18 || denominatorText.size() > 18)
-            return ScalaFault::numberTooLong;
-        unsigned long long numerator = 0, denominator = 0;
-        std::from_chars(numeratorText.data(), numeratorText.data() + numeratorText.size(), numerator);
-        std::from_chars(denominatorText.data(), denominatorText.data() + denominatorText.size(), denominator);
-        if (numerator == 0 || denominator == 0)
-            return ScalaFault::ratioNotPositive;
-        cents = 1200.0 * (std::log2((double) numerator) - std::log2((double) denominator));
+        cents = decimalValue(word);
         return std::nullopt;
     }
+    if (word.front() == '-')
+        return ScalaFault::ratioNotPositive;
+    const auto slash = word.find('/');
+    const auto numeratorText = word.substr(0, slash);
+    const auto denominatorText = slash == std::string_view::npos ? std::string_view { "1" } : word.substr(slash + 1);
+    if (!allDigits(numeratorText) || !allDigits(denominatorText))
+        return ScalaFault::badPitch;
+    // 18 digits fit a 64-bit integer; a double holds the ratio well enough for any tuning.
+    if (numeratorText.size() > 18 || denominatorText.size() > 18)
+        return ScalaFault::numberTooLong;
+    unsigned long long numerator = 0, denominator = 0;
+    std::from_chars(numeratorText.data(), numeratorText.data() + numeratorText.size(), numerator);
+    std::from_chars(denominatorText.data(), denominatorText.data() + denominatorText.size(), denominator);
+    if (numerator == 0 || denominator == 0)
+        return ScalaFault::ratioNotPositive;
+    cents = 1200.0 * (std::log2((double) numerator) - std::log2((double) denominator));
+    return std::nullopt;
+}
 } // namespace
 
 ScalaResult<ScalaScale> parseScale(std::string_view text)
@@ -181,7 +193,7 @@ ScalaResult<ScalaScale> parseScale(std::string_view text)
 
     const auto& countLine = lines[1];
     const auto count = wholeNumber(firstWord(countLine.text));
-    if (! count || *count < 0)
+    if (!count || *count < 0)
     {
         result.problem = scaleProblem(countLine.number, ScalaFault::badDegreeCount);
         return result;
@@ -233,13 +245,25 @@ ScalaResult<KeyboardMap> parseKeyboardMap(std::string_view text)
     std::size_t next = 0;
 
     // The fields in file order; `field` numbers them for a missingField refusal.
-    enum Field { mapSize, firstNote, lastNote, middleNote, referenceNote, referenceFrequency, octaveDegree, mapEntry };
-    auto fail = [&](int line, ScalaFault fault, int field = 0) {
+    enum Field
+    {
+        mapSize,
+        firstNote,
+        lastNote,
+        middleNote,
+        referenceNote,
+        referenceFrequency,
+        octaveDegree,
+        mapEntry
+    };
+    auto fail = [&](int line, ScalaFault fault, int field = 0)
+    {
         result.problem = mapProblem(line, fault);
         result.problem->item = field;
         return result;
     };
-    auto present = [&](int field) {
+    auto present = [&](int field)
+    {
         if (next < lines.size())
             return true;
         fail(missingLine, ScalaFault::missingField, field);
@@ -249,11 +273,11 @@ ScalaResult<KeyboardMap> parseKeyboardMap(std::string_view text)
     long long values[referenceFrequency] {};
     for (int field = mapSize; field < referenceFrequency; ++field)
     {
-        if (! present(field))
+        if (!present(field))
             return result;
         const auto& line = lines[next++];
         const auto value = wholeNumber(firstWord(line.text));
-        if (! value)
+        if (!value)
             return fail(line.number, ScalaFault::badWholeNumber);
         if (field == mapSize && *value != 0 && *value != pitchClasses)
             return fail(line.number, ScalaFault::mapSizeNotTwelve);
@@ -264,35 +288,35 @@ ScalaResult<KeyboardMap> parseKeyboardMap(std::string_view text)
     map.middleNote = (int) values[middleNote];
     map.referenceNote = (int) values[referenceNote];
 
-    if (! present(referenceFrequency))
+    if (!present(referenceFrequency))
         return result;
     const auto& frequencyLine = lines[next++];
     const auto frequencyWord = firstWord(frequencyLine.text);
-    if (frequencyWord.size() > longestNumber || ! isDecimal(frequencyWord, false) || decimalValue(frequencyWord) <= 0.0)
+    if (frequencyWord.size() > longestNumber || !isDecimal(frequencyWord, false) || decimalValue(frequencyWord) <= 0.0)
         return fail(frequencyLine.number, ScalaFault::badFrequency);
     map.referenceHz = decimalValue(frequencyWord);
     map.referenceLine = frequencyLine.number;
 
-    if (! present(octaveDegree))
+    if (!present(octaveDegree))
         return result;
     const auto& octaveLine = lines[next++];
     const auto octave = wholeNumber(firstWord(octaveLine.text));
-    if (! octave)
+    if (!octave)
         return fail(octaveLine.number, ScalaFault::badWholeNumber);
     const bool linear = values[mapSize] == 0;
-    if (! linear && *octave != pitchClasses)
+    if (!linear && *octave != pitchClasses)
         return fail(octaveLine.number, ScalaFault::octaveDegreeNotTwelve);
 
-    for (int key = 0; ! linear && key < pitchClasses; ++key)
+    for (int key = 0; !linear && key < pitchClasses; ++key)
     {
-        if (! present(mapEntry))
+        if (!present(mapEntry))
             return result;
         const auto& line = lines[next++];
         const auto word = firstWord(line.text);
         if (word == "x" || word == "X")
             return fail(line.number, ScalaFault::unmappedKey);
         const auto degree = wholeNumber(word);
-        if (! degree)
+        if (!degree)
             return fail(line.number, ScalaFault::badWholeNumber);
         if (*degree < 0 || *degree >= pitchClasses)
             return fail(line.number, ScalaFault::degreeOutOfScale);
@@ -366,16 +390,16 @@ ScalaResult<Cents> tuningOf(const ScalaScale& scale, const KeyboardMap* map)
 
 namespace
 {
-    // Fixed-point text that does not depend on the process's locale.
-    std::string fixed(double value, int decimals)
-    {
-        char text[64];
-        const auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals).ptr;
-        return std::string(text, end);
-    }
+// Fixed-point text that does not depend on the process's locale.
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals).ptr;
+    return std::string(text, end);
+}
 
-    // Nine decimals of a cent keep every float trim exactly through a write and a read.
-    constexpr int writtenDecimals = 9;
+// Nine decimals of a cent keep every float trim exactly through a write and a read.
+constexpr int writtenDecimals = 9;
 } // namespace
 
 std::string scaleText(const Cents& tuning, std::string_view description)
@@ -383,7 +407,7 @@ std::string scaleText(const Cents& tuning, std::string_view description)
     std::string text = "! ZO-3100: i 12 master, grado 0 sul Do\n";
     // One line; a description that begins like a comment is moved off the line's first column.
     const auto firstLine = trimmed(description.substr(0, description.find('\n')));
-    text += (! firstLine.empty() && firstLine.front() == '!' ? " " : "") + std::string(firstLine) + "\n";
+    text += (!firstLine.empty() && firstLine.front() == '!' ? " " : "") + std::string(firstLine) + "\n";
     text += " 12\n!\n";
     for (int degree = 1; degree < pitchClasses; ++degree)
         text += " " + fixed(100.0 * degree + tuning[(size_t) degree] - tuning[0], writtenDecimals) + "\n";
@@ -405,23 +429,27 @@ std::string keyboardMapText(const Cents& tuning)
 
 namespace
 {
-    const char* fieldName(int field, Language language)
-    {
-        static constexpr const char* italian[] = { "il numero dei tasti della mappa", "la prima nota", "l'ultima nota",
-                                                   "la nota del grado 0", "la nota di riferimento",
-                                                   "la frequenza di riferimento", "il grado dell'ottava",
-                                                   "una voce della mappa" };
-        static constexpr const char* english[] = { "the map size", "the first note", "the last note",
-                                                   "the note of degree 0", "the reference note",
-                                                   "the reference frequency", "the octave degree", "a map entry" };
-        const int index = field < 0 || field > 7 ? 7 : field;
-        return language == Language::italian ? italian[index] : english[index];
-    }
+const char* fieldName(int field, Language language)
+{
+    static constexpr const char* italian[] = { "il numero dei tasti della mappa",
+                                               "la prima nota",
+                                               "l'ultima nota",
+                                               "la nota del grado 0",
+                                               "la nota di riferimento",
+                                               "la frequenza di riferimento",
+                                               "il grado dell'ottava",
+                                               "una voce della mappa" };
+    static constexpr const char* english[] = { "the map size",         "the first note",     "the last note",
+                                               "the note of degree 0", "the reference note", "the reference frequency",
+                                               "the octave degree",    "a map entry" };
+    const int index = field < 0 || field > 7 ? 7 : field;
+    return language == Language::italian ? italian[index] : english[index];
+}
 
-    std::string signedCents(double cents)
-    {
-        return (cents > 0.0 ? "+" : "") + fixed(cents, 1);
-    }
+std::string signedCents(double cents)
+{
+    return (cents > 0.0 ? "+" : "") + fixed(cents, 1);
+}
 } // namespace
 
 std::string describe(const ScalaProblem& problem, Language language)
@@ -433,34 +461,36 @@ std::string describe(const ScalaProblem& problem, Language language)
         case ScalaFault::noDegreeCount:
             return text + (it ? "manca il numero dei gradi" : "the number of degrees is missing");
         case ScalaFault::badDegreeCount:
-            return text + (it ? "il numero dei gradi non e' un numero intero" : "the number of degrees is not a whole number");
+            return text
+                   + (it ? "il numero dei gradi non e' un numero intero"
+                         : "the number of degrees is not a whole number");
         case ScalaFault::notTwelveDegrees:
-            return text + (it ? "la scala ha " + std::to_string(problem.item) + " gradi, i master sono 12"
-                              : "the scale has " + std::to_string(problem.item) + " degrees; the instrument has 12 masters");
+            return text
+                   + (it ? "la scala ha " + std::to_string(problem.item) + " gradi, i master sono 12"
+                         : "the scale has " + std::to_string(problem.item) + " degrees; the instrument has 12 masters");
         case ScalaFault::missingDegree:
             return text + (it ? "mancano dei gradi: ne servono 12" : "degrees are missing: 12 are needed");
         case ScalaFault::badPitch:
-            return text + (it ? "valore illeggibile (cent con il punto, o un rapporto come 3/2)"
-                              : "unreadable pitch (cents with a decimal point, or a ratio such as 3/2)");
+            return text
+                   + (it ? "valore illeggibile (cent con il punto, o un rapporto come 3/2)"
+                         : "unreadable pitch (cents with a decimal point, or a ratio such as 3/2)");
         case ScalaFault::ratioNotPositive:
             return text + (it ? "il rapporto deve essere positivo" : "the ratio must be positive");
-        case ScalaFault::numberTooLong:
-            return text + (it ? "numero troppo lungo" : "number too long");
+        case ScalaFault::numberTooLong: return text + (it ? "numero troppo lungo" : "number too long");
         case ScalaFault::periodNotOctave:
-            return text + (it ? "l'ultimo grado deve essere l'ottava (2/1 o 1200.0)"
-                              : "the last degree must be the octave (2/1 or 1200.0)");
-        case ScalaFault::missingField:
-            return text + (it ? "manca " : "missing ") + fieldName(problem.item, language);
-        case ScalaFault::badWholeNumber:
-            return text + (it ? "serve un numero intero" : "a whole number is needed");
-        case ScalaFault::noteOutOfRange:
-            return text + (it ? "nota MIDI fuori da 0-127" : "MIDI note outside 0-127");
-        case ScalaFault::badFrequency:
-            return text + (it ? "frequenza non valida" : "invalid frequency");
+            return text
+                   + (it ? "l'ultimo grado deve essere l'ottava (2/1 o 1200.0)"
+                         : "the last degree must be the octave (2/1 or 1200.0)");
+        case ScalaFault::missingField: return text + (it ? "manca " : "missing ") + fieldName(problem.item, language);
+        case ScalaFault::badWholeNumber: return text + (it ? "serve un numero intero" : "a whole number is needed");
+        case ScalaFault::noteOutOfRange: return text + (it ? "nota MIDI fuori da 0-127" : "MIDI note outside 0-127");
+        case ScalaFault::badFrequency: return text + (it ? "frequenza non valida" : "invalid frequency");
         case ScalaFault::mapSizeNotTwelve:
             return text + (it ? "la mappa deve avere 0 o 12 tasti" : "the map must have 0 or 12 keys");
         case ScalaFault::unmappedKey:
-            return text + (it ? "un tasto senza grado (x): qui ogni tasto suona" : "an unmapped key (x): every key of this instrument sounds");
+            return text
+                   + (it ? "un tasto senza grado (x): qui ogni tasto suona"
+                         : "an unmapped key (x): every key of this instrument sounds");
         case ScalaFault::degreeOutOfScale:
             return text + (it ? "grado fuori dalla scala (0-11)" : "degree outside the scale (0-11)");
         case ScalaFault::octaveDegreeNotTwelve:

@@ -14,7 +14,11 @@
 namespace zt::temperament
 {
 
-enum class ScalaFileKind { scale, keyboardMap };
+enum class ScalaFileKind
+{
+    scale,
+    keyboardMap
+};
 
 enum class ScalaFault
 {
@@ -58,7 +62,7 @@ struct ScalaResult
     Value value {};
     std::optional<ScalaProblem> problem;
 
-    bool ok() const { return ! problem.has_value(); }
+    bool ok() const { return !problem.has_value(); }
 };
 
 // A scale of twelve degrees: degree 0 is the implicit 1/1, degrees 1..11 come from the file, and
@@ -95,7 +99,11 @@ std::string scaleText(const Cents& tuning, std::string_view description);
 std::string keyboardMapText(const Cents& tuning);
 
 // The problem in the panel's Italian ("riga 4: ...") or in English for the renderer ("line 4: ...").
-enum class Language { italian, english };
+enum class Language
+{
+    italian,
+    english
+};
 std::string describe(const ScalaProblem& problem, Language language);
 
 } // namespace zt::temperament

@@ -28,7 +28,8 @@ std::shared_ptr<Bundle> Bundle::load(const std::string& path, std::string& error
         error = "clap_entry.init failed";
         return nullptr;
     }
-    bundle->pluginFactory = static_cast<const clap_plugin_factory_t*>(bundle->entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    bundle->pluginFactory =
+        static_cast<const clap_plugin_factory_t*>(bundle->entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (bundle->pluginFactory == nullptr)
         error = "no plug-in factory";
     return bundle->pluginFactory != nullptr ? bundle : nullptr;
@@ -56,7 +57,10 @@ clap_event_header_t header(std::uint32_t size, std::uint16_t type, std::uint32_t
 }
 
 // The host side offers no extension: a plug-in must cope with a host that has none.
-const void* hostExtension(const clap_host_t*, const char*) { return nullptr; }
+const void* hostExtension(const clap_host_t*, const char*)
+{
+    return nullptr;
+}
 void hostRequest(const clap_host_t*) {}
 
 struct InputEvents
@@ -79,7 +83,8 @@ struct OutputEvents
     static bool push(const clap_output_events_t* list, const clap_event_header_t* event)
     {
         Event copy;
-        copy.bytes.assign(reinterpret_cast<const std::uint8_t*>(event), reinterpret_cast<const std::uint8_t*>(event) + event->size);
+        copy.bytes.assign(reinterpret_cast<const std::uint8_t*>(event),
+                          reinterpret_cast<const std::uint8_t*>(event) + event->size);
         static_cast<const OutputEvents*>(list->ctx)->events->push_back(std::move(copy));
         return true;
     }
@@ -270,8 +275,8 @@ void Instance::deactivate()
     active = processing = false;
 }
 
-clap_process_status Instance::process(std::uint32_t frames, const std::vector<Event>& events,
-                                      std::vector<float>& left, std::vector<float>& right)
+clap_process_status Instance::process(std::uint32_t frames, const std::vector<Event>& events, std::vector<float>& left,
+                                      std::vector<float>& right)
 {
     std::vector<float> l(frames, 0.0f), r(frames, 0.0f);
     float* channels[2] = { l.data(), r.data() };

@@ -38,7 +38,10 @@ struct Event
     std::vector<std::uint8_t> bytes;
     const clap_event_header_t* header() const { return reinterpret_cast<const clap_event_header_t*>(bytes.data()); }
     template <typename T>
-    const T& as() const { return *reinterpret_cast<const T*>(bytes.data()); }
+    const T& as() const
+    {
+        return *reinterpret_cast<const T*>(bytes.data());
+    }
 };
 
 template <typename T>
@@ -55,7 +58,8 @@ Event midiEvent(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std
 Event expressionEvent(std::uint32_t time, int expressionId, int noteId, int key, double value, int channel = 0);
 // A parameter event carries the cookie the plug-in gave with the parameter's info.
 Event paramValueEvent(std::uint32_t time, const clap_param_info_t& param, double value);
-Event paramModEvent(std::uint32_t time, const clap_param_info_t& param, int noteId, int key, int channel, double amount);
+Event paramModEvent(std::uint32_t time, const clap_param_info_t& param, int noteId, int key, int channel,
+                    double amount);
 
 // One plug-in instance with the extensions a host uses.
 class Instance
@@ -69,7 +73,10 @@ public:
     bool valid() const { return plugin != nullptr; }
     const clap_plugin_t* get() const { return plugin; }
     template <typename T>
-    const T* extension(const char* id) const { return static_cast<const T*>(plugin->get_extension(plugin, id)); }
+    const T* extension(const char* id) const
+    {
+        return static_cast<const T*>(plugin->get_extension(plugin, id));
+    }
 
     // Parameters by index and by name.
     std::uint32_t paramCount() const;
@@ -87,8 +94,8 @@ public:
     void deactivate();
     // Processes `frames` frames with these events (in time order) and appends them to `left` and
     // `right`; the plug-in's output events are added to `outEvents`.
-    clap_process_status process(std::uint32_t frames, const std::vector<Event>& events,
-                                std::vector<float>& left, std::vector<float>& right);
+    clap_process_status process(std::uint32_t frames, const std::vector<Event>& events, std::vector<float>& left,
+                                std::vector<float>& right);
     // The parameters' flush, outside processing.
     void flush(const std::vector<Event>& events);
 

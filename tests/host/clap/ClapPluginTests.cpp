@@ -116,7 +116,8 @@ TEST(ClapPlugin, DescriptorNamesTheInstrumentWithItsFeatures)
     std::set<std::string> features;
     for (const char* const* f = d->features; *f != nullptr; ++f)
         features.insert(*f);
-    for (const char* wanted : { CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER, CLAP_PLUGIN_FEATURE_STEREO })
+    for (const char* wanted :
+         { CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER, CLAP_PLUGIN_FEATURE_STEREO })
         EXPECT_EQ(features.count(wanted), 1u) << wanted;
     EXPECT_EQ(b->factory()->create_plugin(b->factory(), nullptr, "org.example.other"), nullptr);
 }
@@ -216,7 +217,8 @@ TEST(ClapPlugin, SavedStateRestoresEveryValueAndDamagedStatesChangeNothing)
     {
         const auto info = source->paramInfo(i);
         // Somewhere else than the default, on every parameter.
-        const double value = info.default_value > 0.5 * (info.min_value + info.max_value) ? info.min_value : info.max_value;
+        const double value =
+            info.default_value > 0.5 * (info.min_value + info.max_value) ? info.min_value : info.max_value;
         changes.push_back(paramValueEvent(0, info, value));
     }
     source->flush(changes);
@@ -255,13 +257,17 @@ TEST(ClapPlugin, PlaysAtEveryRateAndBlockSize)
             ASSERT_TRUE(instance->activate(sampleRate, frames));
             // A quarter of a second, notes starting in the first block.
             const int blocks = (int) std::ceil(0.25 * sampleRate / frames);
-            const auto out = play(*instance, blocks, [&](int b) {
-                std::vector<Event> events;
-                if (b == 0)
-                    for (int note : { 48, 52, 55 })
-                        events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, note, note));
-                return events;
-            }, frames);
+            const auto out = play(
+                *instance, blocks,
+                [&](int b)
+                {
+                    std::vector<Event> events;
+                    if (b == 0)
+                        for (int note : { 48, 52, 55 })
+                            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, note, note));
+                    return events;
+                },
+                frames);
             float peak = 0.0f;
             bool finite = true;
             for (std::size_t i = 0; i < out.left.size(); ++i)
@@ -280,7 +286,8 @@ TEST(ClapPlugin, PlaysAtEveryRateAndBlockSize)
 // dialect or as MIDI.
 std::vector<Event> phrase(int b, bool clapNotes)
 {
-    const auto note = [clapNotes](bool on, std::uint32_t time, int key) {
+    const auto note = [clapNotes](bool on, std::uint32_t time, int key)
+    {
         if (clapNotes)
             return noteEvent(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, time, key, key);
         return midiEvent(time, on ? 0x90 : 0x80, (std::uint8_t) key, on ? 100 : 0);
@@ -288,7 +295,7 @@ std::vector<Event> phrase(int b, bool clapNotes)
     std::vector<Event> events;
     if (b == 1)
         for (int key : { 48, 55, 63 })
-            events.push_back(note(true, (std::uint32_t) (31 + key), key));
+            events.push_back(note(true, (std::uint32_t)(31 + key), key));
     if (b == 30)
         events.push_back(midiEvent(0, 0xE0, 12000 & 0x7F, 12000 >> 7));
     if (b == 50)
@@ -361,7 +368,8 @@ TEST(ClapPlugin, ParameterChangesInsideABlockTakeEffectInThatBlock)
     ASSERT_TRUE(changed->activate(rate, block));
     ASSERT_TRUE(reference->activate(rate, block));
     const auto volume = param(*changed, "Volume"), referenceVolume = param(*reference, "Volume");
-    const auto chord = [](int b) {
+    const auto chord = [](int b)
+    {
         std::vector<Event> events;
         if (b == 0)
             for (int note : { 48, 55 })
@@ -373,7 +381,8 @@ TEST(ClapPlugin, ParameterChangesInsideABlockTakeEffectInThatBlock)
 
     // The same change, once in the middle of a block and once at its start.
     const auto mid = play(*changed, 1, [&](int) { return std::vector<Event> { paramValueEvent(200, volume, 0.2) }; });
-    const auto start = play(*reference, 1, [&](int) { return std::vector<Event> { paramValueEvent(0, referenceVolume, 0.2) }; });
+    const auto start =
+        play(*reference, 1, [&](int) { return std::vector<Event> { paramValueEvent(0, referenceVolume, 0.2) }; });
     EXPECT_NEAR(changed->paramValue(volume.id), 0.2, 1e-6);
     float difference = 0.0f, level = 0.0f;
     for (std::size_t i = 200; i < block; ++i)
@@ -440,9 +449,23 @@ TEST(ClapPlugin, RemoteControlPagesFollowThePanelAndHoldEveryContinuousControl)
     // The panel's modules in order; twelve trims and nine delay controls take two pages each,
     // small neighbours of one row share.
     const std::vector<std::string> expected {
-        "SIGNAL GENERATORS", "DYNAMIC LP FILTERS", "ENVELOPE MODIFIERS", "RESONATORS", "AMP MOD + ENSEMBLE",
-        "VCA / OUTPUT", "MG 1 + MG 2 + SAMPLE & HOLD", "GENERAL EG + WHEEL", "TEMPERAMENT 1/2", "TEMPERAMENT 2/2",
-        "SERVICE", "ARPEGGIATORE", "EQ", "COMPRESSORE", "DELAY A NASTRO 1/2", "DELAY A NASTRO 2/2", "RIVERBERO",
+        "SIGNAL GENERATORS",
+        "DYNAMIC LP FILTERS",
+        "ENVELOPE MODIFIERS",
+        "RESONATORS",
+        "AMP MOD + ENSEMBLE",
+        "VCA / OUTPUT",
+        "MG 1 + MG 2 + SAMPLE & HOLD",
+        "GENERAL EG + WHEEL",
+        "TEMPERAMENT 1/2",
+        "TEMPERAMENT 2/2",
+        "SERVICE",
+        "ARPEGGIATORE",
+        "EQ",
+        "COMPRESSORE",
+        "DELAY A NASTRO 1/2",
+        "DELAY A NASTRO 2/2",
+        "RIVERBERO",
     };
     EXPECT_EQ(names, expected);
 }
@@ -459,7 +482,10 @@ struct Chord
 
 // Events for one instance (a parameter event carries that instance's cookie).
 using EventsFor = std::function<std::vector<Event>(const Instance&)>;
-std::vector<Event> noEvents(const Instance&) { return {}; }
+std::vector<Event> noEvents(const Instance&)
+{
+    return {};
+}
 
 // Renders the chord on a fresh instance, the middle note given `extra` events in the first block
 // (and `setup` before the notes).
@@ -476,17 +502,19 @@ Render renderChord(const EventsFor& extraFor, const EventsFor& setupFor = noEven
     base.push_back(paramValueEvent(0, param(*instance, "Volume"), 0.15));
     instance->flush(base);
     EXPECT_TRUE(instance->activate(rate, block));
-    return play(*instance, Chord::blocks, [&](int b) {
-        std::vector<Event> events;
-        if (b == 0)
-        {
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 1, Chord::low));
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 2, Chord::middle, middleChannel));
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 3, Chord::high));
-            events.insert(events.end(), extra.begin(), extra.end());
-        }
-        return events;
-    });
+    return play(*instance, Chord::blocks,
+                [&](int b)
+                {
+                    std::vector<Event> events;
+                    if (b == 0)
+                    {
+                        events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 1, Chord::low));
+                        events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 2, Chord::middle, middleChannel));
+                        events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 3, Chord::high));
+                        events.insert(events.end(), extra.begin(), extra.end());
+                    }
+                    return events;
+                });
 }
 
 // How much the difference between two renders holds of a frequency, relative to the first.
@@ -495,7 +523,8 @@ double changeAt(const Render& base, const Render& changed, double hz)
     std::vector<float> difference(base.left.size());
     for (std::size_t i = 0; i < difference.size(); ++i)
         difference[i] = changed.left[i] - base.left[i];
-    return magnitudeAt(difference, Chord::from, Chord::count, hz) / magnitudeAt(base.left, Chord::from, Chord::count, hz);
+    return magnitudeAt(difference, Chord::from, Chord::count, hz)
+           / magnitudeAt(base.left, Chord::from, Chord::count, hz);
 }
 
 void expectOnlyTheMiddleKeyChanged(const Render& base, const Render& changed, double atLeast)
@@ -504,7 +533,8 @@ void expectOnlyTheMiddleKeyChanged(const Render& base, const Render& changed, do
     // The other keys' fundamentals and second harmonics stay as they were.
     for (int note : { Chord::low, Chord::high })
         for (int harmonic : { 1, 2 })
-            EXPECT_LT(changeAt(base, changed, harmonic * noteHz(note)), 0.01) << "note " << note << " harmonic " << harmonic;
+            EXPECT_LT(changeAt(base, changed, harmonic * noteHz(note)), 0.01)
+                << "note " << note << " harmonic " << harmonic;
     // The middle key's harmonics change.
     double largest = 0.0;
     for (int harmonic = 1; harmonic <= 6; ++harmonic)
@@ -524,28 +554,36 @@ TEST(ClapPlugin, OneKeysExpressionOrModulationChangesThatKeyAlone)
     const EventsFor none = noEvents;
     const ExpressionCase cases[] = {
         { "brightness by note id",
-          [](const Instance&) { return std::vector<Event> { expressionEvent(0, CLAP_NOTE_EXPRESSION_BRIGHTNESS, 2, Chord::middle, 1.0) }; },
+          [](const Instance&)
+          { return std::vector<Event> { expressionEvent(0, CLAP_NOTE_EXPRESSION_BRIGHTNESS, 2, Chord::middle, 1.0) }; },
           none, 0 },
         { "pressure, with the pressure depth up",
-          [](const Instance&) { return std::vector<Event> { expressionEvent(0, CLAP_NOTE_EXPRESSION_PRESSURE, 2, Chord::middle, 1.0) }; },
-          [](const Instance& i) { return std::vector<Event> { paramValueEvent(0, param(i, "Pressure Cutoff"), 1.0) }; }, 0 },
+          [](const Instance&)
+          { return std::vector<Event> { expressionEvent(0, CLAP_NOTE_EXPRESSION_PRESSURE, 2, Chord::middle, 1.0) }; },
+          [](const Instance& i) { return std::vector<Event> { paramValueEvent(0, param(i, "Pressure Cutoff"), 1.0) }; },
+          0 },
         { "volume by note id",
-          [](const Instance&) { return std::vector<Event> { expressionEvent(0, CLAP_NOTE_EXPRESSION_VOLUME, 2, Chord::middle, 0.25) }; },
+          [](const Instance&)
+          { return std::vector<Event> { expressionEvent(0, CLAP_NOTE_EXPRESSION_VOLUME, 2, Chord::middle, 0.25) }; },
           none, 0 },
         { "cutoff modulated by note id",
-          [](const Instance& i) { return std::vector<Event> { paramModEvent(0, param(i, "Cutoff"), 2, Chord::middle, 0, 0.4) }; },
+          [](const Instance& i)
+          { return std::vector<Event> { paramModEvent(0, param(i, "Cutoff"), 2, Chord::middle, 0, 0.4) }; },
           none, 0 },
         { "cutoff modulated by key",
-          [](const Instance& i) { return std::vector<Event> { paramModEvent(0, param(i, "Cutoff"), -1, Chord::middle, -1, 0.4) }; },
+          [](const Instance& i)
+          { return std::vector<Event> { paramModEvent(0, param(i, "Cutoff"), -1, Chord::middle, -1, 0.4) }; },
           none, 0 },
         { "cutoff modulated by channel",
           [](const Instance& i) { return std::vector<Event> { paramModEvent(0, param(i, "Cutoff"), -1, -1, 1, 0.4) }; },
           none, 1 },
         { "EG intensity modulated by note id",
-          [](const Instance& i) { return std::vector<Event> { paramModEvent(0, param(i, "EG Intensity"), 2, Chord::middle, 0, 0.35) }; },
+          [](const Instance& i)
+          { return std::vector<Event> { paramModEvent(0, param(i, "EG Intensity"), 2, Chord::middle, 0, 0.35) }; },
           none, 0 },
         { "VCA level modulated by note id",
-          [](const Instance& i) { return std::vector<Event> { paramModEvent(0, param(i, "VCA1 Level"), 2, Chord::middle, 0, -0.7) }; },
+          [](const Instance& i)
+          { return std::vector<Event> { paramModEvent(0, param(i, "VCA1 Level"), 2, Chord::middle, 0, -0.7) }; },
           none, 0 },
     };
     for (const auto& c : cases)
@@ -559,8 +597,10 @@ TEST(ClapPlugin, OneKeysExpressionOrModulationChangesThatKeyAlone)
 
 TEST(ClapPlugin, PolyphonicAftertouchAsMidiMovesOneKeyToo)
 {
-    const EventsFor depth = [](const Instance& i) { return std::vector<Event> { paramValueEvent(0, param(i, "Pressure Cutoff"), 1.0) }; };
-    const EventsFor pressure = [](const Instance&) { return std::vector<Event> { midiEvent(0, 0xA0, Chord::middle, 127) }; };
+    const EventsFor depth = [](const Instance& i)
+    { return std::vector<Event> { paramValueEvent(0, param(i, "Pressure Cutoff"), 1.0) }; };
+    const EventsFor pressure = [](const Instance&)
+    { return std::vector<Event> { midiEvent(0, 0xA0, Chord::middle, 127) }; };
     const auto base = renderChord(noEvents, depth);
     const auto pressed = renderChord(pressure, depth);
     expectOnlyTheMiddleKeyChanged(base, pressed, 0.2);
@@ -571,26 +611,29 @@ TEST(ClapPlugin, PolyphonicAftertouchAsMidiMovesOneKeyToo)
 TEST(ClapPlugin, EveryEndedVoiceSendsItsNoteEndAndItsModulationEndsWithIt)
 {
     // The same key twice: first modulated, then, after its voice has ended, plain.
-    const auto run = [](bool modulate, std::vector<Event>* ends) {
+    const auto run = [](bool modulate, std::vector<Event>* ends)
+    {
         auto instance = makeInstance();
         EXPECT_TRUE(instance && instance->activate(rate, block));
         const auto cutoff = param(*instance, "Cutoff");
-        const auto out = play(*instance, 160, [&](int b) {
-            std::vector<Event> events;
-            if (b == 0)
-            {
-                events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 7, 60));
-                events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 8, 64));
-                if (modulate)
-                    events.push_back(paramModEvent(0, cutoff, 7, 60, 0, 0.45));
-            }
-            if (b == 10)
-                for (int key : { 60, 64 })
-                    events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, key));
-            if (b == 120)
-                events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 9, 60));
-            return events;
-        });
+        const auto out = play(*instance, 160,
+                              [&](int b)
+                              {
+                                  std::vector<Event> events;
+                                  if (b == 0)
+                                  {
+                                      events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 7, 60));
+                                      events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 8, 64));
+                                      if (modulate)
+                                          events.push_back(paramModEvent(0, cutoff, 7, 60, 0, 0.45));
+                                  }
+                                  if (b == 10)
+                                      for (int key : { 60, 64 })
+                                          events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, key));
+                                  if (b == 120)
+                                      events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 9, 60));
+                                  return events;
+                              });
         if (ends != nullptr)
             for (const auto* e : eventsOfType(*instance, CLAP_EVENT_NOTE_END))
                 ends->push_back(*e);
@@ -625,14 +668,16 @@ TEST(ClapPlugin, AKeyStruckAgainIsOneVoiceOwnedByTheLaterNote)
     ASSERT_TRUE(instance && instance->activate(rate, block));
     // Notes 36 and 48 are different notes, but 24 folds onto key 36's place: ids 1 and 3 meet on
     // one key, and id 3 owns it from then on.
-    play(*instance, 4, [](int b) {
-        std::vector<Event> events;
-        if (b == 0)
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 1, 36));
-        if (b == 2)
-            events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 100, 3, 24));
-        return events;
-    });
+    play(*instance, 4,
+         [](int b)
+         {
+             std::vector<Event> events;
+             if (b == 0)
+                 events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 0, 1, 36));
+             if (b == 2)
+                 events.push_back(noteEvent(CLAP_EVENT_NOTE_ON, 100, 3, 24));
+             return events;
+         });
     const auto ends = eventsOfType(*instance, CLAP_EVENT_NOTE_END);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0]->as<clap_event_note_t>().note_id, 1);
@@ -646,11 +691,13 @@ TEST(ClapPlugin, AHostsNoteThroughTheArpeggiatorEndsOnce)
     instance->flush({ paramValueEvent(0, param(*instance, "Arp On"), 1.0) });
     ASSERT_TRUE(instance->activate(rate, block));
     // Held for a second: the arpeggio strikes the key step after step, with notes of its own.
-    play(*instance, 94, [](int b) {
-        return b == 0 ? std::vector<Event> { noteEvent(CLAP_EVENT_NOTE_ON, 10, 42, 60) } : std::vector<Event> {};
-    });
+    play(*instance, 94,
+         [](int b)
+         { return b == 0 ? std::vector<Event> { noteEvent(CLAP_EVENT_NOTE_ON, 10, 42, 60) } : std::vector<Event> {}; });
     const auto ends = eventsOfType(*instance, CLAP_EVENT_NOTE_END);
-    EXPECT_EQ(std::count_if(ends.begin(), ends.end(), [](const Event* e) { return e->as<clap_event_note_t>().note_id == 42; }), 1);
+    EXPECT_EQ(std::count_if(ends.begin(), ends.end(),
+                            [](const Event* e) { return e->as<clap_event_note_t>().note_id == 42; }),
+              1);
 }
 
 TEST(ClapPlugin, ExpressionAndModulationAllocateNothingInTheAudioPath)
@@ -661,7 +708,8 @@ TEST(ClapPlugin, ExpressionAndModulationAllocateNothingInTheAudioPath)
     ASSERT_TRUE(instance && instance->activate(rate, block));
     const auto cutoff = param(*instance, "Cutoff");
     const auto eg = param(*instance, "EG Intensity");
-    const auto blockEvents = [&](int b) {
+    const auto blockEvents = [&](int b)
+    {
         std::vector<Event> events;
         if (b % 8 == 0)
             for (int note : { 48, 55, 62 })
@@ -670,7 +718,7 @@ TEST(ClapPlugin, ExpressionAndModulationAllocateNothingInTheAudioPath)
         events.push_back(expressionEvent(40, CLAP_NOTE_EXPRESSION_PRESSURE, -1, 55, 0.1 * (b % 7)));
         events.push_back(paramModEvent(60, cutoff, 62, 62, 0, 0.02 * (b % 9)));
         events.push_back(paramModEvent(80, eg, -1, -1, -1, 0.01 * (b % 3)));
-        events.push_back(midiEvent(90, 0xA0, 48, (std::uint8_t) (b % 128)));
+        events.push_back(midiEvent(90, 0xA0, 48, (std::uint8_t)(b % 128)));
         if (b % 8 == 4)
             for (int note : { 48, 55, 62 })
                 events.push_back(noteEvent(CLAP_EVENT_NOTE_OFF, 300, note, note));
