@@ -258,6 +258,16 @@ TEST(StaticExpansion, EchoStagesSettleBelowTheirLoopGain)
                                                       : reverbLoopBound(c.settings, rate) * std::hypot(inLeft, inRight);
                 EXPECT_LE(fxtest::decibels(outRms / bound), 1.0) << where << (isLeft ? ", left" : ", right");
             }
+
+            // Its gain does not depend on how hot it is fed: 6 dB less in, about 6 dB less out.
+            const Stereo quieter = throughChain(c.settings, rate, scaled(input, 0.5f));
+            for (const auto* ch : { &out.left, &out.right })
+            {
+                const auto& quieterCh = ch == &out.left ? quieter.left : quieter.right;
+                const double dropDb = fxtest::decibels(rmsOf(*ch, end - span, end) / rmsOf(quieterCh, end - span, end));
+                EXPECT_GE(dropDb, 5.0) << where;
+                EXPECT_LE(dropDb, 7.0) << where;
+            }
         }
     }
 }
