@@ -1,4 +1,4 @@
-#include "Lanes.h"
+#include "common/Lanes.h"
 
 ZT_LANES_KERNELS
 
