@@ -2,7 +2,8 @@
 // blocks at the common sample rates. "realtime" is seconds of audio processed per second of one
 // core. The tape delay is measured at its default time and at its shortest, where the write head
 // ramps over the most tape positions per step. The compressor is measured on its own while its
-// output is tiny after loud input (compressorQuiet).
+// output is tiny after loud input (compressorQuiet), and the tape delay while the chain skips it
+// as silent (tapeDelaySkip).
 
 #include "fx/Compressor.h"
 #include "fx/Reverb.h"
@@ -16,6 +17,13 @@ namespace
 {
 
 constexpr int blockSize = 512;
+
+// Seconds of audio processed per second: one block of `blockSize` samples per iteration.
+void reportRealtime(benchmark::State& state, double sampleRate)
+{
+    state.counters["realtime"] =
+        benchmark::Counter((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+}
 
 template <typename Stage>
 void runBlocks(benchmark::State& state, const zt::FxSettings& settings)
@@ -40,8 +48,7 @@ void runBlocks(benchmark::State& state, const zt::FxSettings& settings)
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    state.counters["realtime"] =
-        benchmark::Counter((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    reportRealtime(state, sampleRate);
 }
 
 void tapeDelay(benchmark::State& state)
@@ -75,6 +82,34 @@ void ratesAndTimes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(tapeDelay)->Apply(ratesAndTimes);
 BENCHMARK(reverb)->Apply(rates);
+
+// The tape delay skipped as silent, in chunks as the chain skips it: its transport runs on. With
+// `steady` 1 the skips move the heads in bulk where the flutter's sine cannot change their speed;
+// 0 steps every sample (the plain path for comparison).
+void tapeDelaySkip(benchmark::State& state)
+{
+    const double sampleRate = (double) state.range(0);
+    zt::FxSettings settings;
+    settings.dlySync = false;
+    settings.dlyFlut = 0.5f;
+    auto stage = std::make_unique<zt::TapeDelay>();
+    stage->setSteadySkips(state.range(1) != 0);
+    stage->prepare(sampleRate);
+    for (auto _ : state)
+    {
+        stage->beginBlock(settings);
+        for (int done = 0; done < blockSize; done += zt::maxChunk)
+            stage->skip(zt::maxChunk);
+        benchmark::DoNotOptimize(stage.get());
+    }
+    reportRealtime(state, sampleRate);
+}
+BENCHMARK(tapeDelaySkip)
+    ->ArgNames({ "rate", "steady" })
+    ->Args({ 48000, 1 })
+    ->Args({ 48000, 0 })
+    ->Args({ 96000, 1 })
+    ->Args({ 96000, 0 });
 
 // The compressor left alone: a second of noise, then `quiet` seconds of silence before the
 // measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the
@@ -115,8 +150,7 @@ void compressorQuiet(benchmark::State& state)
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    state.counters["realtime"] =
-        benchmark::Counter((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    reportRealtime(state, sampleRate);
 }
 BENCHMARK(compressorQuiet)
     ->ArgNames({ "rate", "quiet", "wide", "path" })

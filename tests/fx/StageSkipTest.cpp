@@ -18,6 +18,9 @@
 namespace
 {
 
+using TapeProbe = zt::TapeDelay::Probe;
+using ReverbProbe = zt::Reverb::Probe;
+
 template <typename Stage>
 class StageSkip : public ::testing::Test
 {
@@ -54,15 +57,16 @@ std::vector<double> music(int count, std::uint32_t seed)
 // Nor the write positions of lines that hold nothing but zeros.
 std::vector<double> runningParts(const zt::TapeDelay& d)
 {
-    return { d.headPosition(0),     d.headPosition(1),     d.flutterPhase(0),        d.flutterPhase(1),
-             d.flutterSinePhase(0), d.flutterSinePhase(1), (double) d.cycleCounter() };
+    return { TapeProbe::headPosition(d, 0), TapeProbe::headPosition(d, 1),     TapeProbe::flutterPhase(d, 0),
+             TapeProbe::flutterPhase(d, 1), TapeProbe::flutterSinePhase(d, 0), TapeProbe::flutterSinePhase(d, 1),
+             (double) d.cycleCounter() };
 }
 std::vector<double> runningParts(const zt::Reverb& r)
 {
-    std::vector<double> parts { r.vibratoPhaseNow(), r.vibratoSpeedNow(), (double) r.vibratoWritePosition(),
-                                (double) r.cycleCounter() };
+    std::vector<double> parts { ReverbProbe::vibratoPhase(r), ReverbProbe::vibratoSpeed(r),
+                                (double) ReverbProbe::vibratoWritePosition(r), (double) r.cycleCounter() };
     for (int line = 0; line < zt::Reverb::lineCount; ++line)
-        parts.push_back((double) r.lineWritePosition(line));
+        parts.push_back((double) ReverbProbe::lineWritePosition(r, line));
     return parts;
 }
 template <typename Stage>

@@ -16,6 +16,8 @@
 namespace
 {
 
+using TapeProbe = zt::TapeDelay::Probe;
+
 constexpr double twoPi = 2.0 * 3.14159265358979323846;
 
 struct Transport
@@ -26,8 +28,9 @@ struct Transport
 
 Transport transportOf(const zt::TapeDelay& d, int channel)
 {
-    return { d.headPosition(channel), d.flutterPhase(channel), d.flutterSinePhase(channel), d.heldSine(channel),
-             d.guardNoise(channel) };
+    return { TapeProbe::headPosition(d, channel), TapeProbe::flutterPhase(d, channel),
+             TapeProbe::flutterSinePhase(d, channel), TapeProbe::heldSine(d, channel),
+             TapeProbe::guardNoise(d, channel) };
 }
 
 ::testing::AssertionResult sameTransport(const zt::TapeDelay& steady, const zt::TapeDelay& plain)
@@ -72,7 +75,7 @@ TEST(TapeDelaySteadySkip, CreepingNoiseIsWhereThePlainStepStartsToMove)
         for (double phase :
              { bottom, bottom + ulp, bottom * 1.37, bottom * 1.37 + ulp, top - 2.0 * ulp, top - 3.0 * ulp })
         {
-            const std::uint32_t least = zt::TapeDelay::creepingNoise(phase);
+            const std::uint32_t least = TapeProbe::creepingNoise(phase);
             ASSERT_NE(least, 0u) << phase;
             EXPECT_EQ(phaseAfter(phase, least - 1), phase) << phase;
             EXPECT_EQ(phaseAfter(phase, least), phase + ulp) << phase;
@@ -81,7 +84,7 @@ TEST(TapeDelaySteadySkip, CreepingNoiseIsWhereThePlainStepStartsToMove)
     }
     // Below, a step may move the phase by several ulps; above, not at all: both walk plainly.
     for (double phase : { 0.0, 1e-9, 0.3, std::nextafter(0.5, 0.0), 2.0, 3.0 })
-        EXPECT_EQ(zt::TapeDelay::creepingNoise(phase), 0u) << phase;
+        EXPECT_EQ(TapeProbe::creepingNoise(phase), 0u) << phase;
 }
 
 TEST(TapeDelaySteadySkip, BulkSkipsMoveTheTransportAsThePlainStepsDo)
@@ -120,7 +123,7 @@ TEST(TapeDelaySteadySkip, BulkSkipsMoveTheTransportAsThePlainStepsDo)
                     {
                         d->prepare(rate);
                         d->beginBlock(settings);
-                        d->placeFlutter(phase);
+                        TapeProbe::placeFlutter(*d, phase);
                     }
 
                     // About two seconds of silence in skips of every length.
@@ -136,9 +139,9 @@ TEST(TapeDelaySteadySkip, BulkSkipsMoveTheTransportAsThePlainStepsDo)
                         skipped += count;
                         ASSERT_TRUE(sameTransport(*steady, *plain)) << where << ", after " << skipped << " samples";
                     }
-                    EXPECT_EQ(plain->steadySkipChunks(), 0) << where;
-                    steadyChunks += steady->steadySkipChunks();
-                    plainChunks += steady->plainSkipChunks();
+                    EXPECT_EQ(TapeProbe::steadySkipChunks(*plain), 0) << where;
+                    steadyChunks += TapeProbe::steadySkipChunks(*steady);
+                    plainChunks += TapeProbe::plainSkipChunks(*steady);
 
                     // A note wakes both: the echo reads where the heads stand.
                     const auto noteLeft = fxtest::noise(4000, 0.5f, 31u), noteRight = fxtest::noise(4000, 0.5f, 32u);

@@ -4,7 +4,7 @@
 #include "EngineSettings.h"
 #include "KeyExpression.h"
 #include "Keys.h"
-#include "Lanes.h"
+#include "common/Lanes.h"
 #include "Modulation.h"
 #include "Oscillators.h"
 #include "common/Random.h"

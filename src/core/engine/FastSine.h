@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "common/Lanes.h"
 #include <array>
 
 namespace zt

@@ -1,5 +1,5 @@
 #include "Engine.h"
-#include "Lanes.h"
+#include "common/Lanes.h"
 
 ZT_LANES_KERNELS
 

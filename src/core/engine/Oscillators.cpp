@@ -1,6 +1,6 @@
 #include "Oscillators.h"
 
-#include "Lanes.h"
+#include "common/Lanes.h"
 
 ZT_LANES_KERNELS
 
@@ -517,7 +517,7 @@ double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave
     Row phases, incs;
     phases.fill(masterPhase);
     incs.fill(masterInc);
-    std::array<int, lanes> lengths;
+    std::array<int, DividerBank::lanes> lengths;
     lengths.fill(octave + stages);
     DividerBank bank;
     bank.compute(phases, incs, lengths, DividerBank::needsOf(wave));

@@ -2,7 +2,7 @@
 
 #include "EngineSettings.h"
 #include "Keyboard.h"
-#include "Lanes.h"
+#include "common/Lanes.h"
 #include "common/Random.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
-#include "fx/StereoLanes.h"
+#include "common/Lanes.h"
 
 namespace zt
 {

@@ -1,6 +1,6 @@
 #include "fx/Compressor.h"
 
-#include "engine/Lanes.h"
+#include "common/Lanes.h"
 #include "fx/CompressorResidue.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "fx/EffectChain.h"
 
-#include "fx/StereoLanes.h"
+#include "common/Lanes.h"
 
 #include <cmath>
 #include <cstring>

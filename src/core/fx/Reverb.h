@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
-#include "fx/StereoLanes.h"
+#include "common/Lanes.h"
 
 namespace zt
 {
@@ -103,12 +103,16 @@ public:
     const BlockConstants& blockConstants() const noexcept { return block; }
     int cycleCounter() const noexcept { return counter; }
 
-    // What runs on while the stage is silent, exposed so that a skip can be checked against
-    // processing silence: the vibrato's phase and speed, and the write positions.
-    double vibratoPhaseNow() const noexcept { return vibratoPhase; }
-    double vibratoSpeedNow() const noexcept { return vibratoSpeed; }
-    int vibratoWritePosition() const noexcept { return vibratoCounter; }
-    int lineWritePosition(int line) const noexcept { return lineCounter[(size_t) line]; }
+    // Test hooks, kept out of the stage's playing interface: what runs on while the stage is
+    // silent, so that a skip can be checked against processing silence (the vibrato's phase and
+    // speed, and the write positions).
+    struct Probe
+    {
+        static double vibratoPhase(const Reverb& r) noexcept { return r.vibratoPhase; }
+        static double vibratoSpeed(const Reverb& r) noexcept { return r.vibratoSpeed; }
+        static int vibratoWritePosition(const Reverb& r) noexcept { return r.vibratoCounter; }
+        static int lineWritePosition(const Reverb& r, int line) noexcept { return r.lineCounter[(size_t) line]; }
+    };
 
 private:
     // Where each line starts in the pool, and the pool's size.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fx/FxShared.h"
-#include "fx/StereoLanes.h"
+#include "common/Lanes.h"
 
 #include <algorithm>
 
@@ -120,37 +120,53 @@ public:
     const BlockConstants& blockConstants() const noexcept { return block; }
     int cycleCounter() const noexcept { return counter; }
 
-    // What runs on while the stage is silent, exposed so that a skip can be checked against
-    // processing silence: a channel's (0 = left) write head, flutter phase, and the phase its
-    // sine was last taken at.
-    double headPosition(int channel) const noexcept { return (channel == 0 ? left : right).head; }
-    double flutterPhase(int channel) const noexcept { return (channel == 0 ? left : right).flutterPhase; }
-    double flutterSinePhase(int channel) const noexcept { return (channel == 0 ? left : right).sinePhase; }
-    double heldSine(int channel) const noexcept { return (channel == 0 ? left : right).sine; }
-    std::uint32_t guardNoise(int channel) const noexcept { return channel == 0 ? noise.left : noise.right; }
-
     // Fast path: steady skips. A skip takes the chunks where the flutter's sine cannot change the
     // head speed in bulk instead of stepping every sample (same bits, proved by
-    // TapeDelaySteadySkip.BulkSkipsMoveTheTransportAsThePlainStepsDo); setSteadySkips(false) turns
-    // it off. Tests also place the flutter phase (its sine taken there) in any binade and count the
-    // chunks each way.
+    // TapeDelaySteadySkip.BulkSkipsMoveTheTransportAsThePlainStepsDo; measured by tapeDelaySkip
+    // with steady 1 against steady 0); setSteadySkips(false) turns it off.
     void setSteadySkips(bool on) noexcept { steadySkips = on; }
-    void placeFlutter(double phase) noexcept;
-    long steadySkipChunks() const noexcept { return steadyChunks; }
-    long plainSkipChunks() const noexcept { return plainChunks; }
-    // The least guard noise state by which a silent step moves a flutter phase in the binade of
-    // `phase` by one ulp (every state below leaves it); 0 where the skip walks the phase plainly.
-    static std::uint32_t creepingNoise(double phase) noexcept
+
+    // Test hooks, kept out of the stage's playing interface.
+    struct Probe
     {
-        const CreepBinade* b = creepBinadeFor(phase, 0);
-        return b != nullptr ? b->moving : 0u;
-    }
+        // What runs on while the stage is silent, so that a skip can be checked against
+        // processing silence: a channel's (0 = left) write head, flutter phase, the phase its
+        // sine was last taken at, that sine, and its guard noise.
+        static double headPosition(const TapeDelay& d, int channel) noexcept { return d.transport(channel).head; }
+        static double flutterPhase(const TapeDelay& d, int channel) noexcept
+        {
+            return d.transport(channel).flutterPhase;
+        }
+        static double flutterSinePhase(const TapeDelay& d, int channel) noexcept
+        {
+            return d.transport(channel).sinePhase;
+        }
+        static double heldSine(const TapeDelay& d, int channel) noexcept { return d.transport(channel).sine; }
+        static std::uint32_t guardNoise(const TapeDelay& d, int channel) noexcept
+        {
+            return channel == 0 ? d.noise.left : d.noise.right;
+        }
+        // Places the flutter phase of both channels (its sine taken there), in any binade.
+        static void placeFlutter(TapeDelay& d, double phase) noexcept;
+        // The chunks the skips took in bulk, and those they stepped plainly.
+        static long steadySkipChunks(const TapeDelay& d) noexcept { return d.steadyChunks; }
+        static long plainSkipChunks(const TapeDelay& d) noexcept { return d.plainChunks; }
+        // The least guard noise state by which a silent step moves a flutter phase in the binade
+        // of `phase` by one ulp (every state below leaves it); 0 where the skip walks the phase
+        // plainly.
+        static std::uint32_t creepingNoise(double phase) noexcept
+        {
+            const CreepBinade* b = creepBinadeFor(phase, 0);
+            return b != nullptr ? b->moving : 0u;
+        }
+    };
 
 private:
     struct Channel : Transport
     {
         std::array<double, tapeCapacity> tape;
     };
+    const Transport& transport(int channel) const noexcept { return channel == 0 ? left : right; }
 
     // The span of tape one core step writes, walking down from the old head position.
     struct Ramp

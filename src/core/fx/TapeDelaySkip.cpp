@@ -9,9 +9,9 @@
 namespace zt
 {
 
-void TapeDelay::placeFlutter(double phase) noexcept
+void TapeDelay::Probe::placeFlutter(TapeDelay& d, double phase) noexcept
 {
-    for (auto* ch : { &left, &right })
+    for (auto* ch : { &d.left, &d.right })
     {
         ch->flutterPhase = ch->sinePhase = phase;
         ch->sine = std::sin(phase);

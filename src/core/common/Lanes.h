@@ -1,7 +1,8 @@
 #pragma once
 
-// Several keys (or pitch classes) side by side in one vector register: 48 filters, envelopes and
-// divider chains that never depend on each other go through each instruction together.
+// Values side by side in one vector register, for work that never depends on itself across the
+// lanes: in the engine several keys (or pitch classes), whose 48 filters, envelopes and divider
+// chains go through each instruction together; in the effect stages a left and a right sample.
 //
 // Two widths: two lanes with SSE2, which every x86-64 processor has, and four with AVX2, used only
 // when the processor reports it (cpuHasAvx2). Each lane computes exactly what the plain scalar
@@ -15,6 +16,10 @@
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #define ZT_LANES_INLINE inline __attribute__((always_inline))
 #define ZT_LANES_AVX2 __attribute__((target("avx2")))
@@ -118,6 +123,48 @@ ZT_LANES_INLINE bool anyLane(LaneMask4 mask) noexcept
     return anyLane(low | high);
 }
 #endif
+
+// The effect stages' two channels: a left and a right sample in one 128-bit register (SSE2 on
+// x86-64, which every such processor has), with the same rule as above: each lane computes
+// exactly what the scalar code would.
+using StereoLanes = double __attribute__((vector_size(16))); // { left, right }
+using StereoLaneBits = std::int64_t __attribute__((vector_size(16)));
+
+inline StereoLanes lanes(double left, double right) noexcept
+{
+    return StereoLanes { left, right };
+}
+inline StereoLanes bothLanes(double value) noexcept
+{
+    return StereoLanes { value, value };
+}
+
+// std::fabs per lane: clears the sign bits.
+inline StereoLanes lanesAbs(StereoLanes x) noexcept
+{
+    return (StereoLanes) ((StereoLaneBits) x & INT64_MAX);
+}
+
+// std::min (a, b) per lane, with its exact rule: b when b < a, otherwise a (also when b is NaN).
+// MINPD (b, a) follows the same rule in one instruction; the compiler does not see that for itself.
+inline StereoLanes lanesMin(StereoLanes a, StereoLanes b) noexcept
+{
+#if defined(__SSE2__)
+    return (StereoLanes) _mm_min_pd((__m128d) b, (__m128d) a);
+#else
+    return b < a ? b : a;
+#endif
+}
+
+// std::max (a, b) per lane, with its exact rule: b when a < b, otherwise a; MAXPD (b, a) likewise.
+inline StereoLanes lanesMax(StereoLanes a, StereoLanes b) noexcept
+{
+#if defined(__SSE2__)
+    return (StereoLanes) _mm_max_pd((__m128d) b, (__m128d) a);
+#else
+    return a < b ? b : a;
+#endif
+}
 
 // Whether this processor runs AVX2 (read once, when an engine is constructed).
 inline bool cpuHasAvx2() noexcept
