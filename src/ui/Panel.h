@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Confirmation.h"
+#include "ControlFactory.h"
 #include "params/ParameterTable.h"
 
 #include "EditHistory.h"
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -46,36 +46,17 @@ public:
         int chain = 0;
         juce::String credit;
     };
-    struct Knob
-    {
-        std::unique_ptr<ui::Learnable<juce::Slider>> slider;
-        std::unique_ptr<juce::Label> label;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-    struct Combo
-    {
-        std::unique_ptr<ui::Learnable<juce::ComboBox>> box;
-        std::unique_ptr<juce::Label> label;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
-    };
-    struct Toggle
-    {
-        std::unique_ptr<ui::Learnable<juce::TextButton>> button;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
-    };
-    // A control open to MIDI learn, and the parameter it is bound to.
-    struct Bound
-    {
-        juce::Component* control;
-        int parameterIndex;
-    };
+    using Knob = ui::ControlFactory::Knob;
+    using Combo = ui::ControlFactory::Combo;
+    using Toggle = ui::ControlFactory::Toggle;
+    using Bound = ui::ControlFactory::Bound;
 
     // --- read by tests and tools; the panel itself is driven by its timer and its controls
     const std::vector<Module>& getModules() const noexcept { return modules; }
-    const std::vector<Knob>& getKnobs() const noexcept { return knobs; }
-    const std::vector<Combo>& getCombos() const noexcept { return combos; }
-    const std::vector<Toggle>& getToggles() const noexcept { return toggles; }
-    const std::vector<Bound>& getBoundControls() const noexcept { return boundControls; }
+    const std::vector<Knob>& getKnobs() const noexcept { return controls.knobs(); }
+    const std::vector<Combo>& getCombos() const noexcept { return controls.combos(); }
+    const std::vector<Toggle>& getToggles() const noexcept { return controls.toggles(); }
+    const std::vector<Bound>& getBoundControls() const noexcept { return controls.boundControls(); }
     juce::ComboBox& getProgramBox() noexcept { return programBox; }
     juce::TextButton& getPanicButton() noexcept { return panicButton; }
     juce::TextButton& getControllerButton() noexcept { return controllerButton; }
@@ -173,26 +154,7 @@ private:
     void buildModule(const panel_layout::Module& layout);
 
     Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
-    Knob& knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, bool small);
-    Combo& combo(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds);
-    void toggle(const juce::String& id, const juce::String& caption, juce::Rectangle<int> bounds);
-    void modSlot(const juce::String& sourceId, const juce::String& amountId, const juce::String& label,
-                 juce::Rectangle<int> bounds);
-    void fader(const juce::String& id, juce::Rectangle<int> bounds);
-
-    // A rotary knob bound for learning, before its bounds and attachment.
-    std::unique_ptr<ui::Learnable<juce::Slider>> rotary(const juce::String& id, int dragPixels);
-    // Shared set-up of every knob-like slider: value text, bubble and double-click value.
-    void finishSlider(juce::Slider& slider, const juce::String& id, double doubleClickValue);
-    std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
-                                                             juce::Rectangle<int> bounds);
-    double defaultValueOf(const juce::String& id) const;
-    void addLabel(juce::Label& label, const juce::String& text, juce::Font font, juce::Colour colour,
-                  juce::Rectangle<int> bounds);
-
     // --- MIDI learn: which control belongs to which parameter, and what the status line says
-    template <class Control>
-    void bindLearn(Control& control, const juce::String& parameterId);
     void rebuildControllerCache();
     void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen);
     void repaintLearnHighlight(int parameterIndex);
@@ -211,7 +173,6 @@ private:
     void refreshDelayLine();
     void refreshProgram();
 
-    std::vector<Bound> boundControls;
     // Parameter index -> first mapping key that drives it, or -1.
     std::vector<int> slotCache;
     // Parameter index -> the controller number its badge shows (empty when unassigned), made
@@ -232,11 +193,8 @@ private:
     ui::EditHistory history { processor, processor.apvts.state };
 
     std::vector<Module> modules;
-    std::vector<Knob> knobs;
-    std::vector<Combo> combos;
-    std::vector<Toggle> toggles;
-    // The name labels of the modulation slots.
-    std::vector<std::unique_ptr<juce::Label>> slotLabels;
+    // Every control bound to a parameter, with its label, attachment and learn binding.
+    ui::ControlFactory controls { *this, processor, [this](int parameterIndex) { showLearnMenu(parameterIndex); } };
 
     juce::ShapeButton undoButton { "undo", {}, {}, {} };
     juce::ShapeButton redoButton { "redo", {}, {}, {} };
@@ -248,10 +206,8 @@ private:
     int seenRestores = 0;
     bool markShown = false;
     std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
-    // The parameter row of each knob and fader, whose display law reads typed values.
-    std::map<const juce::Component*, const zt::params::Row*> sliderRows;
     juce::TextEditor valueField;
-    juce::Slider* sliderFor(int parameterIndex) const;
+    juce::Slider* sliderFor(int parameterIndex) const { return controls.sliderFor(parameterIndex); }
 
     juce::ComboBox programBox;
     int lastProgram = 0;

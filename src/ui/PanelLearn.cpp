@@ -41,7 +41,7 @@ void Panel::showLearnMenu(int parameterIndex)
     // A window of its own, above everything the panel paints, opening at the pointer as the
     // other menus do; it takes its scale from the control.
     juce::Component* control = nullptr;
-    for (const auto& b : boundControls)
+    for (const auto& b : controls.boundControls())
         if (b.parameterIndex == parameterIndex && control == nullptr)
             control = b.control;
     presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),

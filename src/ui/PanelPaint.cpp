@@ -133,7 +133,7 @@ void Panel::paintLearnMarks(juce::Graphics& g)
     const float pulse = (float) (0.55 + 0.45 * std::sin(0.008 * ms));
     const auto badgeFont = ui::labelFont(8.5f, true);
 
-    for (const auto& b : boundControls)
+    for (const auto& b : controls.boundControls())
     {
         const auto r = b.control->getBounds().toFloat();
         if (b.parameterIndex == target)

@@ -60,7 +60,7 @@ void Panel::refreshLearnInfo()
     // The learn highlight pulses while a target is armed, and must vanish when it is not.
     if (target >= 0 || prevLearnTarget >= 0)
     {
-        for (const auto& b : boundControls)
+        for (const auto& b : controls.boundControls())
             if (b.parameterIndex == target || b.parameterIndex == prevLearnTarget)
                 repaint(b.control->getBounds().expanded(8).getIntersection(getLocalBounds()));
     }
@@ -80,7 +80,7 @@ void Panel::rebuildControllerCache()
     slotCache.assign(cacheSize, -1);
     badgeTexts.assign(cacheSize, {});
 
-    for (const auto& b : boundControls)
+    for (const auto& b : controls.boundControls())
     {
         const int p = b.parameterIndex;
         if (p >= (int) slotCache.size())

@@ -171,14 +171,6 @@ void Panel::buildTemperamentTitle(const Module& temperament)
     addAndMakeVisible(*temperamentTitle);
 }
 
-juce::Slider* Panel::sliderFor(int parameterIndex) const
-{
-    for (const auto& b : boundControls)
-        if (b.parameterIndex == parameterIndex && sliderRows.count(b.control) > 0)
-            return dynamic_cast<juce::Slider*>(b.control);
-    return nullptr;
-}
-
 void Panel::openValueField(int parameterIndex)
 {
     auto* slider = sliderFor(parameterIndex);
@@ -211,7 +203,7 @@ bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
     if (slider == nullptr)
         return false;
     auto* parameter = processor.learnableParams[(size_t) parameterIndex];
-    const auto value = zt::params::valueFromText(*sliderRows.at(slider), text.toStdString());
+    const auto value = zt::params::valueFromText(controls.rowOf(*slider), text.toStdString());
     if (!value)
     {
         postMessage("Valore non riconosciuto: " + text.trim());
