@@ -160,9 +160,8 @@ void ControlFactory::finishSlider(juce::Slider& slider, const juce::String& id, 
     slider.setDoubleClickReturnValue(true, doubleClickValue);
 }
 
-std::unique_ptr<Learnable<juce::ComboBox>> ControlFactory::choiceBox(const juce::String& id,
-                                                                     const juce::StringArray& items,
-                                                                     juce::Rectangle<int> bounds)
+std::unique_ptr<Learnable<juce::ComboBox>>
+ControlFactory::choiceBox(const juce::String& id, const juce::StringArray& items, juce::Rectangle<int> bounds)
 {
     auto box = std::make_unique<Learnable<juce::ComboBox>>();
     bindLearn(*box, id);

@@ -33,6 +33,10 @@ inline const juce::Colour blackKeySocket { 0xff3a3632u };
 // extra letter spacing that keeps the small capitals of the panel legible.
 juce::Font labelFont(float height, bool bold);
 
+// `text` in one line of `r`, in `font` and `colour`.
+void drawText(juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font font, juce::Rectangle<int> r,
+              juce::Justification justification, bool ellipsis = false);
+
 // An opacity from 0 to 1 as the alpha byte a colour takes: rounded, and clamped at both ends.
 juce::uint8 alphaByte(float alpha) noexcept;
 

@@ -21,6 +21,10 @@ Panel::~Panel()
 
 void Panel::build()
 {
+    for (const auto& m : panel_layout::modules())
+    {
+        frames.emplace_back(m);
+    }
     buildTitleBar();
     buildHistoryButtons();
     buildCompareButtons();

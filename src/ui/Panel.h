@@ -8,6 +8,7 @@
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
+#include "ModuleFrame.h"
 #include "Overlay.h"
 #include "PanelLayout.h"
 #include "Scope.h"
@@ -161,7 +162,6 @@ private:
     // Runs `clear` once the player has agreed to lose the assignments (at once when there are none).
     void confirmClearingAssignments(std::function<void()> clear);
 
-    void paintModule(juce::Graphics& g, const Module& m) const;
     // The learn frame and the controller badges, drawn by `learnMarks` over the controls.
     void paintLearnMarks(juce::Graphics& g);
     void paintChainArrows(juce::Graphics& g) const;
@@ -193,6 +193,8 @@ private:
     ui::EditHistory history { processor, processor.apvts.state };
 
     std::vector<Module> modules;
+    // Each module's face and titles, behind every control.
+    std::vector<ui::ModuleFrame> frames;
     // Every control bound to a parameter, with its label, attachment and learn binding.
     ui::ControlFactory controls { *this, processor, [this](int parameterIndex) { showLearnMenu(parameterIndex); } };
 
