@@ -1,7 +1,6 @@
 #include "Panel.h"
 
 #include "params/ParameterTable.h"
-#include "presets/FactoryPresets.h"
 
 Panel::Panel(ZTProcessor& p) : processor(p), scope(p.engine), keyboard(p.keyboardState, p.engine)
 {
@@ -43,40 +42,13 @@ void Panel::buildTitleBar()
 {
     const auto& bar = panel_layout::titleBar();
 
-    programBox.setBounds(bar.programBox);
-    const auto& bank = zt::presets();
-    const auto categoryOf = [&bank](int i)
-    { return i < (int) bank.size() ? juce::String(bank[(size_t) i].category) : juce::String(); };
-    // In columns, each a run of whole categories, so the menu stays short enough for the screen.
-    int rowsInColumn = 0;
-    juce::String heading;
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
-    {
-        const auto category = categoryOf(i);
-        if (category != heading)
-        {
-            heading = category;
-            int groupRows = 1;
-            while (i + groupRows - 1 < processor.getNumPrograms() && categoryOf(i + groupRows - 1) == category)
-                ++groupRows;
-            if (rowsInColumn > 0 && rowsInColumn + groupRows > panel_layout::programMenuRows)
-            {
-                programBox.getRootMenu()->addColumnBreak();
-                rowsInColumn = 0;
-            }
-            programBox.addSectionHeading(category);
-            ++rowsInColumn;
-        }
-        programBox.addItem(processor.getProgramName(i), i + 1);
-        ++rowsInColumn;
-    }
-    programBox.addSeparator();
-    programBox.addItem("Casuale", randomSoundId);
+    addAndMakeVisible(titleBar);
+
     lastProgram = processor.getCurrentProgram();
-    programBox.setSelectedId(lastProgram + 1, juce::dontSendNotification);
-    programBox.onChange = [this]
+    titleBar.programBox().setSelectedId(lastProgram + 1, juce::dontSendNotification);
+    titleBar.programBox().onChange = [this]
     {
-        const int id = programBox.getSelectedId();
+        const int id = titleBar.programBox().getSelectedId();
         if (id == randomSoundId)
             drawRandomSound();
         else if (id > 0)
@@ -87,15 +59,10 @@ void Panel::buildTitleBar()
             rememberLoadedSound();
         }
     };
-    addAndMakeVisible(programBox);
 
-    panicButton.setBounds(bar.panicButton);
-    panicButton.onClick = [this] { processor.allNotesOffRequest.store(true); };
-    addAndMakeVisible(panicButton);
+    titleBar.panicButton().onClick = [this] { processor.allNotesOffRequest.store(true); };
 
-    controllerButton.setBounds(bar.controllerButton);
-    controllerButton.onClick = [this] { showControllerMenu(); };
-    addAndMakeVisible(controllerButton);
+    titleBar.controllerButton().onClick = [this] { showControllerMenu(); };
 
     controls.addLabel(learnLabel, {}, ui::labelFont(panel_layout::statusFontHeight, true), ui::col::amber,
                       bar.learnLabel);

@@ -13,6 +13,7 @@
 #include "PanelLayout.h"
 #include "Scope.h"
 #include "TemperamentTitle.h"
+#include "TitleBar.h"
 #include "Tooltips.h"
 #include "plugin/PluginProcessor.h"
 
@@ -58,23 +59,19 @@ public:
     const std::vector<Combo>& getCombos() const noexcept { return controls.combos(); }
     const std::vector<Toggle>& getToggles() const noexcept { return controls.toggles(); }
     const std::vector<Bound>& getBoundControls() const noexcept { return controls.boundControls(); }
-    juce::ComboBox& getProgramBox() noexcept { return programBox; }
-    juce::TextButton& getPanicButton() noexcept { return panicButton; }
-    juce::TextButton& getControllerButton() noexcept { return controllerButton; }
+    juce::ComboBox& getProgramBox() noexcept { return titleBar.programBox(); }
+    juce::TextButton& getPanicButton() noexcept { return titleBar.panicButton(); }
+    juce::TextButton& getControllerButton() noexcept { return titleBar.controllerButton(); }
     const juce::Label& getLearnLabel() const noexcept { return learnLabel; }
     const juce::Label& getArpInfo() const noexcept { return arpInfo; }
     const juce::Label& getDelayInfo() const noexcept { return delayInfo; }
     ui::Scope& getScope() noexcept { return scope; }
     ui::EditHistory& getHistory() noexcept { return history; }
-    juce::ShapeButton& getUndoButton() noexcept { return undoButton; }
-    juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
-    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept
-    {
-        return slot == zt::CompareSlots::a ? slotAButton : slotBButton;
-    }
-    juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
-    // The program box's last item, after the factory sounds: a sound drawn at random.
-    static constexpr int randomSoundId = 1000;
+    juce::ShapeButton& getUndoButton() noexcept { return titleBar.undoButton(); }
+    juce::ShapeButton& getRedoButton() noexcept { return titleBar.redoButton(); }
+    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return titleBar.slotButton(slot); }
+    juce::TextButton& getCopySlotsButton() noexcept { return titleBar.copySlotsButton(); }
+    static constexpr int randomSoundId = ui::TitleBar::randomSoundId;
 
     // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
     void stepSound(int direction);
@@ -198,9 +195,6 @@ private:
     // Every control bound to a parameter, with its label, attachment and learn binding.
     ui::ControlFactory controls { *this, processor, [this](int parameterIndex) { showLearnMenu(parameterIndex); } };
 
-    juce::ShapeButton undoButton { "undo", {}, {}, {} };
-    juce::ShapeButton redoButton { "redo", {}, {}, {} };
-    juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copySlotsButton { "COPIA" };
     juce::TextButton stepBackButton { "<" }, stepForwardButton { ">" };
     // Every parameter's value as the sound last loaded left it, and whether the mark is shown.
     std::vector<float> loadedSound;
@@ -211,10 +205,8 @@ private:
     juce::TextEditor valueField;
     juce::Slider* sliderFor(int parameterIndex) const { return controls.sliderFor(parameterIndex); }
 
-    juce::ComboBox programBox;
+    ui::TitleBar titleBar { processor };
     int lastProgram = 0;
-    juce::TextButton panicButton { "PANIC" };
-    juce::TextButton controllerButton { "CONTROLLER" };
     juce::Label arpInfo;
     juce::Slider* arpTempoKnob = nullptr;
     juce::Slider* delayTimeKnob = nullptr;

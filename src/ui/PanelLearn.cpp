@@ -70,7 +70,7 @@ void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
 void Panel::showControllerMenu()
 {
     presentMenu(ui::learn::buildControllerMenu(processor),
-                juce::PopupMenu::Options().withTargetComponent(&controllerButton),
+                juce::PopupMenu::Options().withTargetComponent(&titleBar.controllerButton()),
                 [this](int result) { controllerMenuChosen(result); });
 }
 

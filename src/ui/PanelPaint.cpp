@@ -1,4 +1,4 @@
-// The panel's own drawing: ground, grid, title block, chain arrows and credit line under the
+// The panel's own drawing: ground, grid, chain arrows and credit line under the
 // module frames and the controls; learn highlight and controller badges over them.
 #include "Panel.h"
 
@@ -38,20 +38,6 @@ void Panel::paint(juce::Graphics& g)
         g.fillRect(x, 0, 1, designHeight);
     for (int y = 0; y < designHeight; y += gridStep)
         g.fillRect(0, y, designWidth, 1);
-
-    // Title block. The timer repaints only the keyboard and the scope: skip what their
-    // repaints do not touch.
-    if (g.clipRegionIntersects({ 0, 0, designWidth, 60 }))
-    {
-        const auto left = juce::Justification::centredLeft;
-        const auto& bar = titleBar();
-        drawText(g, "ZO-3100", ui::col::ink, ui::labelFont(34.0f, true), bar.name, left);
-        drawText(g, "POLYPHONIC SYNTHESIZER", ui::col::ink, ui::labelFont(12.0f, true), bar.subtitle, left);
-        drawText(g, "modello circuitale del Korg PS-3100 (1977)", ui::col::muted, ui::labelFont(11.0f, false),
-                 bar.model, left);
-        drawText(g, "PROGRAMMA", ui::col::muted, ui::labelFont(10.0f, true), bar.programLabel,
-                 juce::Justification::centredRight);
-    }
 
     for (const auto& frame : frames)
         if (g.clipRegionIntersects(frame.area()))

@@ -209,7 +209,7 @@ void Panel::refreshProgram()
         if (history.restoreCount() != seenRestores)
             refreshHistoryButtons();
         lastProgram = current;
-        programBox.setSelectedId(current + 1, juce::dontSendNotification);
+        titleBar.programBox().setSelectedId(current + 1, juce::dontSendNotification);
         rememberLoadedSound();
     }
     refreshModifiedMark();

@@ -33,15 +33,12 @@ constexpr int command = juce::ModifierKeys::commandModifier;
 
 void Panel::buildHistoryButtons()
 {
-    const auto& bar = panel_layout::titleBar();
-    for (auto* button : { &undoButton, &redoButton })
+    for (auto* button : { &titleBar.undoButton(), &titleBar.redoButton() })
     {
-        const bool undo = button == &undoButton;
+        const bool undo = button == &titleBar.undoButton();
         button->setShape(historyArrow(undo), false, true, false);
         button->setBorderSize(juce::BorderSize<int>(4));
-        button->setBounds(undo ? bar.undoButton : bar.redoButton);
         button->onClick = [this, undo] { undoOrRedo(undo); };
-        addAndMakeVisible(*button);
     }
     history.onChange = [this]
     {
@@ -67,9 +64,9 @@ void Panel::refreshHistoryButtons()
     };
     const auto undoName = history.undoDescription();
     const auto redoName = history.redoDescription();
-    show(undoButton, undoName.isNotEmpty() || history.canUndo(),
+    show(titleBar.undoButton(), undoName.isNotEmpty() || history.canUndo(),
          (undoName.isNotEmpty() ? "Annulla: " + undoName : juce::String("Niente da annullare")) + " (Ctrl+Z)");
-    show(redoButton, redoName.isNotEmpty() || history.canRedo(),
+    show(titleBar.redoButton(), redoName.isNotEmpty() || history.canRedo(),
          (redoName.isNotEmpty() ? "Ripeti: " + redoName : juce::String("Niente da ripetere"))
              + " (Ctrl+Shift+Z o Ctrl+Y)");
 }
@@ -100,20 +97,15 @@ bool Panel::keyPressed(const juce::KeyPress& key)
 void Panel::buildCompareButtons()
 {
     using Slot = zt::CompareSlots::Slot;
-    const auto& bar = panel_layout::titleBar();
     for (const auto slot : { Slot::a, Slot::b })
     {
         auto& button = getSlotButton(slot);
-        button.setBounds(slot == Slot::a ? bar.slotA : bar.slotB);
         button.setTooltip(juce::String("Confronto: suona la versione ") + (slot == Slot::a ? "A" : "B")
                           + " del suono (l'altra resta da parte)");
         button.onClick = [this, slot] { showSlot(slot); };
-        addAndMakeVisible(button);
     }
-    copySlotsButton.setBounds(bar.copySlots);
-    copySlotsButton.setTooltip("Copia la versione A nella B, o la B nella A");
-    copySlotsButton.onClick = [this] { showCopySlotsMenu(); };
-    addAndMakeVisible(copySlotsButton);
+    titleBar.copySlotsButton().setTooltip("Copia la versione A nella B, o la B nella A");
+    titleBar.copySlotsButton().onClick = [this] { showCopySlotsMenu(); };
     refreshCompareButtons();
 }
 
@@ -128,8 +120,8 @@ void Panel::showSlot(zt::CompareSlots::Slot slot)
 void Panel::refreshCompareButtons()
 {
     const auto shown = processor.compareSlots.shown();
-    slotAButton.setToggleState(shown == zt::CompareSlots::a, juce::dontSendNotification);
-    slotBButton.setToggleState(shown == zt::CompareSlots::b, juce::dontSendNotification);
+    titleBar.slotButton(zt::CompareSlots::a).setToggleState(shown == zt::CompareSlots::a, juce::dontSendNotification);
+    titleBar.slotButton(zt::CompareSlots::b).setToggleState(shown == zt::CompareSlots::b, juce::dontSendNotification);
 }
 
 void Panel::showCopySlotsMenu()
@@ -137,7 +129,7 @@ void Panel::showCopySlotsMenu()
     juce::PopupMenu menu;
     menu.addItem(1, "Copia A in B");
     menu.addItem(2, "Copia B in A");
-    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(&copySlotsButton),
+    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(&titleBar.copySlotsButton()),
                 [this](int result) { copySlotsMenuChosen(result); });
 }
 
@@ -308,11 +300,11 @@ void Panel::refreshModifiedMark()
     // item chosen, so that choosing any item again, "Casuale" too, loads it.
     const int program = processor.getCurrentProgram();
     if (modified)
-        programBox.setText(loadedSoundName + " *", juce::dontSendNotification);
+        titleBar.programBox().setText(loadedSoundName + " *", juce::dontSendNotification);
     else if (loadedSoundName == processor.getProgramName(program))
-        programBox.setSelectedId(program + 1, juce::dontSendNotification);
+        titleBar.programBox().setSelectedId(program + 1, juce::dontSendNotification);
     else
-        programBox.setText(loadedSoundName, juce::dontSendNotification);
+        titleBar.programBox().setText(loadedSoundName, juce::dontSendNotification);
     if (onModifiedChanged)
         onModifiedChanged(modified);
 }
