@@ -26,7 +26,9 @@
 // row and the keyboard, laid out once from the layout table in a 1360 x 896 design space (the
 // editor scales the whole panel). Every parameter is one control here, bound to the parameter
 // tree and open to MIDI learn. A 33 ms timer keeps the status texts, dimmed controls, program
-// selector, scope and keyboard LEDs current.
+// selector, scope and keyboard LEDs current. The panel composes its parts (the title bar, a
+// frame per module, the controls the control factory makes, scope and keyboard) and gives them
+// their actions.
 class Panel : public juce::Component, private juce::Timer
 {
 public:
