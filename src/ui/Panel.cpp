@@ -40,8 +40,6 @@ void Panel::build()
 
 void Panel::buildTitleBar()
 {
-    const auto& bar = panel_layout::titleBar();
-
     addAndMakeVisible(titleBar);
 
     lastProgram = processor.getCurrentProgram();
@@ -64,10 +62,7 @@ void Panel::buildTitleBar()
 
     titleBar.controllerButton().onClick = [this] { showControllerMenu(); };
 
-    controls.addLabel(learnLabel, {}, ui::labelFont(panel_layout::statusFontHeight, true), ui::col::amber,
-                      bar.learnLabel);
-    learnLabel.setJustificationType(juce::Justification::centredLeft);
-    learnLabel.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(learnLabel);
 }
 
 void Panel::buildModule(const panel_layout::Module& layout)

@@ -12,6 +12,7 @@
 #include "Overlay.h"
 #include "PanelLayout.h"
 #include "Scope.h"
+#include "StatusLine.h"
 #include "TemperamentTitle.h"
 #include "TitleBar.h"
 #include "Tooltips.h"
@@ -129,10 +130,10 @@ public:
     juce::TextEditor& getValueField() noexcept { return valueField; }
     void controllerMenuChosen(int result);
     // A message on the status line for three seconds, unless a learn prompt takes precedence.
-    void postMessage(const juce::String& text);
+    void postMessage(const juce::String& text) { learnLabel.post(text); }
     // A message that stays on every panel's status line whenever nothing else is shown there
     // (the standalone app's "no audio device"); empty removes it. Message thread only.
-    static void setStandingMessage(const juce::String& text);
+    static void setStandingMessage(const juce::String& text) { ui::StatusLine::setStandingMessage(text); }
     void refreshLearnInfo();
 
 private:
@@ -180,9 +181,7 @@ private:
     int seenGeneration = -1;
     int prevLearnTarget = -1;
     bool quickMapWasRunning = false;
-    juce::Label learnLabel;
-    juce::String flashText;
-    juce::uint32 flashUntil = 0;
+    ui::StatusLine learnLabel;
     MenuPresenter menuPresenter;
     ui::ConfirmPresenter confirmPresenter;
 

@@ -1,13 +1,8 @@
 // The panel's learn menus: a control's learn menu on a right click, the CONTROLLER menu, and the
-// short messages their choices leave on the status line.
+// messages their choices leave on the status line.
 #include "Panel.h"
 
 #include "LearnMenus.h"
-
-namespace
-{
-constexpr juce::uint32 messageMs = 3000;
-}
 
 void Panel::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen)
 {
@@ -104,12 +99,4 @@ void Panel::confirmClearingAssignments(std::function<void()> clear)
                     else if (self != nullptr)
                         self->refreshLearnInfo();
                 });
-}
-
-void Panel::postMessage(const juce::String& text)
-{
-    if (text.isEmpty())
-        return;
-    flashText = text;
-    flashUntil = juce::Time::getMillisecondCounter() + messageMs;
 }
