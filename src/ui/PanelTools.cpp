@@ -29,6 +29,23 @@ juce::Path historyArrow(bool pointsLeft)
 // Ctrl on Linux and Windows, Cmd on the Mac.
 constexpr int command = juce::ModifierKeys::commandModifier;
 
+// Shows `text` in the box with no item chosen. The box's own setText chooses (and so ticks in
+// the menu) any item of the same text: a user sound named "Nebbia" would pass for the factory
+// program, and choosing that program would then send no change and load nothing. The box's
+// text is its one label, written here without the lookup.
+void showWithNoItemChosen(juce::ComboBox& box, const juce::String& text)
+{
+    box.setSelectedId(0, juce::dontSendNotification);
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+        {
+            label->setText(text, juce::dontSendNotification);
+            box.repaint();
+            return;
+        }
+    jassertfalse; // every look and feel gives the box its label
+}
+
 } // namespace
 
 void Panel::buildHistoryButtons()
@@ -298,13 +315,14 @@ void Panel::refreshModifiedMark()
     markShown = modified;
     // A sound that is no factory program (a user sound, "Casuale") is shown by its name with no
     // item chosen, so that choosing any item again, "Casuale" too, loads it.
+    // A user sound is never its factory namesake, whatever the two are called.
     const int program = processor.getCurrentProgram();
     if (modified)
-        titleBar.programBox().setText(loadedSoundName + " *", juce::dontSendNotification);
-    else if (loadedSoundName == processor.getProgramName(program))
+        showWithNoItemChosen(titleBar.programBox(), loadedSoundName + " *");
+    else if (processor.getSoundName().isEmpty() && loadedSoundName == processor.getProgramName(program))
         titleBar.programBox().setSelectedId(program + 1, juce::dontSendNotification);
     else
-        titleBar.programBox().setText(loadedSoundName, juce::dontSendNotification);
+        showWithNoItemChosen(titleBar.programBox(), loadedSoundName);
     if (onModifiedChanged)
         onModifiedChanged(modified);
 }

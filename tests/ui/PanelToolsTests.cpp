@@ -431,4 +431,60 @@ TEST_F(PanelToolsWithSounds, ASoundLoadedFromSuoniOrSteppedToIsOneStepAndTheStep
     EXPECT_TRUE(proc.getSoundName().isEmpty());
 }
 
+// A loaded user sound is shown by its name with no factory item chosen, so none is ticked in the
+// menu, even when the sound is named like one; choosing that item then loads the factory sound.
+TEST_F(PanelToolsWithSounds, AUserSoundNamedLikeAFactoryItemChoosesNoItem)
+{
+    struct Case
+    {
+        const char* name;
+        int programWhenSaved;
+        int namesakeId;
+    };
+    // Named like the program current when it was saved, like another program, like "Casuale".
+    for (const auto& c :
+         { Case { "Nebbia", 0, 1 }, Case { "Ljos", 0, 2 }, Case { "Casuale", 3, Panel::randomSoundId } })
+    {
+        SCOPED_TRACE(c.name);
+        auto& panel = editor->getPanel();
+        auto& box = panel.getProgramBox();
+        proc.setCurrentProgram(c.programWhenSaved);
+        param("fc").setValueNotifyingHost(0.3f);
+        ASSERT_TRUE(ztpresets::save(proc, "ZO-3100", c.name));
+        param("fc").setValueNotifyingHost(0.9f);
+
+        editor->getSoundsButton().handleMenuResult(ztpresets::Button::firstSoundItem, { c.name }, {});
+        ASSERT_EQ(proc.getSoundName(), c.name);
+        panel.refreshNow();
+        EXPECT_EQ(box.getText(), c.name);
+        EXPECT_EQ(box.getSelectedId(), 0);
+
+        // Changed and changed back: the mark comes and goes, and still no item is chosen.
+        param("fc").setValueNotifyingHost(0.6f);
+        panel.refreshNow();
+        EXPECT_EQ(box.getText(), juce::String(c.name) + " *");
+        EXPECT_EQ(box.getSelectedId(), 0);
+        param("fc").setValueNotifyingHost(0.3f);
+        panel.refreshNow();
+        EXPECT_EQ(box.getText(), c.name);
+        EXPECT_EQ(box.getSelectedId(), 0);
+
+        // The namesake item is chosen for real: it sends its change and loads its sound.
+        box.setSelectedId(c.namesakeId, juce::sendNotificationSync);
+        if (c.namesakeId == Panel::randomSoundId)
+        {
+            EXPECT_EQ(panel.getHistory().undoDescription(), "Casuale");
+            EXPECT_EQ(box.getText(), "Suono casuale");
+        }
+        else
+        {
+            ASSERT_EQ(proc.getProgramName(c.namesakeId - 1), c.name);
+            EXPECT_EQ(proc.getCurrentProgram(), c.namesakeId - 1);
+            EXPECT_TRUE(proc.getSoundName().isEmpty());
+            panel.refreshNow();
+            EXPECT_EQ(box.getSelectedId(), c.namesakeId);
+        }
+    }
+}
+
 } // namespace
