@@ -28,7 +28,7 @@ public:
     void block(const zt::FxSettings& s)
     {
         const double regen = s.dlyRegen, freq = s.dlyFreq, reso = s.dlyReso, mix = s.dlyMix;
-        feedbackGain = regen * regen;
+        feedbackGain = std::min(regen * regen, zt::TapeDelay::largestFeedbackGain);
         f = freq * freq * freq * 0.4 + 0.0001;
         // The band-passes' frequency and resonance glide when they change; the flutter depth
         // follows the block's frequency.

@@ -3,6 +3,7 @@
 #include "FxTestSignals.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -130,12 +131,13 @@ TEST(TapeDelay, EchoIsTheClickThroughBothBandPasses)
 TEST(TapeDelay, RegenSetsHowMuchOfEachEchoComesBack)
 {
     constexpr int loop = 19200;
-    for (float regen : { 0.0f, 0.5f, 1.0f })
+    // The square law stops at the largest feedback, which a regeneration of 1 reaches.
+    for (float regen : { 0.0f, 0.5f, 0.9f, 1.0f })
     {
         const auto out = render(48000, plainEcho(regen), click(3 * loop + 2000));
         const double first = energy(out.left, loop, 2 * loop);
         const double second = energy(out.left, 2 * loop, 3 * loop);
-        const double gain = (double) regen * regen;
+        const double gain = std::min((double) regen * regen, zt::TapeDelay::largestFeedbackGain);
         ASSERT_GT(first, 0.1) << regen;
         if (regen == 0.0f)
             EXPECT_LT(second, 1e-9 * first) << "regen 0: the click is heard once";

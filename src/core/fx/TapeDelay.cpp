@@ -62,7 +62,7 @@ void TapeDelay::beginBlock(const FxSettings& settings) noexcept
     const double regen = settings.dlyRegen, freq = settings.dlyFreq, reso = settings.dlyReso;
     const double flutter = settings.dlyFlut, mix = settings.dlyMix;
 
-    block.feedbackGain = regen * regen;
+    block.feedbackGain = feedbackGainFor(regen);
     const double frequency = freq * freq * freq * 0.4 + 0.0001;
     const double feedbackQ = reso * reso + 0.01;
     filterFrequency.follow(frequency, fresh, glideSamples(rate));

@@ -3,6 +3,8 @@
 #include "fx/FxShared.h"
 #include "fx/StereoLanes.h"
 
+#include <algorithm>
+
 namespace zt
 {
 
@@ -19,6 +21,16 @@ public:
     // Positions of one tape loop; the array has a few spare slots past them.
     static constexpr int loopLength = 88200;
     static constexpr int tapeCapacity = 88211;
+
+    // The most of the tape fed back into itself per loop. Both band-passes pass their centre at
+    // unity (and at low resonance nearly everything), so a feedback of 1 would lay a held sound
+    // onto its own echo every loop without loss and it would grow for as long as it is held. Below
+    // 1 the echoes die away and a held tone settles: at 0.9 an echo falls 0.9 dB a loop, and a tone
+    // sitting right on one of the loop's resonances ends at most 1 / (1 - 0.9), +20 dB, above itself.
+    static constexpr double largestFeedbackGain = 0.9;
+
+    // Regeneration follows a square law up to that ceiling (from a regeneration of about 0.95).
+    static double feedbackGainFor(double regen) noexcept { return std::min(regen * regen, largestFeedbackGain); }
 
     TapeDelay() noexcept { reset(); }
 
