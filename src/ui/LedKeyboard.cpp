@@ -4,10 +4,6 @@ namespace ui
 {
 namespace
 {
-const juce::Colour keyLine { 0xff6d675cu };
-const juce::Colour whiteTop { 0xffe6dfccu }, whiteBottom { 0xffd2cab4u }, whiteSocket { 0xff3b3631u };
-const juce::Colour blackTop { 0xff2b2a29u }, blackBottom { 0xff141414u }, blackSocket { 0xff3a3632u };
-
 void fillVertical(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom)
 {
     g.setGradientFill(juce::ColourGradient::vertical(top, r.getY(), bottom, r.getBottom()));
@@ -35,7 +31,7 @@ LedKeyboard::LedKeyboard(juce::MidiKeyboardState& keyboardState, const zt::Engin
     // The computer keyboard's row "awsedftgyhujkolp;" plays from C4 up: the upper half of the
     // keyboard, every mapped key inside the instrument's range.
     setKeyPressBaseOctave(5);
-    setColour(keySeparatorLineColourId, keyLine);
+    setColour(keySeparatorLineColourId, col::keyLine);
     setColour(shadowColourId, juce::Colours::black.withAlpha((juce::uint8) 0x66));
 }
 
@@ -62,18 +58,18 @@ void LedKeyboard::drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rec
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto face = juce::Rectangle<float>(x + 1.0f, y, juce::jmax(w - 2.0f, 0.0f), h);
 
-    fillVertical(g, face, whiteTop, whiteBottom);
+    fillVertical(g, face, col::whiteKeyTop, col::whiteKeyBottom);
     if (isDown || isOver)
     {
         g.setColour(col::amber.withAlpha((juce::uint8)(isDown ? 0x47 : 0x1f)));
         g.fillRect(face);
     }
-    g.setColour(keyLine);
+    g.setColour(col::keyLine);
     g.drawRect(face, 1.0f);
 
     const float centreX = x + 1.0f + 0.5f * (w - 2.0f);
     const auto led = juce::Rectangle<float>(centreX - 4.0f, y + h - 18.0f, 8.0f, 8.0f);
-    g.setColour(whiteSocket);
+    g.setColour(col::whiteKeySocket);
     g.fillEllipse(led);
     drawLed(g, led, 4.0f, levelOf(midiNoteNumber));
 
@@ -82,7 +78,7 @@ void LedKeyboard::drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rec
         // The octave name sits just above the LED.
         const float bottom = y + juce::jmax(h - 26.0f, 0.0f);
         const float bandHeight = juce::jmin(juce::jmax(h - 26.0f, 0.0f), 14.0f);
-        g.setColour(keyLine);
+        g.setColour(col::keyLine);
         g.setFont(labelFont(10.0f, true));
         g.drawText("C" + juce::String(midiNoteNumber / 12 - 1),
                    juce::Rectangle<float>(x + 1.0f, bottom - bandHeight, w - 2.0f, bandHeight),
@@ -95,7 +91,7 @@ void LedKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rec
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    fillVertical(g, area, blackTop, blackBottom);
+    fillVertical(g, area, col::blackKeyTop, col::blackKeyBottom);
     if (isDown || isOver)
     {
         g.setColour(col::amber.withAlpha((juce::uint8)(isDown ? 0x4c : 0x1f)));
@@ -105,7 +101,7 @@ void LedKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rec
     g.fillRect(juce::Rectangle<float>(x + 0.18f * w, y, juce::jmax(w - 0.36f * w, 0.0f), juce::jmax(0.7f * h, 0.0f)));
 
     const auto led = juce::Rectangle<float>(x + 0.5f * w - 3.0f, y + h - 14.0f, 6.0f, 6.0f);
-    g.setColour(blackSocket);
+    g.setColour(col::blackKeySocket);
     g.fillEllipse(led);
     drawLed(g, led, 3.0f, levelOf(midiNoteNumber));
 }

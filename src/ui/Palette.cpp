@@ -12,6 +12,14 @@ juce::Font labelFont(float height, bool bold)
     return font;
 }
 
+void drawText(juce::Graphics& g, const juce::String& text, juce::Colour colour, juce::Font font, juce::Rectangle<int> r,
+              juce::Justification justification, bool ellipsis)
+{
+    g.setColour(colour);
+    g.setFont(font);
+    g.drawText(text, r, justification, ellipsis);
+}
+
 juce::uint8 alphaByte(float alpha) noexcept
 {
     if (!(alpha > 0.0f))

@@ -1,22 +1,25 @@
 #pragma once
 
 #include "Confirmation.h"
+#include "ControlFactory.h"
 #include "params/ParameterTable.h"
 
 #include "EditHistory.h"
 #include "Learnable.h"
 #include "LedKeyboard.h"
 #include "Look.h"
+#include "ModuleFrame.h"
 #include "Overlay.h"
 #include "PanelLayout.h"
 #include "Scope.h"
+#include "StatusLine.h"
 #include "TemperamentTitle.h"
+#include "TitleBar.h"
 #include "Tooltips.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,7 +27,9 @@
 // row and the keyboard, laid out once from the layout table in a 1360 x 896 design space (the
 // editor scales the whole panel). Every parameter is one control here, bound to the parameter
 // tree and open to MIDI learn. A 33 ms timer keeps the status texts, dimmed controls, program
-// selector, scope and keyboard LEDs current.
+// selector, scope and keyboard LEDs current. The panel composes its parts (the title bar, a
+// frame per module, the controls the control factory makes, scope and keyboard) and gives them
+// their actions.
 class Panel : public juce::Component, private juce::Timer
 {
 public:
@@ -46,53 +51,30 @@ public:
         int chain = 0;
         juce::String credit;
     };
-    struct Knob
-    {
-        std::unique_ptr<ui::Learnable<juce::Slider>> slider;
-        std::unique_ptr<juce::Label> label;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-    struct Combo
-    {
-        std::unique_ptr<ui::Learnable<juce::ComboBox>> box;
-        std::unique_ptr<juce::Label> label;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
-    };
-    struct Toggle
-    {
-        std::unique_ptr<ui::Learnable<juce::TextButton>> button;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
-    };
-    // A control open to MIDI learn, and the parameter it is bound to.
-    struct Bound
-    {
-        juce::Component* control;
-        int parameterIndex;
-    };
+    using Knob = ui::ControlFactory::Knob;
+    using Combo = ui::ControlFactory::Combo;
+    using Toggle = ui::ControlFactory::Toggle;
+    using Bound = ui::ControlFactory::Bound;
 
     // --- read by tests and tools; the panel itself is driven by its timer and its controls
     const std::vector<Module>& getModules() const noexcept { return modules; }
-    const std::vector<Knob>& getKnobs() const noexcept { return knobs; }
-    const std::vector<Combo>& getCombos() const noexcept { return combos; }
-    const std::vector<Toggle>& getToggles() const noexcept { return toggles; }
-    const std::vector<Bound>& getBoundControls() const noexcept { return boundControls; }
-    juce::ComboBox& getProgramBox() noexcept { return programBox; }
-    juce::TextButton& getPanicButton() noexcept { return panicButton; }
-    juce::TextButton& getControllerButton() noexcept { return controllerButton; }
+    const std::vector<Knob>& getKnobs() const noexcept { return controls.knobs(); }
+    const std::vector<Combo>& getCombos() const noexcept { return controls.combos(); }
+    const std::vector<Toggle>& getToggles() const noexcept { return controls.toggles(); }
+    const std::vector<Bound>& getBoundControls() const noexcept { return controls.boundControls(); }
+    juce::ComboBox& getProgramBox() noexcept { return titleBar.programBox(); }
+    juce::TextButton& getPanicButton() noexcept { return titleBar.panicButton(); }
+    juce::TextButton& getControllerButton() noexcept { return titleBar.controllerButton(); }
     const juce::Label& getLearnLabel() const noexcept { return learnLabel; }
     const juce::Label& getArpInfo() const noexcept { return arpInfo; }
     const juce::Label& getDelayInfo() const noexcept { return delayInfo; }
     ui::Scope& getScope() noexcept { return scope; }
     ui::EditHistory& getHistory() noexcept { return history; }
-    juce::ShapeButton& getUndoButton() noexcept { return undoButton; }
-    juce::ShapeButton& getRedoButton() noexcept { return redoButton; }
-    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept
-    {
-        return slot == zt::CompareSlots::a ? slotAButton : slotBButton;
-    }
-    juce::TextButton& getCopySlotsButton() noexcept { return copySlotsButton; }
-    // The program box's last item, after the factory sounds: a sound drawn at random.
-    static constexpr int randomSoundId = 1000;
+    juce::ShapeButton& getUndoButton() noexcept { return titleBar.undoButton(); }
+    juce::ShapeButton& getRedoButton() noexcept { return titleBar.redoButton(); }
+    juce::TextButton& getSlotButton(zt::CompareSlots::Slot slot) noexcept { return titleBar.slotButton(slot); }
+    juce::TextButton& getCopySlotsButton() noexcept { return titleBar.copySlotsButton(); }
+    static constexpr int randomSoundId = ui::TitleBar::randomSoundId;
 
     // "<" and ">": the previous or next sound, factory then user sounds, as one undo step.
     void stepSound(int direction);
@@ -148,10 +130,10 @@ public:
     juce::TextEditor& getValueField() noexcept { return valueField; }
     void controllerMenuChosen(int result);
     // A message on the status line for three seconds, unless a learn prompt takes precedence.
-    void postMessage(const juce::String& text);
+    void postMessage(const juce::String& text) { learnLabel.post(text); }
     // A message that stays on every panel's status line whenever nothing else is shown there
     // (the standalone app's "no audio device"); empty removes it. Message thread only.
-    static void setStandingMessage(const juce::String& text);
+    static void setStandingMessage(const juce::String& text) { ui::StatusLine::setStandingMessage(text); }
     void refreshLearnInfo();
 
 private:
@@ -173,33 +155,13 @@ private:
     void buildModule(const panel_layout::Module& layout);
 
     Module& module(juce::Rectangle<int> bounds, const juce::String& title, const juce::String& subtitle, int chain);
-    Knob& knob(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds, bool small);
-    Combo& combo(const juce::String& id, const juce::String& label, juce::Rectangle<int> bounds);
-    void toggle(const juce::String& id, const juce::String& caption, juce::Rectangle<int> bounds);
-    void modSlot(const juce::String& sourceId, const juce::String& amountId, const juce::String& label,
-                 juce::Rectangle<int> bounds);
-    void fader(const juce::String& id, juce::Rectangle<int> bounds);
-
-    // A rotary knob bound for learning, before its bounds and attachment.
-    std::unique_ptr<ui::Learnable<juce::Slider>> rotary(const juce::String& id, int dragPixels);
-    // Shared set-up of every knob-like slider: value text, bubble and double-click value.
-    void finishSlider(juce::Slider& slider, const juce::String& id, double doubleClickValue);
-    std::unique_ptr<ui::Learnable<juce::ComboBox>> choiceBox(const juce::String& id, const juce::StringArray& items,
-                                                             juce::Rectangle<int> bounds);
-    double defaultValueOf(const juce::String& id) const;
-    void addLabel(juce::Label& label, const juce::String& text, juce::Font font, juce::Colour colour,
-                  juce::Rectangle<int> bounds);
-
     // --- MIDI learn: which control belongs to which parameter, and what the status line says
-    template <class Control>
-    void bindLearn(Control& control, const juce::String& parameterId);
     void rebuildControllerCache();
     void presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen);
     void repaintLearnHighlight(int parameterIndex);
     // Runs `clear` once the player has agreed to lose the assignments (at once when there are none).
     void confirmClearingAssignments(std::function<void()> clear);
 
-    void paintModule(juce::Graphics& g, const Module& m) const;
     // The learn frame and the controller badges, drawn by `learnMarks` over the controls.
     void paintLearnMarks(juce::Graphics& g);
     void paintChainArrows(juce::Graphics& g) const;
@@ -211,7 +173,6 @@ private:
     void refreshDelayLine();
     void refreshProgram();
 
-    std::vector<Bound> boundControls;
     // Parameter index -> first mapping key that drives it, or -1.
     std::vector<int> slotCache;
     // Parameter index -> the controller number its badge shows (empty when unassigned), made
@@ -220,9 +181,7 @@ private:
     int seenGeneration = -1;
     int prevLearnTarget = -1;
     bool quickMapWasRunning = false;
-    juce::Label learnLabel;
-    juce::String flashText;
-    juce::uint32 flashUntil = 0;
+    ui::StatusLine learnLabel;
     MenuPresenter menuPresenter;
     ui::ConfirmPresenter confirmPresenter;
 
@@ -232,15 +191,11 @@ private:
     ui::EditHistory history { processor, processor.apvts.state };
 
     std::vector<Module> modules;
-    std::vector<Knob> knobs;
-    std::vector<Combo> combos;
-    std::vector<Toggle> toggles;
-    // The name labels of the modulation slots.
-    std::vector<std::unique_ptr<juce::Label>> slotLabels;
+    // Each module's face and titles, behind every control.
+    std::vector<ui::ModuleFrame> frames;
+    // Every control bound to a parameter, with its label, attachment and learn binding.
+    ui::ControlFactory controls { *this, processor, [this](int parameterIndex) { showLearnMenu(parameterIndex); } };
 
-    juce::ShapeButton undoButton { "undo", {}, {}, {} };
-    juce::ShapeButton redoButton { "redo", {}, {}, {} };
-    juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copySlotsButton { "COPIA" };
     juce::TextButton stepBackButton { "<" }, stepForwardButton { ">" };
     // Every parameter's value as the sound last loaded left it, and whether the mark is shown.
     std::vector<float> loadedSound;
@@ -248,15 +203,11 @@ private:
     int seenRestores = 0;
     bool markShown = false;
     std::unique_ptr<ui::TemperamentTitle> temperamentTitle;
-    // The parameter row of each knob and fader, whose display law reads typed values.
-    std::map<const juce::Component*, const zt::params::Row*> sliderRows;
     juce::TextEditor valueField;
-    juce::Slider* sliderFor(int parameterIndex) const;
+    juce::Slider* sliderFor(int parameterIndex) const { return controls.sliderFor(parameterIndex); }
 
-    juce::ComboBox programBox;
+    ui::TitleBar titleBar { processor };
     int lastProgram = 0;
-    juce::TextButton panicButton { "PANIC" };
-    juce::TextButton controllerButton { "CONTROLLER" };
     juce::Label arpInfo;
     juce::Slider* arpTempoKnob = nullptr;
     juce::Slider* delayTimeKnob = nullptr;

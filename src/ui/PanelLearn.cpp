@@ -1,13 +1,8 @@
 // The panel's learn menus: a control's learn menu on a right click, the CONTROLLER menu, and the
-// short messages their choices leave on the status line.
+// messages their choices leave on the status line.
 #include "Panel.h"
 
 #include "LearnMenus.h"
-
-namespace
-{
-constexpr juce::uint32 messageMs = 3000;
-}
 
 void Panel::presentMenu(juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> chosen)
 {
@@ -41,7 +36,7 @@ void Panel::showLearnMenu(int parameterIndex)
     // A window of its own, above everything the panel paints, opening at the pointer as the
     // other menus do; it takes its scale from the control.
     juce::Component* control = nullptr;
-    for (const auto& b : boundControls)
+    for (const auto& b : controls.boundControls())
         if (b.parameterIndex == parameterIndex && control == nullptr)
             control = b.control;
     presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(control).withMousePosition(),
@@ -70,7 +65,7 @@ void Panel::learnMenuChosen(int parameterIndex, bool wasLearnTarget, int result)
 void Panel::showControllerMenu()
 {
     presentMenu(ui::learn::buildControllerMenu(processor),
-                juce::PopupMenu::Options().withTargetComponent(&controllerButton),
+                juce::PopupMenu::Options().withTargetComponent(&titleBar.controllerButton()),
                 [this](int result) { controllerMenuChosen(result); });
 }
 
@@ -104,12 +99,4 @@ void Panel::confirmClearingAssignments(std::function<void()> clear)
                     else if (self != nullptr)
                         self->refreshLearnInfo();
                 });
-}
-
-void Panel::postMessage(const juce::String& text)
-{
-    if (text.isEmpty())
-        return;
-    flashText = text;
-    flashUntil = juce::Time::getMillisecondCounter() + messageMs;
 }

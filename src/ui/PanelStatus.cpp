@@ -21,12 +21,6 @@ void setAlphaIfChanged(juce::Component* component, float alpha)
         component->setAlpha(alpha);
 }
 
-juce::String& standingMessage()
-{
-    static juce::String text;
-    return text;
-}
-
 void setTextIfChanged(juce::Label& label, const juce::String& text)
 {
     if (label.getText() != text)
@@ -34,11 +28,6 @@ void setTextIfChanged(juce::Label& label, const juce::String& text)
 }
 
 } // namespace
-
-void Panel::setStandingMessage(const juce::String& text)
-{
-    standingMessage() = text;
-}
 
 void Panel::refreshLearnInfo()
 {
@@ -53,14 +42,12 @@ void Panel::refreshLearnInfo()
         repaint();
     }
 
-    const auto status =
-        ui::learn::statusText(processor, target, juce::Time::getMillisecondCounter(), flashText, flashUntil);
-    setTextIfChanged(learnLabel, status.isNotEmpty() ? status : standingMessage());
+    learnLabel.refresh(processor, target);
 
     // The learn highlight pulses while a target is armed, and must vanish when it is not.
     if (target >= 0 || prevLearnTarget >= 0)
     {
-        for (const auto& b : boundControls)
+        for (const auto& b : controls.boundControls())
             if (b.parameterIndex == target || b.parameterIndex == prevLearnTarget)
                 repaint(b.control->getBounds().expanded(8).getIntersection(getLocalBounds()));
     }
@@ -80,7 +67,7 @@ void Panel::rebuildControllerCache()
     slotCache.assign(cacheSize, -1);
     badgeTexts.assign(cacheSize, {});
 
-    for (const auto& b : boundControls)
+    for (const auto& b : controls.boundControls())
     {
         const int p = b.parameterIndex;
         if (p >= (int) slotCache.size())
@@ -209,7 +196,7 @@ void Panel::refreshProgram()
         if (history.restoreCount() != seenRestores)
             refreshHistoryButtons();
         lastProgram = current;
-        programBox.setSelectedId(current + 1, juce::dontSendNotification);
+        titleBar.programBox().setSelectedId(current + 1, juce::dontSendNotification);
         rememberLoadedSound();
     }
     refreshModifiedMark();

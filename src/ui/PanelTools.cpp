@@ -50,15 +50,12 @@ void showWithNoItemChosen(juce::ComboBox& box, const juce::String& text)
 
 void Panel::buildHistoryButtons()
 {
-    const auto& bar = panel_layout::titleBar();
-    for (auto* button : { &undoButton, &redoButton })
+    for (auto* button : { &titleBar.undoButton(), &titleBar.redoButton() })
     {
-        const bool undo = button == &undoButton;
+        const bool undo = button == &titleBar.undoButton();
         button->setShape(historyArrow(undo), false, true, false);
         button->setBorderSize(juce::BorderSize<int>(4));
-        button->setBounds(undo ? bar.undoButton : bar.redoButton);
         button->onClick = [this, undo] { undoOrRedo(undo); };
-        addAndMakeVisible(*button);
     }
     history.onChange = [this]
     {
@@ -84,9 +81,9 @@ void Panel::refreshHistoryButtons()
     };
     const auto undoName = history.undoDescription();
     const auto redoName = history.redoDescription();
-    show(undoButton, undoName.isNotEmpty() || history.canUndo(),
+    show(titleBar.undoButton(), undoName.isNotEmpty() || history.canUndo(),
          (undoName.isNotEmpty() ? "Annulla: " + undoName : juce::String("Niente da annullare")) + " (Ctrl+Z)");
-    show(redoButton, redoName.isNotEmpty() || history.canRedo(),
+    show(titleBar.redoButton(), redoName.isNotEmpty() || history.canRedo(),
          (redoName.isNotEmpty() ? "Ripeti: " + redoName : juce::String("Niente da ripetere"))
              + " (Ctrl+Shift+Z o Ctrl+Y)");
 }
@@ -117,20 +114,15 @@ bool Panel::keyPressed(const juce::KeyPress& key)
 void Panel::buildCompareButtons()
 {
     using Slot = zt::CompareSlots::Slot;
-    const auto& bar = panel_layout::titleBar();
     for (const auto slot : { Slot::a, Slot::b })
     {
         auto& button = getSlotButton(slot);
-        button.setBounds(slot == Slot::a ? bar.slotA : bar.slotB);
         button.setTooltip(juce::String("Confronto: suona la versione ") + (slot == Slot::a ? "A" : "B")
                           + " del suono (l'altra resta da parte)");
         button.onClick = [this, slot] { showSlot(slot); };
-        addAndMakeVisible(button);
     }
-    copySlotsButton.setBounds(bar.copySlots);
-    copySlotsButton.setTooltip("Copia la versione A nella B, o la B nella A");
-    copySlotsButton.onClick = [this] { showCopySlotsMenu(); };
-    addAndMakeVisible(copySlotsButton);
+    titleBar.copySlotsButton().setTooltip("Copia la versione A nella B, o la B nella A");
+    titleBar.copySlotsButton().onClick = [this] { showCopySlotsMenu(); };
     refreshCompareButtons();
 }
 
@@ -145,8 +137,8 @@ void Panel::showSlot(zt::CompareSlots::Slot slot)
 void Panel::refreshCompareButtons()
 {
     const auto shown = processor.compareSlots.shown();
-    slotAButton.setToggleState(shown == zt::CompareSlots::a, juce::dontSendNotification);
-    slotBButton.setToggleState(shown == zt::CompareSlots::b, juce::dontSendNotification);
+    titleBar.slotButton(zt::CompareSlots::a).setToggleState(shown == zt::CompareSlots::a, juce::dontSendNotification);
+    titleBar.slotButton(zt::CompareSlots::b).setToggleState(shown == zt::CompareSlots::b, juce::dontSendNotification);
 }
 
 void Panel::showCopySlotsMenu()
@@ -154,7 +146,7 @@ void Panel::showCopySlotsMenu()
     juce::PopupMenu menu;
     menu.addItem(1, "Copia A in B");
     menu.addItem(2, "Copia B in A");
-    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(&copySlotsButton),
+    presentMenu(menu, juce::PopupMenu::Options().withTargetComponent(&titleBar.copySlotsButton()),
                 [this](int result) { copySlotsMenuChosen(result); });
 }
 
@@ -186,14 +178,6 @@ void Panel::buildTemperamentTitle(const Module& temperament)
     temperamentTitle->asOneEdit = [this](const juce::String& name, const std::function<void()>& change)
     { history.recordAsOneStep(name, change); };
     addAndMakeVisible(*temperamentTitle);
-}
-
-juce::Slider* Panel::sliderFor(int parameterIndex) const
-{
-    for (const auto& b : boundControls)
-        if (b.parameterIndex == parameterIndex && sliderRows.count(b.control) > 0)
-            return dynamic_cast<juce::Slider*>(b.control);
-    return nullptr;
 }
 
 void Panel::openValueField(int parameterIndex)
@@ -228,7 +212,7 @@ bool Panel::applyTypedValue(int parameterIndex, const juce::String& text)
     if (slider == nullptr)
         return false;
     auto* parameter = processor.learnableParams[(size_t) parameterIndex];
-    const auto value = zt::params::valueFromText(*sliderRows.at(slider), text.toStdString());
+    const auto value = zt::params::valueFromText(controls.rowOf(*slider), text.toStdString());
     if (!value)
     {
         postMessage("Valore non riconosciuto: " + text.trim());
@@ -334,11 +318,11 @@ void Panel::refreshModifiedMark()
     // A user sound is never its factory namesake, whatever the two are called.
     const int program = processor.getCurrentProgram();
     if (modified)
-        showWithNoItemChosen(programBox, loadedSoundName + " *");
+        showWithNoItemChosen(titleBar.programBox(), loadedSoundName + " *");
     else if (processor.getSoundName().isEmpty() && loadedSoundName == processor.getProgramName(program))
-        programBox.setSelectedId(program + 1, juce::dontSendNotification);
+        titleBar.programBox().setSelectedId(program + 1, juce::dontSendNotification);
     else
-        showWithNoItemChosen(programBox, loadedSoundName);
+        showWithNoItemChosen(titleBar.programBox(), loadedSoundName);
     if (onModifiedChanged)
         onModifiedChanged(modified);
 }

@@ -130,7 +130,7 @@ TEST_F(PanelControls, ControlsSitWhereTheLayoutPutsThem)
     // 230 wide as laid out, less the SUONI button docked at its right end.
     EXPECT_EQ(panel().getProgramBox().getBounds(), R(1008, 20, 144, 28));
     EXPECT_EQ(editor->getSoundsButton().getBounds(), R(1158, 20, 80, 28));
-    EXPECT_EQ(editor->getSoundsButton().getParentComponent(), &panel());
+    EXPECT_TRUE(panel().isParentOf(&editor->getSoundsButton())); // in the title bar, scaled with the panel
     EXPECT_EQ(panel().getPanicButton().getBounds(), R(1248, 20, 96, 28));
     EXPECT_EQ(panel().getControllerButton().getBounds(), R(786, 20, 122, 28));
     // Undo and redo just left of the controller button, A/B compare left of them; the status
