@@ -42,7 +42,7 @@ using namespace peerbench;
 namespace
 {
 
-struct PluginSpec
+struct PeerPlugin
 {
     std::string label, uri;
     std::map<std::string, float> controls;
@@ -88,9 +88,9 @@ struct Measurement
     bool sounds = false, finite = true;
 };
 
-Measurement measure(Host& host, const PluginSpec& spec, const Case& c, double seconds, int block)
+Measurement measure(Host& host, const PeerPlugin& plugin, const Case& c, double seconds, int block)
 {
-    Instance instance(host, spec.uri, c.rate, block, spec.controls);
+    Instance instance(host, plugin.uri, c.rate, block, plugin.controls);
     if (c.notes > 0)
     {
         instance.queueNotes(chordOf(c.notes), true);
@@ -132,9 +132,10 @@ double noteHz(int note)
     return 440.0 * std::exp2((note - 69) / 12.0);
 }
 
-std::vector<float> heldRecord(Host& host, const PluginSpec& spec, const std::vector<int>& notes, double rate, int block)
+std::vector<float> heldRecord(Host& host, const PeerPlugin& plugin, const std::vector<int>& notes, double rate,
+                              int block)
 {
-    Instance instance(host, spec.uri, rate, block, spec.controls);
+    Instance instance(host, plugin.uri, rate, block, plugin.controls);
     instance.queueNotes(notes, true);
     instance.run(settleSeconds);
     std::vector<float> record;
@@ -144,17 +145,17 @@ std::vector<float> heldRecord(Host& host, const PluginSpec& spec, const std::vec
 
 // Keys of the chord whose fundamental sounds within 20 dB of the same key played alone. An
 // estimate: a stolen key can count when a sounding lower key has a harmonic on its pitch.
-int soundingVoices(Host& host, const PluginSpec& spec, const Case& c, int block, std::map<int, double>& alone)
+int soundingVoices(Host& host, const PeerPlugin& plugin, const Case& c, int block, std::map<int, double>& alone)
 {
     if (c.notes == 0)
         return 0;
     const auto notes = chordOf(c.notes);
-    const auto chord = heldRecord(host, spec, notes, c.rate, block);
+    const auto chord = heldRecord(host, plugin, notes, c.rate, block);
     int voices = 0;
     for (int note : notes)
     {
         if (alone.count(note) == 0)
-            alone[note] = amplitudeAt(heldRecord(host, spec, { note }, 48000.0, block), noteHz(note), 48000.0);
+            alone[note] = amplitudeAt(heldRecord(host, plugin, { note }, 48000.0, block), noteHz(note), 48000.0);
         if (amplitudeAt(chord, noteHz(note), c.rate) >= 0.1 * alone[note])
             ++voices;
     }
@@ -209,29 +210,29 @@ int quietestCore()
     return best;
 }
 
-PluginSpec parseSpec(const std::string& text)
+PeerPlugin parsePeer(const std::string& text)
 {
-    PluginSpec spec;
+    PeerPlugin plugin;
     std::string head = text.substr(0, text.find(','));
     const auto equals = head.find('=');
     // A label never contains ':', a URI always does.
     if (equals != std::string::npos && head.substr(0, equals).find(':') == std::string::npos)
     {
-        spec.label = head.substr(0, equals);
-        spec.uri = head.substr(equals + 1);
+        plugin.label = head.substr(0, equals);
+        plugin.uri = head.substr(equals + 1);
     }
     else
-        spec.uri = spec.label = head;
+        plugin.uri = plugin.label = head;
     for (std::size_t at = text.find(','); at != std::string::npos;)
     {
         const auto next = text.find(',', at + 1);
         const std::string setting = text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         const auto eq = setting.find('=');
         if (eq != std::string::npos)
-            spec.controls[setting.substr(0, eq)] = std::stof(setting.substr(eq + 1));
+            plugin.controls[setting.substr(0, eq)] = std::stof(setting.substr(eq + 1));
         at = next;
     }
-    return spec;
+    return plugin;
 }
 
 double median(std::vector<double> v)
@@ -261,7 +262,7 @@ int main(int argc, char** argv)
     int rounds = 11, core = -1, block = 512;
     double seconds = 3.0;
     std::string only;
-    std::vector<PluginSpec> specs;
+    std::vector<PeerPlugin> peers;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -292,13 +293,13 @@ int main(int argc, char** argv)
             return 2;
         }
         else
-            specs.push_back(parseSpec(a));
+            peers.push_back(parsePeer(a));
     }
 
     // synthv1 starts a Qt application even without its editor: no display is needed for that.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     Host host;
-    if (specs.empty())
+    if (peers.empty())
     {
         const std::string zo = ZO_LV2_URI;
         for (const std::string& s :
@@ -306,14 +307,14 @@ int main(int argc, char** argv)
                std::string("synthv1=http://synthv1.sourceforge.net/lv2"),
                std::string("zynaddsubfx=http://zynaddsubfx.sourceforge.net") })
         {
-            PluginSpec spec = parseSpec(s);
-            if (host.plugin(spec.uri) != nullptr)
-                specs.push_back(spec);
+            PeerPlugin plugin = parsePeer(s);
+            if (host.plugin(plugin.uri) != nullptr)
+                peers.push_back(plugin);
             else
-                std::cerr << "not found, left out: " << spec.label << " (" << spec.uri << ")\n";
+                std::cerr << "not found, left out: " << plugin.label << " (" << plugin.uri << ")\n";
         }
     }
-    if (specs.empty())
+    if (peers.empty())
     {
         std::cerr << "no plug-in to measure\n";
         return 1;
@@ -334,17 +335,17 @@ int main(int argc, char** argv)
         if (std::string(c.name).find(only) != std::string::npos)
             chosen.push_back(c);
     const std::size_t caseCount = chosen.size();
-    std::vector<std::vector<std::vector<double>>> percent(caseCount, std::vector<std::vector<double>>(specs.size()));
-    std::vector<std::vector<std::string>> faults(caseCount, std::vector<std::string>(specs.size()));
+    std::vector<std::vector<std::vector<double>>> percent(caseCount, std::vector<std::vector<double>>(peers.size()));
+    std::vector<std::vector<std::string>> faults(caseCount, std::vector<std::string>(peers.size()));
     for (int r = 0; r < rounds; ++r)
     {
         std::cerr << "round " << r + 1 << "/" << rounds << "\n";
         for (std::size_t c = 0; c < caseCount; ++c)
-            for (std::size_t j = 0; j < specs.size(); ++j)
+            for (std::size_t j = 0; j < peers.size(); ++j)
             {
                 // Each round starts with another plug-in, so none is always first after another's run.
-                const std::size_t p = (j + (std::size_t) r) % specs.size();
-                const Measurement m = measure(host, specs[p], chosen[c], seconds, block);
+                const std::size_t p = (j + (std::size_t) r) % peers.size();
+                const Measurement m = measure(host, peers[p], chosen[c], seconds, block);
                 percent[c][p].push_back(m.percent);
                 if (!m.finite)
                     faults[c][p] = " NON-FINITE";
@@ -353,24 +354,24 @@ int main(int argc, char** argv)
             }
     }
 
-    std::vector<std::map<int, double>> alone(specs.size());
+    std::vector<std::map<int, double>> alone(peers.size());
     std::printf("\nPercent of one core (median of %d rounds; lowest to highest in brackets; voices sounding), "
                 "%d-sample blocks, %g s measured per case, core %d\n\n",
                 rounds, block, seconds, core);
     std::printf("| Case |");
-    for (const auto& s : specs)
+    for (const auto& s : peers)
         std::printf(" %s |", s.label.c_str());
-    for (std::size_t p = 1; p < specs.size(); ++p)
-        std::printf(" %s / %s |", specs[0].label.c_str(), specs[p].label.c_str());
+    for (std::size_t p = 1; p < peers.size(); ++p)
+        std::printf(" %s / %s |", peers[0].label.c_str(), peers[p].label.c_str());
     std::printf("\n|---|");
-    for (std::size_t p = 1; p < 2 * specs.size(); ++p)
+    for (std::size_t p = 1; p < 2 * peers.size(); ++p)
         std::printf("---|");
     std::printf("\n");
     for (std::size_t c = 0; c < caseCount; ++c)
     {
         std::printf("| %s |", chosen[c].name);
         std::vector<double> medians;
-        for (std::size_t p = 0; p < specs.size(); ++p)
+        for (std::size_t p = 0; p < peers.size(); ++p)
         {
             const auto& v = percent[c][p];
             medians.push_back(median(v));
@@ -379,12 +380,12 @@ int main(int argc, char** argv)
                         percentText(*std::max_element(v.begin(), v.end())).c_str());
             if (chosen[c].notes > 0)
             {
-                const int voices = soundingVoices(host, specs[p], chosen[c], block, alone[p]);
+                const int voices = soundingVoices(host, peers[p], chosen[c], block, alone[p]);
                 std::printf(", %d %s", voices, voices == 1 ? "voice" : "voices");
             }
             std::printf("%s |", faults[c][p].c_str());
         }
-        for (std::size_t p = 1; p < specs.size(); ++p)
+        for (std::size_t p = 1; p < peers.size(); ++p)
             std::printf(" %s |", fixed(medians[0] / medians[p], 2).c_str());
         std::printf("\n");
     }

@@ -25,7 +25,7 @@ public:
     // The same, with `alongside` called after each sample (see AlongsideWork).
     void process(double* leftSamples, double* rightSamples, int count, AlongsideWork* alongside) noexcept;
 
-    // Silence (the stage contract in FxShared.h).
+    // Silence (the stage contract in StageContract.h).
     int memorySamples() const noexcept;
     bool atRest() const noexcept;
     void silence() noexcept;

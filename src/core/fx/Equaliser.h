@@ -21,7 +21,7 @@ public:
     // The same, with `alongside` called once per sample (see AlongsideWork).
     void process(double* left, double* right, int count, AlongsideWork* alongside) noexcept;
 
-    // Silence (the stage contract in FxShared.h).
+    // Silence (the stage contract in StageContract.h).
     int memorySamples() const noexcept;
     bool atRest() const noexcept;
     void silence() noexcept;

@@ -79,7 +79,7 @@ public:
     void beginBlock(const FxSettings& settings) noexcept;
     void process(double* left, double* right, int count) noexcept;
 
-    // Silence (the stage contract in FxShared.h).
+    // Silence (the stage contract in StageContract.h).
     int memorySamples() const noexcept;
     bool atRest() const noexcept;
     void silence() noexcept;
