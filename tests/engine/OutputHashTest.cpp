@@ -200,11 +200,13 @@ struct Rendered
 
 // Blocks as the processor runs them: the engine in slices between key events, then the chain
 // over the whole block.
-Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool fastSines = false)
+Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool fastSines = false,
+              bool chunkedCommon = true)
 {
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
     engine->setSilenceSkipping(skipSilence);
+    engine->setChunkedCommon(chunkedCommon);
     engine->setWideLanes(wideLanes);
     engine->setFastSines(fastSines);
     chain->setSilenceSkipping(skipSilence);
@@ -322,6 +324,23 @@ TEST(OutputHash, SkippingSilenceChangesNothingAudible)
         const double chainedAt = (double) (firstChained.first - full.chained.begin()) / 2.0 / c.sampleRate;
         EXPECT_GT(chainedAt, 0.6) << c.name << ": the chain's output differs while the first notes sound";
     }
+}
+
+// The common section once a sample instead of in chunks: the recorded bits again, with silent
+// stages skipped too (where the chunks must stop at the very sample the engine falls silent).
+TEST(OutputHash, PerSampleCommonSectionGivesTheChunksBits)
+{
+    for (bool skipSilence : { false, true })
+        for (const auto& c : hashCases())
+        {
+            const auto chunked = play(c, skipSilence, true, true, true);
+            const auto perSample = play(c, skipSilence, true, true, false);
+            EXPECT_EQ(chunked.hash, perSample.hash) << c.name << (skipSilence ? ", skipping silence" : "");
+            if (!skipSilence)
+            {
+                EXPECT_EQ(perSample.hash, c.expected) << c.name;
+            }
+        }
 }
 
 // The ensemble's polynomial sines (what the instrument runs) against the plain libm ones: no

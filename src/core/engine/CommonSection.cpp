@@ -1,3 +1,7 @@
+#include "common/Lanes.h"
+
+ZT_LANES_KERNELS
+
 #include "CommonSection.h"
 
 #include "FastSine.h"
@@ -271,14 +275,7 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
         ensQuietRun = 0;
     }
 
-    ensIn[0] += (y - ensIn[0]) * ensInCoef;
-    ensIn[1] += (ensIn[0] - ensIn[1]) * ensInCoef;
-    // The bucket-brigade line clips softly, like the analogue one.
-    const float written = (float) (sat(0.8 * ensIn[1]) / 0.8);
-    ensLine[(std::size_t) ensWrite] = written;
-
     advanceEnsembleLfos();
-
     double sweep0, sweep1;
     if (fastSines)
     {
@@ -291,6 +288,19 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
         sweep0 = std::sin(twoPi * ensLfo[0]);
         sweep1 = std::sin(twoPi * ensLfo[1]);
     }
+    ensembleVoice(y, sweep0, sweep1, left, right);
+}
+
+// The ensemble's sample after its LFOs have moved on: `sweep0` and `sweep1` are their sines.
+inline __attribute__((always_inline)) void CommonSection::ensembleVoice(double y, double sweep0, double sweep1,
+                                                                        double& left, double& right) noexcept
+{
+    ensIn[0] += (y - ensIn[0]) * ensInCoef;
+    ensIn[1] += (ensIn[0] - ensIn[1]) * ensInCoef;
+    // The bucket-brigade line clips softly, like the analogue one.
+    const float written = (float) (sat(0.8 * ensIn[1]) / 0.8);
+    ensLine[(std::size_t) ensWrite] = written;
+
     const double depth = block->ensI;
     const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
     const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
@@ -298,9 +308,11 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
     const auto tap = [this](double delay)
     {
         const double position = (double) ensWrite - delay;
-        const double whole = std::floor(position);
-        const double fraction = position - whole;
-        const int i0 = (int) whole;
+        // floor(position) without a libm call: truncation rounds negative positions up, which
+        // the correction undoes; both are exact for line positions.
+        int i0 = (int) position;
+        i0 -= (double) i0 > position ? 1 : 0;
+        const double fraction = position - (double) i0;
         const double a = ensLine[(std::size_t)(i0 & ensMask)];
         const double b = ensLine[(std::size_t)((i0 + 1) & ensMask)];
         return a + (b - a) * fraction;
@@ -451,6 +463,114 @@ void CommonSection::process(double keyMix, double amGain, double vcaGain, float&
 
     left = (float) sat(l);
     right = (float) sat(r);
+}
+
+namespace
+{
+// The chunk's LFO sines, `count` phases rounded up to whole vectors (the arrays are padded).
+template <typename V>
+ZT_LANES_INLINE void sineRun(const double* phases, double* sines, int count) noexcept
+{
+    constexpr int width = (int) (sizeof(V) / sizeof(double));
+    for (int i = 0; i < count; i += width)
+        storeLanes(sines + i, sinTwoPiLanes(loadLanes<V>(phases + i)));
+}
+
+void sinesNarrow(const double* phases, double* sines, int count) noexcept
+{
+    sineRun<Lanes<2>::Value>(phases, sines, count);
+}
+
+ZT_LANES_AVX2 void sinesWide(const double* phases, double* sines, int count) noexcept
+{
+    sineRun<Lanes<4>::Value>(phases, sines, count);
+}
+} // namespace
+
+// Moves the LFOs on by `samples` and gives their sines, the two of each sample side by side.
+void CommonSection::ensembleSweeps(double* sweeps, int samples) noexcept
+{
+    alignas(32) std::array<double, 2 * maxChunk> phases {};
+    for (int n = 0; n < samples; ++n)
+    {
+        advanceEnsembleLfos();
+        phases[(std::size_t)(2 * n)] = ensLfo[0];
+        phases[(std::size_t)(2 * n + 1)] = ensLfo[1];
+    }
+    const int count = 2 * samples;
+    if (!fastSines)
+        for (int i = 0; i < count; ++i)
+            sweeps[i] = std::sin(twoPi * phases[(std::size_t) i]);
+    else if (ensWideSines)
+        sinesWide(phases.data(), sweeps, count);
+    else
+        sinesNarrow(phases.data(), sweeps, count);
+}
+
+// The ensemble over a chunk: `left` holds its input and receives the left side. Sample by sample
+// what ensemble() does, with the LFOs moved on for the whole chunk first.
+void CommonSection::ensembleChunk(double* left, double* right, int samples) noexcept
+{
+    if (ensQuiet && std::all_of(left, left + samples, [](double y) { return y == 0.0; }))
+    {
+        skipSilentSamples(samples);
+        for (int n = 0; n < samples; ++n)
+            right[n] = 0.0;
+        return;
+    }
+    alignas(32) std::array<double, 2 * maxChunk> sweeps;
+    ensembleSweeps(sweeps.data(), samples);
+    for (int n = 0; n < samples; ++n)
+    {
+        const double y = left[n];
+        if (ensQuiet)
+        {
+            if (y == 0.0)
+            {
+                ensWrite = (ensWrite + 1) & ensMask;
+                right[n] = 0.0;
+                continue;
+            }
+            ensQuiet = false;
+            ensQuietRun = 0;
+        }
+        ensembleVoice(y, sweeps[(std::size_t)(2 * n)], sweeps[(std::size_t)(2 * n + 1)], left[n], right[n]);
+    }
+}
+
+void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
+                                 float* right, int samples) noexcept
+{
+    alignas(32) std::array<double, maxChunk> l, r;
+    for (int n = 0; n < samples; ++n)
+    {
+        double y = tone(keyMix[n]);
+        y *= amGain[n];
+        l[(std::size_t) n] = y;
+    }
+
+    if (block->ensOn)
+        ensembleChunk(l.data(), r.data(), samples);
+    else
+        r = l;
+
+    for (int n = 0; n < samples; ++n)
+    {
+        l[(std::size_t) n] *= vcaGain[n];
+        r[(std::size_t) n] *= vcaGain[n];
+    }
+    if (warmOn)
+        for (int n = 0; n < samples; ++n)
+            warmth(l[(std::size_t) n], r[(std::size_t) n]);
+    if (block->revMix > 0.0f)
+        for (int n = 0; n < samples; ++n)
+            hall(l[(std::size_t) n], r[(std::size_t) n]);
+
+    for (int n = 0; n < samples; ++n)
+    {
+        left[n] = (float) sat(l[(std::size_t) n]);
+        right[n] = (float) sat(r[(std::size_t) n]);
+    }
 }
 
 } // namespace zt

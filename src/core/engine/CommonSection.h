@@ -3,6 +3,7 @@
 #include "CachedCoefficient.h"
 #include "EngineSettings.h"
 #include "Modulation.h"
+#include "common/Lanes.h"
 
 #include <array>
 #include <cstddef>
@@ -40,6 +41,17 @@ public:
     // sample's amplitude-modulation and VCA gains.
     void process(double keyMix, double amGain, double vcaGain, float& left, float& right) noexcept;
 
+    // Fast path: up to maxChunk samples in one call, each stage running over the whole chunk
+    // (the ensemble's LFO sines for all its samples at once, four to a vector where the processor
+    // has AVX2), instead of one call and one round of stage switches per sample. The same bits as
+    // as many calls of process(), proved by CommonSectionChunks.GiveThePerSampleBits; measured by
+    // Instrument/Keys/N/default against its perSampleCommon twin. The caller keeps the per-sample
+    // form by calling process() (Engine::setChunkedCommon(false)). The samples of one chunk share
+    // the resonator coefficients: updateResonators() runs only between chunks.
+    static constexpr int maxChunk = 16;
+    void processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left, float* right,
+                      int samples) noexcept;
+
     // Silence. A stage (low-cut with resonators, ensemble, warmth, hall) whose input and whole
     // state have stayed below silenceFloor (-160 dB) for as long as its memory reaches is set to
     // exact zero and skipped until its input returns; the ensemble's LFOs run on meanwhile. So a
@@ -52,6 +64,9 @@ public:
     // calls a sample: within about 1e-16 of them, so the output stays within -120 dB of the plain
     // form. Tests switch it off to compare.
     void setFastSines(bool on) noexcept { fastSines = on; }
+    // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
+    // otherwise; both give the same bits. Tests switch between them to prove it.
+    void setWideLanes(bool wide) noexcept { ensWideSines = wide && cpuHasAvx2(); }
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
@@ -103,6 +118,9 @@ private:
     double tone(double x) noexcept;
     double highPass(double x) noexcept;
     double resonate(double x) noexcept;
+    void ensembleVoice(double y, double sweep0, double sweep1, double& left, double& right) noexcept;
+    void ensembleChunk(double* left, double* right, int samples) noexcept;
+    void ensembleSweeps(double* sweeps, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     template <bool watchSilence>
     void hallStep(double& left, double& right) noexcept;
@@ -145,6 +163,7 @@ private:
     std::array<double, 2> ensLfo {}, ensIn {}, ensOut {};
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0; // per block
+    bool ensWideSines = cpuHasAvx2();          // the chunk's LFO sines four to a vector
     CachedCoefficient ensSpeedCache;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.

@@ -86,16 +86,32 @@ void Engine::render(float* left, float* right, int count)
     common.beginBlock(s);
 
     int n = 0;
-    for (; n < count; ++n)
+    while (n < count)
     {
         // Nothing sounds and every stage of the common section is quiet: the rest of the call is
         // exact zero (nothing can start sounding before the next key event, between calls).
         if (activeKeys == 0 && common.silent())
             break;
-        stepRunningParts();
-        keyMix = renderKeys();
-        const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
-        common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+        // A chunk of the common section ends before the next sub-rate update (which moves the
+        // resonators) and after the sample where the last key falls idle, so that the test above
+        // still runs at every sample where it can succeed.
+        const int chunk =
+            chunkedCommon ? std::min({ count - n, CommonSection::maxChunk, coefficientInterval - coefCounter }) : 1;
+        std::array<double, CommonSection::maxChunk> mixes, amGains, vcaGains;
+        int m = 0;
+        do
+        {
+            stepRunningParts();
+            keyMix = renderKeys();
+            mixes[(std::size_t) m] = keyMix;
+            vcaGains[(std::size_t) m] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+            amGains[(std::size_t) m] = amplitudeModulation();
+        } while (++m < chunk && activeKeys != 0);
+        if (chunkedCommon)
+            common.processChunk(mixes.data(), amGains.data(), vcaGains.data(), left + n, right + n, m);
+        else
+            common.process(mixes[0], amGains[0], vcaGains[0], left[n], right[n]);
+        n += m;
     }
     if (n < count)
     {

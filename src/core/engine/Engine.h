@@ -118,7 +118,11 @@ public:
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
     // The ensemble's LFO sines by polynomial (see CommonSection::setFastSines).
     void setFastSines(bool on) noexcept { common.setFastSines(on); }
-    void setWideLanes(bool wide) noexcept { useWideLanes = wide && cpuHasAvx2(); }
+    void setWideLanes(bool wide) noexcept
+    {
+        useWideLanes = wide && cpuHasAvx2();
+        common.setWideLanes(wide);
+    }
     // Fast path: idle stretches. An idle engine runs the samples between its sub-rate updates as
     // one stretch, its running state in registers, instead of the per-sample step: most of an
     // idle instance's cost. Same bits, proved by IdleStretches.GiveThePlainStepsBitsOverRandomPatches;
@@ -130,6 +134,11 @@ public:
     // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
     // to compare with every lane and source computed.
     void setSparseKeys(bool on) noexcept { sparseKeys = on; }
+    // Fast path: while anything sounds, the common section runs in chunks of up to 16 samples
+    // (CommonSection::processChunk) instead of one call per sample; the same bits, proved by
+    // CommonSectionChunks.EngineGivesThePerSampleBits; measured by Instrument/Keys/N/default against
+    // its perSampleCommon twin. setChunkedCommon(false) turns it off.
+    void setChunkedCommon(bool on) noexcept { chunkedCommon = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -170,6 +179,7 @@ private:
     bool useWideLanes = cpuHasAvx2();
     bool idleStretches = true;
     bool sparseKeys = true;
+    bool chunkedCommon = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
