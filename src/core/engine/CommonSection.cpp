@@ -198,6 +198,10 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     warmLowCoef = warmLowCache(s.warm, sampleRate,
                                [&] { return 1.0 - std::exp(-twoPi * 18000.0 * std::exp2(-2.6 * W) / sampleRate); });
 
+    resLevels = { s.r1l, s.r2l, s.r3l };
+    ensSideOwn = s.ensSt ? 2.0 : 1.0;
+    ensSideOther = s.ensSt ? 0.0 : 1.0;
+
     hallFeedback = 0.72 + 0.265 * (double) s.revSize;
     hallWet = 0.35 * (double) s.revMix;
 }
@@ -212,7 +216,7 @@ double CommonSection::resonatorFrequency(int index) const noexcept
     return std::exp2(resLogFreq[(size_t) index]);
 }
 
-double CommonSection::tone(double x) noexcept
+inline __attribute__((always_inline)) double CommonSection::tone(double x) noexcept
 {
     if (toneQuiet)
     {
@@ -234,7 +238,7 @@ double CommonSection::tone(double x) noexcept
     return y;
 }
 
-double CommonSection::highPass(double x) noexcept
+inline __attribute__((always_inline)) double CommonSection::highPass(double x) noexcept
 {
     const double y = hpB0 * x + hpB1 * hpX1 + hpB2 * hpX2 - hpA1 * hpY1 - hpA2 * hpY2;
     hpX2 = hpX1;
@@ -244,9 +248,9 @@ double CommonSection::highPass(double x) noexcept
     return y;
 }
 
-double CommonSection::resonate(double x) noexcept
+inline __attribute__((always_inline)) double CommonSection::resonate(double x) noexcept
 {
-    const std::array<double, numResonators> levels { block->r1l, block->r2l, block->r3l };
+    const auto& levels = resLevels;
     double peaks = 0.0;
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
     {
@@ -288,11 +292,16 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
         sweep0 = std::sin(twoPi * ensLfo[0]);
         sweep1 = std::sin(twoPi * ensLfo[1]);
     }
-    ensembleVoice(y, sweep0, sweep1, left, right);
+    const double depth = block->ensI;
+    const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
+    const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
+    const double position0 = (double) ensWrite - delay0, position1 = (double) ensWrite - delay1;
+    const double whole0 = std::floor(position0), whole1 = std::floor(position1);
+    ensembleVoice(y, { whole0, position0 - whole0, whole1, position1 - whole1 }, left, right);
 }
 
-// The ensemble's sample after its LFOs have moved on: `sweep0` and `sweep1` are their sines.
-inline __attribute__((always_inline)) void CommonSection::ensembleVoice(double y, double sweep0, double sweep1,
+// The ensemble's sample after its LFOs have moved on, its taps at `taps`.
+inline __attribute__((always_inline)) void CommonSection::ensembleVoice(double y, const TapPositions& taps,
                                                                         double& left, double& right) noexcept
 {
     ensIn[0] += (y - ensIn[0]) * ensInCoef;
@@ -301,33 +310,23 @@ inline __attribute__((always_inline)) void CommonSection::ensembleVoice(double y
     const float written = (float) (sat(0.8 * ensIn[1]) / 0.8);
     ensLine[(std::size_t) ensWrite] = written;
 
-    const double depth = block->ensI;
-    const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
-    const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
-
-    const auto tap = [this](double delay)
+    const auto tap = [this](double whole, double fraction)
     {
-        const double position = (double) ensWrite - delay;
-        // floor(position) without a libm call: truncation rounds negative positions up, which
-        // the correction undoes; both are exact for line positions.
-        int i0 = (int) position;
-        i0 -= (double) i0 > position ? 1 : 0;
-        const double fraction = position - (double) i0;
+        const int i0 = (int) whole;
         const double a = ensLine[(std::size_t)(i0 & ensMask)];
         const double b = ensLine[(std::size_t)((i0 + 1) & ensMask)];
         return a + (b - a) * fraction;
     };
-    const double tap0 = tap(delay0);
-    const double tap1 = tap(delay1);
+    const double tap0 = tap(taps.whole0, taps.fraction0);
+    const double tap1 = tap(taps.whole1, taps.fraction1);
     ensWrite = (ensWrite + 1) & ensMask;
 
     ensOut[0] += (tap0 - ensOut[0]) * ensOutCoef;
     ensOut[1] += (tap1 - ensOut[1]) * ensOutCoef;
 
     // Mono: both taps on both sides; stereo: one tap per side at double weight.
-    const double s = block->ensSt ? 1.0 : 0.0;
-    left = 0.75 * (0.55 * y + 0.6 * ((1.0 + s) * ensOut[0] + (1.0 - s) * ensOut[1]));
-    right = 0.75 * (0.55 * y + 0.6 * ((1.0 + s) * ensOut[1] + (1.0 - s) * ensOut[0]));
+    left = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * ensOut[0] + ensSideOther * ensOut[1]));
+    right = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * ensOut[1] + ensSideOther * ensOut[0]));
 
     if (!skipSilence)
         return;
@@ -467,49 +466,85 @@ void CommonSection::process(double keyMix, double amGain, double vcaGain, float&
 
 namespace
 {
-// The chunk's LFO sines, `count` phases rounded up to whole vectors (the arrays are padded).
+// The ensemble taps' line positions for a chunk, both taps of two (or one) samples to a vector:
+// the LFO sines (by polynomial, or given), the swept delays and the positions they read, split
+// into whole samples and fraction. Each lane computes what the per-sample form does, in the same
+// order; the floor is had by rounding to the nearest whole number (adding and taking away 1.5 ×
+// 2^52, exact for line positions) and stepping down where that rounded up.
+struct TapLanes
+{
+    const double* phases; // or, without `polynomial`, the sines themselves
+    const double* writes; // the write index of each lane's sample
+    double *wholes, *fractions;
+    double base0, base1, depth, sweepSeconds, sampleRate;
+    bool polynomial;
+};
+
 template <typename V>
-ZT_LANES_INLINE void sineRun(const double* phases, double* sines, int count) noexcept
+ZT_LANES_INLINE void tapRun(const TapLanes& in, int count) noexcept
 {
     constexpr int width = (int) (sizeof(V) / sizeof(double));
+    V base, sign;
+    for (int i = 0; i < width; ++i)
+    {
+        base[i] = i % 2 == 0 ? in.base0 : in.base1;
+        sign[i] = i % 2 == 0 ? 1.0 : -1.0;
+    }
+    const V rounder = splatLanes<V>(6755399441055744.0);
     for (int i = 0; i < count; i += width)
-        storeLanes(sines + i, sinTwoPiLanes(loadLanes<V>(phases + i)));
+    {
+        const V phase = loadLanes<V>(in.phases + i);
+        const V sweep = in.polynomial ? sinTwoPiLanes(phase) : phase;
+        const V delay = base + sign * (sweep * in.depth * in.sweepSeconds * in.sampleRate);
+        const V position = loadLanes<V>(in.writes + i) - delay;
+        const V nearest = (position + rounder) - rounder;
+        const V whole = selectLanes(nearest > position, nearest - 1.0, nearest);
+        storeLanes(in.wholes + i, whole);
+        storeLanes(in.fractions + i, position - whole);
+    }
 }
 
-void sinesNarrow(const double* phases, double* sines, int count) noexcept
+void tapsNarrow(const TapLanes& in, int count) noexcept
 {
-    sineRun<Lanes<2>::Value>(phases, sines, count);
+    tapRun<Lanes<2>::Value>(in, count);
 }
 
-ZT_LANES_AVX2 void sinesWide(const double* phases, double* sines, int count) noexcept
+ZT_LANES_AVX2 void tapsWide(const TapLanes& in, int count) noexcept
 {
-    sineRun<Lanes<4>::Value>(phases, sines, count);
+    tapRun<Lanes<4>::Value>(in, count);
 }
 } // namespace
 
-// Moves the LFOs on by `samples` and gives their sines, the two of each sample side by side.
-void CommonSection::ensembleSweeps(double* sweeps, int samples) noexcept
+// Moves the LFOs on by `samples` and gives each sample's tap positions, tap 0 and tap 1 side by
+// side in `wholes` and `fractions`.
+void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
 {
-    alignas(32) std::array<double, 2 * maxChunk> phases {};
+    alignas(32) std::array<double, 2 * maxChunk> phases {}, writes {};
     for (int n = 0; n < samples; ++n)
     {
         advanceEnsembleLfos();
         phases[(std::size_t)(2 * n)] = ensLfo[0];
         phases[(std::size_t)(2 * n + 1)] = ensLfo[1];
+        writes[(std::size_t)(2 * n)] = writes[(std::size_t)(2 * n + 1)] = (double) ((ensWrite + n) & ensMask);
     }
     const int count = 2 * samples;
     if (!fastSines)
         for (int i = 0; i < count; ++i)
-            sweeps[i] = std::sin(twoPi * phases[(std::size_t) i]);
-    else if (ensWideSines)
-        sinesWide(phases.data(), sweeps, count);
+            phases[(std::size_t) i] = std::sin(twoPi * phases[(std::size_t) i]);
+    const TapLanes in {
+        phases.data(), writes.data(),   wholes,     fractions, ensTap0Seconds * sampleRate, ensTap1Seconds * sampleRate,
+        block->ensI,   ensSweepSeconds, sampleRate, fastSines
+    };
+    if (ensWideSines)
+        tapsWide(in, count);
     else
-        sinesNarrow(phases.data(), sweeps, count);
+        tapsNarrow(in, count);
 }
 
 // The ensemble over a chunk: `left` holds its input and receives the left side. Sample by sample
 // what ensemble() does, with the LFOs moved on for the whole chunk first.
-void CommonSection::ensembleChunk(double* left, double* right, int samples) noexcept
+inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* left, double* right,
+                                                                        int samples) noexcept
 {
     if (ensQuiet && std::all_of(left, left + samples, [](double y) { return y == 0.0; }))
     {
@@ -518,8 +553,8 @@ void CommonSection::ensembleChunk(double* left, double* right, int samples) noex
             right[n] = 0.0;
         return;
     }
-    alignas(32) std::array<double, 2 * maxChunk> sweeps;
-    ensembleSweeps(sweeps.data(), samples);
+    alignas(32) std::array<double, 2 * maxChunk> wholes, fractions;
+    ensembleTapSchedule(wholes.data(), fractions.data(), samples);
     for (int n = 0; n < samples; ++n)
     {
         const double y = left[n];
@@ -534,7 +569,8 @@ void CommonSection::ensembleChunk(double* left, double* right, int samples) noex
             ensQuiet = false;
             ensQuietRun = 0;
         }
-        ensembleVoice(y, sweeps[(std::size_t)(2 * n)], sweeps[(std::size_t)(2 * n + 1)], left[n], right[n]);
+        const auto j = (std::size_t)(2 * n);
+        ensembleVoice(y, { wholes[j], fractions[j], wholes[j + 1], fractions[j + 1] }, left[n], right[n]);
     }
 }
 

@@ -118,9 +118,14 @@ private:
     double tone(double x) noexcept;
     double highPass(double x) noexcept;
     double resonate(double x) noexcept;
-    void ensembleVoice(double y, double sweep0, double sweep1, double& left, double& right) noexcept;
+    // Where the ensemble's taps read the line: whole samples (floored) and the fraction beyond.
+    struct TapPositions
+    {
+        double whole0, fraction0, whole1, fraction1;
+    };
+    void ensembleVoice(double y, const TapPositions& taps, double& left, double& right) noexcept;
     void ensembleChunk(double* left, double* right, int samples) noexcept;
-    void ensembleSweeps(double* sweeps, int samples) noexcept;
+    void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     template <bool watchSilence>
     void hallStep(double& left, double& right) noexcept;
@@ -154,6 +159,7 @@ private:
     bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
     std::array<double, numResonators> resIc1 {}, resIc2 {};
+    std::array<double, numResonators> resLevels {}; // per block
 
     // Ensemble.
     static constexpr int ensLineSize = 8192;
@@ -162,8 +168,9 @@ private:
     int ensWrite = 0;
     std::array<double, 2> ensLfo {}, ensIn {}, ensOut {};
     double ensInCoef = 0.0, ensOutCoef = 0.0;
-    double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0; // per block
-    bool ensWideSines = cpuHasAvx2();          // the chunk's LFO sines four to a vector
+    double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
+    double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
+    bool ensWideSines = cpuHasAvx2();            // the chunk's LFO sines four to a vector
     CachedCoefficient ensSpeedCache;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
