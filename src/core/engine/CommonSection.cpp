@@ -67,9 +67,7 @@ void CommonSection::clearHall() noexcept
 
 void CommonSection::clear() noexcept
 {
-    hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
-    resIc1.fill(0.0);
-    resIc2.fill(0.0);
+    toneState = {};
     std::fill(ensLine.begin(), ensLine.end(), 0.0f);
     ensIn.fill(0.0);
     ensOut.fill(0.0);
@@ -94,11 +92,9 @@ void CommonSection::prepare(double newSampleRate)
     hpB1 = -(1.0 + std::cos(w)) / a0;
     hpA1 = -2.0 * std::cos(w) / a0;
     hpA2 = (1.0 - alpha) / a0;
-    hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
+    toneState = {};
 
     resInit = false;
-    resIc1.fill(0.0);
-    resIc2.fill(0.0);
     // Per 16-sample step: 12 ms time constant rising, 90 ms falling.
     resRiseKeep = std::exp(-16.0 / (sampleRate * 0.012));
     resFallKeep = std::exp(-16.0 / (sampleRate * 0.09));
@@ -226,39 +222,66 @@ inline __attribute__((always_inline)) double CommonSection::tone(double x) noexc
         if (resCoefficientsStale)
             setResonatorCoefficients();
     }
-    const double y = resonate(highPass(x));
-    if (skipSilence && belowFloor(x) && allBelowFloor(std::array<double, 4> { hpX1, hpX2, hpY1, hpY2 })
-        && allBelowFloor(resIc1) && allBelowFloor(resIc2))
+    auto& f = toneState;
+    const double y = resonate(f, highPass(f, x));
+    if (skipSilence && belowFloor(x) && allBelowFloor(std::array<double, 4> { f.x1, f.x2, f.y1, f.y2 })
+        && allBelowFloor(f.ic1) && allBelowFloor(f.ic2))
     {
-        hpX1 = hpX2 = hpY1 = hpY2 = 0.0;
-        resIc1.fill(0.0);
-        resIc2.fill(0.0);
+        f = {};
         toneQuiet = true;
     }
     return y;
 }
 
-inline __attribute__((always_inline)) double CommonSection::highPass(double x) noexcept
+// The low-cut, resonators and amplitude modulation over a chunk: what tone() and the gain do
+// sample by sample, the filters in registers while the input is too loud for the stage to fall
+// quiet.
+__attribute__((optimize("no-tree-slp-vectorize"))) void
+CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept
 {
-    const double y = hpB0 * x + hpB1 * hpX1 + hpB2 * hpX2 - hpA1 * hpY1 - hpA2 * hpY2;
-    hpX2 = hpX1;
-    hpX1 = x;
-    hpY2 = hpY1;
-    hpY1 = y;
+    const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
+    for (int n = 0; n < samples;)
+    {
+        if (toneQuiet || mayFallQuiet(keyMix[n]))
+        {
+            double y = tone(keyMix[n]);
+            y *= amGain[n];
+            out[n] = y;
+            ++n;
+            continue;
+        }
+        ToneFilters f = toneState;
+        for (; n < samples && !mayFallQuiet(keyMix[n]); ++n)
+        {
+            double y = resonate(f, highPass(f, keyMix[n]));
+            y *= amGain[n];
+            out[n] = y;
+        }
+        toneState = f;
+    }
+}
+
+inline __attribute__((always_inline)) double CommonSection::highPass(ToneFilters& f, double x) const noexcept
+{
+    const double y = hpB0 * x + hpB1 * f.x1 + hpB2 * f.x2 - hpA1 * f.y1 - hpA2 * f.y2;
+    f.x2 = f.x1;
+    f.x1 = x;
+    f.y2 = f.y1;
+    f.y1 = y;
     return y;
 }
 
-inline __attribute__((always_inline)) double CommonSection::resonate(double x) noexcept
+inline __attribute__((always_inline)) double CommonSection::resonate(ToneFilters& f, double x) const noexcept
 {
     const auto& levels = resLevels;
     double peaks = 0.0;
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
     {
-        const double hp = x - resIc2[i];
-        const double bp = resA1[i] * resIc1[i] + resA2[i] * hp;
-        const double lp = resIc2[i] + resA2[i] * resIc1[i] + resA3[i] * hp;
-        resIc1[i] = 2.0 * bp - resIc1[i];
-        resIc2[i] = 2.0 * lp - resIc2[i];
+        const double hp = x - f.ic2[i];
+        const double bp = resA1[i] * f.ic1[i] + resA2[i] * hp;
+        const double lp = f.ic2[i] + resA2[i] * f.ic1[i] + resA3[i] * hp;
+        f.ic1[i] = 2.0 * bp - f.ic1[i];
+        f.ic2[i] = 2.0 * lp - f.ic2[i];
         peaks += levels[i] * bp;
     }
     // At level 1 a peak adds 2.5 times the input at its centre frequency.
@@ -578,12 +601,7 @@ void CommonSection::processChunk(const double* keyMix, const double* amGain, con
                                  float* right, int samples) noexcept
 {
     alignas(32) std::array<double, maxChunk> l, r;
-    for (int n = 0; n < samples; ++n)
-    {
-        double y = tone(keyMix[n]);
-        y *= amGain[n];
-        l[(std::size_t) n] = y;
-    }
+    toneChunk(keyMix, amGain, l.data(), samples);
 
     if (block->ensOn)
         ensembleChunk(l.data(), r.data(), samples);

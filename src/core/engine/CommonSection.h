@@ -115,9 +115,18 @@ private:
         }
     };
 
+    // The low-cut's and the resonators' states, in one record so that a chunk can run them from
+    // registers.
+    struct ToneFilters
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; // high-pass
+        std::array<double, 3> ic1 {}, ic2 {};          // resonator integrators
+    };
+
     double tone(double x) noexcept;
-    double highPass(double x) noexcept;
-    double resonate(double x) noexcept;
+    double highPass(ToneFilters& f, double x) const noexcept;
+    double resonate(ToneFilters& f, double x) const noexcept;
+    void toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept;
     // Where the ensemble's taps read the line: whole samples (floored) and the fraction beyond.
     struct TapPositions
     {
@@ -146,9 +155,10 @@ private:
     double sampleRate = 48000.0;
     const EngineSettings* block = nullptr;
 
+    ToneFilters toneState;
+
     // 48 Hz high-pass biquad (direct form I).
     double hpB0 = 0.0, hpB1 = 0.0, hpB2 = 0.0, hpA1 = 0.0, hpA2 = 0.0;
-    double hpX1 = 0.0, hpX2 = 0.0, hpY1 = 0.0, hpY2 = 0.0;
 
     // Resonators: state-variable band-passes of quality 6 whose frequencies glide like
     // light-dependent resistors, fast up and slow down.
@@ -158,7 +168,6 @@ private:
     double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
     bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
-    std::array<double, numResonators> resIc1 {}, resIc2 {};
     std::array<double, numResonators> resLevels {}; // per block
 
     // Ensemble.
