@@ -11,6 +11,14 @@ ZT_LANES_KERNELS
 #include <algorithm>
 #include <cmath>
 
+// GCC would pair the filters' scalar states into vectors in the chunk loops and spend more on
+// shuffling them than the pairs save.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZT_SCALAR_STATES __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define ZT_SCALAR_STATES
+#endif
+
 namespace zt
 {
 
@@ -119,6 +127,11 @@ void CommonSection::prepare(double newSampleRate)
         hallLongest = std::max(hallLongest, line.samples.size());
     for (const auto& line : hallLines)
         hallLongest = std::max(hallLongest, line.samples.size());
+    hallShortest = hallPre.samples.size();
+    for (const auto& line : hallAllpass)
+        hallShortest = std::min(hallShortest, line.samples.size());
+    for (const auto& line : hallLines)
+        hallShortest = std::min(hallShortest, line.samples.size());
 
     // Everything but the ensemble's low-passes starts from zero, so those stages start quiet.
     toneQuiet = warmQuiet = hallQuiet = skipSilence;
@@ -236,8 +249,8 @@ inline __attribute__((always_inline)) double CommonSection::tone(double x) noexc
 // The low-cut, resonators and amplitude modulation over a chunk: what tone() and the gain do
 // sample by sample, the filters in registers while the input is too loud for the stage to fall
 // quiet.
-__attribute__((optimize("no-tree-slp-vectorize"))) void
-CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept
+ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out,
+                                               int samples) noexcept
 {
     const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
     for (int n = 0; n < samples;)
@@ -597,6 +610,75 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
     }
 }
 
+// The hall over a chunk. While it runs and its input stays above the silence floor, stage by
+// stage over the whole chunk: no line is shorter than a chunk, so each sample's oldest value was
+// written before the chunk began and every stage can read and rewrite its line for all the
+// chunk's samples before the next stage starts. Otherwise sample by sample, as hall() does.
+inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left, double* right, int samples) noexcept
+{
+    const auto mayFallQuiet = [this](double l, double r) { return skipSilence && belowFloor(l) && belowFloor(r); };
+    bool loud = !hallQuiet && (std::size_t) samples <= hallShortest;
+    for (int n = 0; loud && n < samples; ++n)
+        loud = !mayFallQuiet(left[n], right[n]);
+    if (!loud)
+    {
+        for (int n = 0; n < samples; ++n)
+            hall(left[n], right[n]);
+        return;
+    }
+    hallQuietRun = 0;
+
+    // Each stage reads the chunk's oldest samples of its line, then writes the new ones back.
+    alignas(32) std::array<double, maxChunk> x, w;
+    hallPre.read(samples, x.data());
+    for (int n = 0; n < samples; ++n)
+        w[(std::size_t) n] = 0.3 * (left[n] + right[n]);
+    hallPre.write(samples, w.data());
+    for (auto& stage : hallAllpass)
+    {
+        alignas(32) std::array<double, maxChunk> d;
+        stage.read(samples, d.data());
+        for (std::size_t k = 0; k < (std::size_t) samples; ++k)
+        {
+            w[k] = x[k] + hallAllpassGain * d[k];
+            x[k] = d[k] - hallAllpassGain * w[k];
+        }
+        stage.write(samples, w.data());
+    }
+    const auto& diffused = x;
+
+    alignas(32) std::array<std::array<double, maxChunk>, numHallLines> o;
+    for (std::size_t i = 0; i < o.size(); ++i)
+        hallLines[i].read(samples, o[i].data());
+    alignas(32) std::array<double, maxChunk> mean;
+    for (std::size_t k = 0; k < (std::size_t) samples; ++k)
+        mean[k] = 0.25 * (o[0][k] + o[1][k] + o[2][k] + o[3][k] + o[4][k] + o[5][k] + o[6][k] + o[7][k]);
+    for (std::size_t i = 0; i < o.size(); ++i)
+    {
+        alignas(32) std::array<double, maxChunk> u;
+        if (i % 2 == 0)
+            for (std::size_t k = 0; k < (std::size_t) samples; ++k)
+                u[k] = o[i][k] - mean[k] + diffused[k];
+        else
+            for (std::size_t k = 0; k < (std::size_t) samples; ++k)
+                u[k] = o[i][k] - mean[k] - diffused[k];
+        double damp = hallDamp[i];
+        for (std::size_t k = 0; k < (std::size_t) samples; ++k)
+        {
+            damp += (u[k] - damp) * 0.5;
+            w[k] = damp * hallFeedback;
+        }
+        hallDamp[i] = damp;
+        hallLines[i].write(samples, w.data());
+    }
+    for (int n = 0; n < samples; ++n)
+    {
+        const auto k = (std::size_t) n;
+        left[n] += hallWet * (o[0][k] + o[2][k] + o[4][k] + o[6][k]);
+        right[n] += hallWet * (o[1][k] + o[3][k] + o[5][k] + o[7][k]);
+    }
+}
+
 void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
                                  float* right, int samples) noexcept
 {
@@ -617,8 +699,7 @@ void CommonSection::processChunk(const double* keyMix, const double* amGain, con
         for (int n = 0; n < samples; ++n)
             warmth(l[(std::size_t) n], r[(std::size_t) n]);
     if (block->revMix > 0.0f)
-        for (int n = 0; n < samples; ++n)
-            hall(l[(std::size_t) n], r[(std::size_t) n]);
+        hallChunk(l.data(), r.data(), samples);
 
     for (int n = 0; n < samples; ++n)
     {

@@ -5,6 +5,7 @@
 #include "Modulation.h"
 #include "common/Lanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -113,6 +114,27 @@ private:
             if (++index == samples.size())
                 index = 0;
         }
+        // The next `count` oldest samples, without moving on; then write() replaces them and
+        // moves on. In at most two runs each, up to the line's end and on from its start.
+        void read(int count, double* out) const noexcept
+        {
+            const int first = std::min(count, (int) (samples.size() - index));
+            for (int n = 0; n < first; ++n)
+                out[n] = samples[index + (std::size_t) n];
+            for (int n = first; n < count; ++n)
+                out[n] = samples[(std::size_t)(n - first)];
+        }
+        void write(int count, const double* values) noexcept
+        {
+            const int first = std::min(count, (int) (samples.size() - index));
+            for (int n = 0; n < first; ++n)
+                samples[index + (std::size_t) n] = (float) values[n];
+            for (int n = first; n < count; ++n)
+                samples[(std::size_t)(n - first)] = (float) values[n];
+            index = first < count ? (std::size_t)(count - first) : index + (std::size_t) count;
+            if (index == samples.size())
+                index = 0;
+        }
     };
 
     // The low-cut's and the resonators' states, in one record so that a chunk can run them from
@@ -150,6 +172,7 @@ private:
     }
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
+    void hallChunk(double* left, double* right, int samples) noexcept;
     void clearHall() noexcept;
 
     double sampleRate = 48000.0;
@@ -195,6 +218,7 @@ private:
     std::array<double, numHallLines> hallDamp {};
     double hallFeedback = 0.0, hallWet = 0.0; // per block
     std::size_t hallLongest = 0;              // the longest line: how far back the hall remembers
+    std::size_t hallShortest = 0;             // the shortest: the longest chunk it can run at once
 
     // Silence: which stages are skipped, and for how many samples the ensemble and the hall
     // have written nothing but silence into their lines.
