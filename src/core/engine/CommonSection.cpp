@@ -77,15 +77,15 @@ void CommonSection::clear() noexcept
 {
     toneState = {};
     std::fill(ensLine.begin(), ensLine.end(), 0.0f);
-    ensIn.fill(0.0);
-    ensOut.fill(0.0);
+    ensFilters.in.fill(0.0);
+    ensFilters.out.fill(0.0);
     warmLow.fill(0.0);
     warmBass.fill(0.0);
     clearHall();
     // All zero, so every stage starts quiet.
     toneQuiet = warmQuiet = hallQuiet = ensQuiet = skipSilence;
     resCoefficientsStale = resCoefficientsStale || skipSilence;
-    ensQuietRun = 0;
+    ensFilters.quietRun = 0;
     hallQuietRun = 0;
 }
 
@@ -108,7 +108,7 @@ void CommonSection::prepare(double newSampleRate)
     resFallKeep = std::exp(-16.0 / (sampleRate * 0.09));
 
     ensLine.assign(ensLineSize, 0.0f);
-    ensWrite = 0;
+    ensFilters.write = 0;
     ensInCoef = 1.0 - std::exp(-twoPi * 9000.0 / sampleRate);
     ensOutCoef = 1.0 - std::exp(-twoPi * 7500.0 / sampleRate);
 
@@ -137,12 +137,12 @@ void CommonSection::prepare(double newSampleRate)
     toneQuiet = warmQuiet = hallQuiet = skipSilence;
     resCoefficientsStale = skipSilence;
     ensQuiet = false;
-    ensQuietRun = 0;
+    ensFilters.quietRun = 0;
     hallQuietRun = 0;
-    if (skipSilence && allBelowFloor(ensIn) && allBelowFloor(ensOut))
+    if (skipSilence && allBelowFloor(ensFilters.in) && allBelowFloor(ensFilters.out))
     {
-        ensIn.fill(0.0);
-        ensOut.fill(0.0);
+        ensFilters.in.fill(0.0);
+        ensFilters.out.fill(0.0);
         ensQuiet = true;
     }
 }
@@ -312,7 +312,7 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
             return;
         }
         ensQuiet = false;
-        ensQuietRun = 0;
+        ensFilters.quietRun = 0;
     }
 
     advanceEnsembleLfos();
@@ -331,20 +331,21 @@ void CommonSection::ensemble(double y, double& left, double& right) noexcept
     const double depth = block->ensI;
     const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
     const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
-    const double position0 = (double) ensWrite - delay0, position1 = (double) ensWrite - delay1;
+    const double position0 = (double) ensFilters.write - delay0, position1 = (double) ensFilters.write - delay1;
     const double whole0 = std::floor(position0), whole1 = std::floor(position1);
-    ensembleVoice(y, { whole0, position0 - whole0, whole1, position1 - whole1 }, left, right);
+    ensembleVoice(ensFilters, y, { whole0, position0 - whole0, whole1, position1 - whole1 }, left, right);
 }
 
 // The ensemble's sample after its LFOs have moved on, its taps at `taps`.
-inline __attribute__((always_inline)) void CommonSection::ensembleVoice(double y, const TapPositions& taps,
-                                                                        double& left, double& right) noexcept
+inline __attribute__((always_inline)) void CommonSection::ensembleVoice(EnsembleFilters& e, double y,
+                                                                        const TapPositions& taps, double& left,
+                                                                        double& right) noexcept
 {
-    ensIn[0] += (y - ensIn[0]) * ensInCoef;
-    ensIn[1] += (ensIn[0] - ensIn[1]) * ensInCoef;
+    e.in[0] += (y - e.in[0]) * ensInCoef;
+    e.in[1] += (e.in[0] - e.in[1]) * ensInCoef;
     // The bucket-brigade line clips softly, like the analogue one.
-    const float written = (float) (sat(0.8 * ensIn[1]) / 0.8);
-    ensLine[(std::size_t) ensWrite] = written;
+    const float written = (float) (sat(0.8 * e.in[1]) / 0.8);
+    ensLine[(std::size_t) e.write] = written;
 
     const auto tap = [this](double whole, double fraction)
     {
@@ -355,25 +356,25 @@ inline __attribute__((always_inline)) void CommonSection::ensembleVoice(double y
     };
     const double tap0 = tap(taps.whole0, taps.fraction0);
     const double tap1 = tap(taps.whole1, taps.fraction1);
-    ensWrite = (ensWrite + 1) & ensMask;
+    e.write = (e.write + 1) & ensMask;
 
-    ensOut[0] += (tap0 - ensOut[0]) * ensOutCoef;
-    ensOut[1] += (tap1 - ensOut[1]) * ensOutCoef;
+    e.out[0] += (tap0 - e.out[0]) * ensOutCoef;
+    e.out[1] += (tap1 - e.out[1]) * ensOutCoef;
 
     // Mono: both taps on both sides; stereo: one tap per side at double weight.
-    left = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * ensOut[0] + ensSideOther * ensOut[1]));
-    right = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * ensOut[1] + ensSideOther * ensOut[0]));
+    left = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * e.out[0] + ensSideOther * e.out[1]));
+    right = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * e.out[1] + ensSideOther * e.out[0]));
 
     if (!skipSilence)
         return;
     // Quiet once the whole line holds only silence and the low-passes have settled below it.
     if (!(belowFloor(y) && belowFloor(written)))
-        ensQuietRun = 0;
-    else if (++ensQuietRun >= ensLineSize && allBelowFloor(ensIn) && allBelowFloor(ensOut))
+        e.quietRun = 0;
+    else if (++e.quietRun >= ensLineSize && allBelowFloor(e.in) && allBelowFloor(e.out))
     {
         std::fill(ensLine.begin(), ensLine.end(), 0.0f);
-        ensIn.fill(0.0);
-        ensOut.fill(0.0);
+        e.in.fill(0.0);
+        e.out.fill(0.0);
         ensQuiet = true;
     }
 }
@@ -561,7 +562,7 @@ void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int s
         advanceEnsembleLfos();
         phases[(std::size_t)(2 * n)] = ensLfo[0];
         phases[(std::size_t)(2 * n + 1)] = ensLfo[1];
-        writes[(std::size_t)(2 * n)] = writes[(std::size_t)(2 * n + 1)] = (double) ((ensWrite + n) & ensMask);
+        writes[(std::size_t)(2 * n)] = writes[(std::size_t)(2 * n + 1)] = (double) ((ensFilters.write + n) & ensMask);
     }
     const int count = 2 * samples;
     if (!fastSines)
@@ -591,6 +592,7 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
     }
     alignas(32) std::array<double, 2 * maxChunk> wholes, fractions;
     ensembleTapSchedule(wholes.data(), fractions.data(), samples);
+    EnsembleFilters e = ensFilters;
     for (int n = 0; n < samples; ++n)
     {
         const double y = left[n];
@@ -598,16 +600,17 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
         {
             if (y == 0.0)
             {
-                ensWrite = (ensWrite + 1) & ensMask;
+                e.write = (e.write + 1) & ensMask;
                 right[n] = 0.0;
                 continue;
             }
             ensQuiet = false;
-            ensQuietRun = 0;
+            e.quietRun = 0;
         }
         const auto j = (std::size_t)(2 * n);
-        ensembleVoice(y, { wholes[j], fractions[j], wholes[j + 1], fractions[j + 1] }, left[n], right[n]);
+        ensembleVoice(e, y, { wholes[j], fractions[j], wholes[j + 1], fractions[j + 1] }, left[n], right[n]);
     }
+    ensFilters = e;
 }
 
 // The hall over a chunk. While it runs and its input stays above the silence floor, stage by

@@ -78,7 +78,7 @@ public:
         if (block->ensOn)
         {
             advanceEnsembleLfos();
-            ensWrite = (ensWrite + 1) & ensMask;
+            ensFilters.write = (ensFilters.write + 1) & ensMask;
         }
     }
 
@@ -89,7 +89,7 @@ public:
             return;
         for (int n = 0; n < samples; ++n)
             advanceEnsembleLfos();
-        ensWrite = (ensWrite + samples) & ensMask;
+        ensFilters.write = (ensFilters.write + samples) & ensMask;
     }
 
     // Inspection for tests and tools.
@@ -149,12 +149,21 @@ private:
     double highPass(ToneFilters& f, double x) const noexcept;
     double resonate(ToneFilters& f, double x) const noexcept;
     void toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept;
+    // What the ensemble's sample step changes, in one record so that a chunk can run it from
+    // registers: the input and tap low-passes, the write position, and the samples of silence
+    // written in a row.
+    struct EnsembleFilters
+    {
+        std::array<double, 2> in {}, out {};
+        int write = 0;
+        int quietRun = 0;
+    };
     // Where the ensemble's taps read the line: whole samples (floored) and the fraction beyond.
     struct TapPositions
     {
         double whole0, fraction0, whole1, fraction1;
     };
-    void ensembleVoice(double y, const TapPositions& taps, double& left, double& right) noexcept;
+    void ensembleVoice(EnsembleFilters& e, double y, const TapPositions& taps, double& left, double& right) noexcept;
     void ensembleChunk(double* left, double* right, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
@@ -197,8 +206,8 @@ private:
     static constexpr int ensLineSize = 8192;
     static constexpr int ensMask = ensLineSize - 1;
     std::vector<float> ensLine;
-    int ensWrite = 0;
-    std::array<double, 2> ensLfo {}, ensIn {}, ensOut {};
+    EnsembleFilters ensFilters;
+    std::array<double, 2> ensLfo {};
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
@@ -225,7 +234,6 @@ private:
     bool skipSilence = true;
     bool fastSines = true;
     bool toneQuiet = false, ensQuiet = false, warmQuiet = false, hallQuiet = false;
-    int ensQuietRun = 0;
     std::size_t hallQuietRun = 0;
 };
 
