@@ -263,6 +263,11 @@ ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const doubl
             ++n;
             continue;
         }
+        if (wideLanes)
+        {
+            n = loudToneWide(keyMix, amGain, out, n, samples);
+            continue;
+        }
         ToneFilters f = toneState;
         for (; n < samples && !mayFallQuiet(keyMix[n]); ++n)
         {
@@ -272,6 +277,41 @@ ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const doubl
         }
         toneState = f;
     }
+}
+
+// toneChunk's loud stretch from sample `n` with AVX2: the three resonators side by side in one
+// vector (the fourth lane idle at zero), each lane computing what resonate() does for its peak,
+// the peaks summed in the same order. Returns where the stretch ends.
+ZT_LANES_AVX2 int CommonSection::loudToneWide(const double* keyMix, const double* amGain, double* out, int n,
+                                              int samples) noexcept
+{
+    using V = Lanes<4>::Value;
+    ToneFilters f = toneState;
+    V ic1 { f.ic1[0], f.ic1[1], f.ic1[2], 0.0 }, ic2 { f.ic2[0], f.ic2[1], f.ic2[2], 0.0 };
+    const V a1 { resA1[0], resA1[1], resA1[2], 0.0 }, a2 { resA2[0], resA2[1], resA2[2], 0.0 },
+        a3 { resA3[0], resA3[1], resA3[2], 0.0 }, levels { resLevels[0], resLevels[1], resLevels[2], 0.0 };
+    for (; n < samples && !(skipSilence && belowFloor(keyMix[n])); ++n)
+    {
+        const double x = highPass(f, keyMix[n]);
+        const V hp = x - ic2;
+        const V bp = a1 * ic1 + a2 * hp;
+        const V lp = ic2 + a2 * ic1 + a3 * hp;
+        ic1 = 2.0 * bp - ic1;
+        ic2 = 2.0 * lp - ic2;
+        const V peak = levels * bp;
+        const double peaks = 0.0 + peak[0] + peak[1] + peak[2];
+        // At level 1 a peak adds 2.5 times the input at its centre frequency.
+        double y = x + 2.5 * resK * peaks;
+        y *= amGain[n];
+        out[n] = y;
+    }
+    for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+    {
+        f.ic1[i] = ic1[i];
+        f.ic2[i] = ic2[i];
+    }
+    toneState = f;
+    return n;
 }
 
 inline __attribute__((always_inline)) double CommonSection::highPass(ToneFilters& f, double x) const noexcept
@@ -572,7 +612,7 @@ void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int s
         phases.data(), writes.data(),   wholes,     fractions, ensTap0Seconds * sampleRate, ensTap1Seconds * sampleRate,
         block->ensI,   ensSweepSeconds, sampleRate, fastSines
     };
-    if (ensWideSines)
+    if (wideLanes)
         tapsWide(in, count);
     else
         tapsNarrow(in, count);

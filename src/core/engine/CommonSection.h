@@ -67,7 +67,7 @@ public:
     void setFastSines(bool on) noexcept { fastSines = on; }
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
-    void setWideLanes(bool wide) noexcept { ensWideSines = wide && cpuHasAvx2(); }
+    void setWideLanes(bool wide) noexcept { wideLanes = wide && cpuHasAvx2(); }
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
@@ -149,6 +149,7 @@ private:
     double highPass(ToneFilters& f, double x) const noexcept;
     double resonate(ToneFilters& f, double x) const noexcept;
     void toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept;
+    int loudToneWide(const double* keyMix, const double* amGain, double* out, int n, int samples) noexcept;
     // What the ensemble's sample step changes, in one record so that a chunk can run it from
     // registers: the input and tap low-passes, the write position, and the samples of silence
     // written in a row.
@@ -211,7 +212,7 @@ private:
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
-    bool ensWideSines = cpuHasAvx2();            // the chunk's LFO sines four to a vector
+    bool wideLanes = cpuHasAvx2();               // the chunk's LFO sines and resonators four to a vector
     CachedCoefficient ensSpeedCache;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
