@@ -68,6 +68,8 @@ TEST(CommonSectionChunks, GiveThePerSampleBits)
         { "ensemble mono 48k", 48000.0, ensembleMono },
         { "ensemble stereo, deep and fast, 44.1k", 44100.0, ensembleStereoDeep },
         { "every stage 96k", 96000.0, everyStage },
+        // Hall lines shorter than a chunk: the hall takes its per-sample step.
+        { "every stage 6k", 6000.0, everyStage },
         { "no ensemble, warmth", 48000.0, noEnsembleWarm },
         { "every stage, libm sines", 48000.0, everyStage, true, false },
         { "every stage, nothing skipped", 48000.0, everyStage, false, true },
