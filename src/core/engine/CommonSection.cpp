@@ -568,17 +568,23 @@ ZT_LANES_INLINE void tapRun(const TapLanes& in, int count) noexcept
         sign[i] = i % 2 == 0 ? 1.0 : -1.0;
     }
     const V rounder = splatLanes<V>(6755399441055744.0);
-    for (int i = 0; i < count; i += width)
+    // In locals: the stores below could otherwise overwrite them, as far as the compiler knows.
+    const double depth = in.depth, sweepSeconds = in.sweepSeconds, sampleRate = in.sampleRate;
+    const auto step = [&](int i, V sweep)
     {
-        const V phase = loadLanes<V>(in.phases + i);
-        const V sweep = in.polynomial ? sinTwoPiLanes(phase) : phase;
-        const V delay = base + sign * (sweep * in.depth * in.sweepSeconds * in.sampleRate);
+        const V delay = base + sign * (sweep * depth * sweepSeconds * sampleRate);
         const V position = loadLanes<V>(in.writes + i) - delay;
         const V nearest = (position + rounder) - rounder;
         const V whole = selectLanes(nearest > position, nearest - 1.0, nearest);
         storeLanes(in.wholes + i, whole);
         storeLanes(in.fractions + i, position - whole);
-    }
+    };
+    if (in.polynomial)
+        for (int i = 0; i < count; i += width)
+            step(i, sinTwoPiLanes(loadLanes<V>(in.phases + i)));
+    else
+        for (int i = 0; i < count; i += width)
+            step(i, loadLanes<V>(in.phases + i));
 }
 
 void tapsNarrow(const TapLanes& in, int count) noexcept
