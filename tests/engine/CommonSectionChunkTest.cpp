@@ -22,6 +22,7 @@ struct ChunkCase
     void (*patch)(EngineSettings&);
     bool skipSilence = true;
     bool fastSines = true;
+    double drive = 1.0; // the key mix's gain
 };
 
 void ensembleMono(EngineSettings&) {}
@@ -73,6 +74,8 @@ TEST(CommonSectionChunks, GiveThePerSampleBits)
         { "no ensemble, warmth", 48000.0, noEnsembleWarm },
         { "every stage, libm sines", 48000.0, everyStage, true, false },
         { "every stage, nothing skipped", 48000.0, everyStage, false, true },
+        // Far into the final clip's flat ends.
+        { "driven ensemble", 48000.0, ensembleMono, true, true, 20.0 },
     };
     for (const auto& c : cases)
         for (bool wide : { false, true })
@@ -118,7 +121,7 @@ TEST(CommonSectionChunks, GiveThePerSampleBits)
                 const int length = std::min({ (int) (chunkLengths() % 16) + 1, toUpdate, toBlock, total - n });
                 for (int i = 0; i < length; ++i)
                 {
-                    mixes[(size_t) i] = keyMixAt(n + i, c.sampleRate, noise);
+                    mixes[(size_t) i] = c.drive * keyMixAt(n + i, c.sampleRate, noise);
                     amGains[(size_t) i] = 1.0 - 0.2 * std::sin(0.001 * (n + i));
                     vcaGains[(size_t) i] = 0.9 + 0.1 * std::cos(0.0007 * (n + i));
                 }

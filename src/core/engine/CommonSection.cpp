@@ -752,8 +752,9 @@ void CommonSection::processChunk(const double* keyMix, const double* amGain, con
 
     for (int n = 0; n < samples; ++n)
     {
-        left[n] = (float) sat(l[(std::size_t) n]);
-        right[n] = (float) sat(r[(std::size_t) n]);
+        const auto clipped = satLanes(Lanes<2>::Value { l[(std::size_t) n], r[(std::size_t) n] });
+        left[n] = (float) clipped[0];
+        right[n] = (float) clipped[1];
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Lanes.h"
+
 namespace zt
 {
 
@@ -14,6 +16,16 @@ inline double sat(double x) noexcept
         return -1.0;
     const double x2 = x * x;
     return x * (x2 + 27.0) / (9.0 * x2 + 27.0);
+}
+
+// sat() of each lane, the same bits: the curve is computed in every lane and the flat ends
+// chosen after, instead of branching.
+template <typename V>
+ZT_LANES_INLINE V satLanes(V x) noexcept
+{
+    const V x2 = x * x;
+    const V curve = x * (x2 + 27.0) / (9.0 * x2 + 27.0);
+    return selectLanes(x > 3.0, splatLanes<V>(1.0), selectLanes(x < -3.0, splatLanes<V>(-1.0), curve));
 }
 
 } // namespace zt
