@@ -10,6 +10,8 @@ namespace zt
 // from the same starting state.
 struct Random
 {
+    static constexpr std::uint32_t multiplier = 1664525u, increment = 1013904223u;
+
     std::uint32_t state = 22222;
 
     // Uniform in [0, 1): the top 24 bits of the next state.
@@ -19,11 +21,26 @@ struct Random
     // bits: both are exact powers of two applied to an integer below 2^24).
     double bipolar() noexcept { return (double) next24() * (1.0 / 8388608.0) - 1.0; }
 
-private:
+    // The top 24 bits of the next state, as uniform() scales them.
     std::uint32_t next24() noexcept
     {
-        state = state * 1664525u + 1013904223u;
+        state = state * multiplier + increment;
         return state >> 8;
+    }
+
+    // Moves on by `draws` draws at once, to the very state that many draws would leave: the step
+    // is an affine map modulo 2^32, so n steps are one multiply and add by the map's n-th power,
+    // composed here from the powers of two in n.
+    void skip(std::uint32_t draws) noexcept
+    {
+        std::uint32_t a = multiplier, c = increment;
+        for (; draws != 0; draws >>= 1)
+        {
+            if ((draws & 1u) != 0)
+                state = state * a + c;
+            c = c * a + c;
+            a = a * a;
+        }
     }
 };
 

@@ -125,6 +125,16 @@ public:
     // measured by Instrument/Idle/default against its plain-steps twin. setIdleStretches(false)
     // turns it off.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
+    // Fast path: closed-form silence. While nothing sounds and the pitch stays put, the masters,
+    // the drift, MG1, MG2 and the sample and hold move on in closed form, one step per sub-rate
+    // update instead of one per sample, and the masters' exponentials run once a render call
+    // instead of at every update; the random generator jumps over the noise draws nobody hears
+    // (the drift's draws stay exactly where they were). Most of what an idle instance still cost
+    // with the idle stretches. Not bit-exact: a note after the silence matches the plain path
+    // within 0.01 cent and 0.01 dB, proved by ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps;
+    // measured by Instrument/Idle/default against its stepped twin. setClosedFormSilence(false)
+    // turns it off (the idle stretches then run, bit-exact).
+    void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
     // While keys sound, only what they need runs: the envelope and filter lanes of the groups that
     // hold a sounding key, the waveforms of the sounding pitch classes, and the modulation sources
     // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
@@ -145,6 +155,10 @@ private:
     void runIdle(int samples) noexcept;
     void runSilence(int samples) noexcept;
     void runSilenceWide(int samples) noexcept;
+    bool closedFormApplies(double& pitchFactor) const noexcept;
+    void runSilenceClosedForm(int samples, double pitchFactor) noexcept;
+    void skipGenerators(int samples) noexcept;
+    bool noiseRead() const noexcept;
     double sourceValue(int source) const noexcept;
     double currentSourceValue(int source) const noexcept;
     void updateCoefficients() noexcept;
@@ -170,6 +184,7 @@ private:
     bool useWideLanes = cpuHasAvx2();
     bool idleStretches = true;
     bool sparseKeys = true;
+    bool closedFormSilence = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call

@@ -46,9 +46,16 @@ constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = []
 
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
+    std::array<double, count> cents;
+    stepDrift(s, rng, sampleRate, cents);
+    setIncrements(cents, sampleRate);
+}
+
+void MasterOscillators::stepDrift(const EngineSettings& s, Random& rng, double sampleRate,
+                                  std::array<double, count>& cents) noexcept
+{
     // The draws first, in pitch-class order (a redraw takes a second draw at once); then the pitch
-    // of every master, two at a time; then the exponentials, of only the masters whose pitch
-    // moved, one call after the other with nothing else to keep across them.
+    // of every master, two at a time.
     const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
     for (auto& target : driftTarget)
         if (rng.uniform() < redrawChance)
@@ -65,27 +72,63 @@ void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, d
     const double driftCents = 6.0 * (double) s.drift;
     const double tuneCents = 100.0 * (double) s.tune;
     const double octaveCents = 1200.0 * (double) s.octave;
-    std::array<double, count> exponent;
-    unsigned moved = 0;
     for (size_t p = 0; p < (size_t) count; p += 2)
     {
         V smooth = loadLanes<V>(&driftSmooth[p]);
         smooth = smooth + (loadLanes<V>(&driftTarget[p]) - smooth) * driftSmoothing;
         storeLanes(&driftSmooth[p], smooth);
         const V temper { (double) s.temper[p], (double) s.temper[p + 1] };
-        const V cents = driftCents * smooth + 50.0 * temper + tuneCents + octaveCents;
+        storeLanes(&cents[p], driftCents * smooth + 50.0 * temper + tuneCents + octaveCents);
+    }
+}
+
+void MasterOscillators::setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept
+{
+    // The exponentials, of only the masters whose pitch moved, one call after the other with
+    // nothing else to keep across them.
+    using V = Lanes<2>::Value;
+    std::array<double, count> exponent;
+    unsigned moved = 0;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        const V c = loadLanes<V>(&cents[p]);
         // A master whose pitch has not moved keeps its increment (no drift, steady knobs).
         const V last = loadLanes<V>(&incCents[p]);
-        const auto keeps = cents == last;
-        storeLanes(&incCents[p], selectLanes(keeps, last, cents));
+        const auto keeps = c == last;
+        storeLanes(&incCents[p], selectLanes(keeps, last, c));
         // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
-        storeLanes(&exponent[p], cents / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
+        storeLanes(&exponent[p], c / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
         moved |= (~laneBits(keeps) & 3u) << p;
     }
     for (; moved != 0; moved &= moved - 1)
     {
         const auto p = (size_t) __builtin_ctz(moved);
         inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+    }
+}
+
+void MasterOscillators::addEstimatedIncrements(const std::array<double, count>& cents, double samples,
+                                               std::array<double, count>& travel) const noexcept
+{
+    // inc × 2^(Δ/1200) for the cents Δ the master moved since `inc` was computed, by the cubic of
+    // the exponential: the drift moves a master by far less than a cent between two exact
+    // updates, so the dropped terms stay below 1e-15 of the increment.
+    using V = Lanes<2>::Value;
+    constexpr double perCent = 0.6931471805599453 / 1200.0;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        const V d = (loadLanes<V>(&cents[p]) - loadLanes<V>(&incCents[p])) * perCent;
+        const V growth = 1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0)));
+        storeLanes(&travel[p], loadLanes<V>(&travel[p]) + loadLanes<V>(&inc[p]) * growth * samples);
+    }
+}
+
+void MasterOscillators::travel(const std::array<double, count>& distance, double pitchFactor) noexcept
+{
+    for (size_t p = 0; p < (size_t) count; ++p)
+    {
+        phase[p] = frac(phase[p] + distance[p] * pitchFactor);
+        incEff[p] = inc[p] * pitchFactor;
     }
 }
 

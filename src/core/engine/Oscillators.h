@@ -47,7 +47,22 @@ struct MasterOscillators
     void clearDrift() noexcept;
 
     // Sub-rate update: drift (with its random redraws), temperament, tune and octave into `inc`.
+    // It is stepDrift then setIncrements.
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
+    // The update's drift: its draws (in order, exactly) and its smoothing step, and the pitch in
+    // cents of every master that follows from it.
+    void stepDrift(const EngineSettings& settings, Random& rng, double sampleRate,
+                   std::array<double, count>& cents) noexcept;
+    // The increments for those cents, with an exponential for each master whose pitch moved.
+    void setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept;
+
+    // For a silent engine, which advances the phases in closed form: adds to `travel` the phase
+    // `samples` samples at the increments these cents give would cover (estimated from the
+    // increments and the cents they were computed from, without an exponential; see the body),
+    // and then moves the phases on by a travel at one pitch factor.
+    void addEstimatedIncrements(const std::array<double, count>& cents, double samples,
+                                std::array<double, count>& travel) const noexcept;
+    void travel(const std::array<double, count>& distance, double pitchFactor) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.
     void advance(double pitchFactor) noexcept { advanceSteadily<Lanes<2>>(pitchFactor, 1); }
