@@ -77,8 +77,7 @@ TEST(ClosedFormSilence, NoteAfterSilenceMatchesThePlainSteps)
         const auto& mc = closed.engine->masterOscillators();
         const auto& ms = stepped.engine->masterOscillators();
         for (size_t p = 0; p < (size_t) MasterOscillators::count; ++p)
-            EXPECT_LT(std::abs(1200.0 * std::log2(mc.incEff[p] / ms.incEff[p])), 0.01)
-                << silence << " s, master " << p;
+            EXPECT_LT(std::abs(1200.0 * std::log2(mc.incEff[p] / ms.incEff[p])), 0.01) << silence << " s, master " << p;
         for (auto channel : { &Stereo::left, &Stereo::right })
         {
             const double dB = 20.0 * std::log10(rms(closed.note.*channel) / rms(stepped.note.*channel));
