@@ -47,7 +47,7 @@ TEST(DcBlocker, RestSkippingKeepsThePlainBits)
     Blocks input;
     const auto zero = [](int) { return 0.0f; };
     input.add([](int i) { return 0.3f + 0.6f * (float) std::sin(0.01 * i); }, 512); // with DC
-    for (int b = 0; b < 40; ++b)                                                      // the tail rings
+    for (int b = 0; b < 40; ++b)                                                    // the tail rings
         input.add(zero, 512);
     for (int b = 0; b < 400; ++b) // 4 s: the tail falls below the flush and the blocker rests
         input.add(zero, 480);

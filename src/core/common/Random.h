@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zt
@@ -13,6 +15,20 @@ struct Random
     static constexpr std::uint32_t multiplier = 1664525u, increment = 1013904223u;
 
     std::uint32_t state = 22222;
+
+    // The step taken n times, for n up to 16: state × multiplier + increment.
+    struct Step
+    {
+        std::uint32_t multiplier, increment;
+    };
+    static constexpr std::array<Step, 17> shortSkips = []
+    {
+        std::array<Step, 17> steps {};
+        steps[0] = { 1, 0 };
+        for (std::size_t n = 1; n < steps.size(); ++n)
+            steps[n] = { steps[n - 1].multiplier * multiplier, steps[n - 1].increment * multiplier + increment };
+        return steps;
+    }();
 
     // Uniform in [0, 1): the top 24 bits of the next state.
     double uniform() noexcept { return (double) next24() * (1.0 / 16777216.0); }
@@ -30,9 +46,15 @@ struct Random
 
     // Moves on by `draws` draws at once, to the very state that many draws would leave: the step
     // is an affine map modulo 2^32, so n steps are one multiply and add by the map's n-th power,
-    // composed here from the powers of two in n.
+    // tabulated for the short jumps an idle engine takes and otherwise composed from the powers
+    // of two in n.
     void skip(std::uint32_t draws) noexcept
     {
+        if (draws < shortSkips.size())
+        {
+            state = shortSkips[draws].multiplier * state + shortSkips[draws].increment;
+            return;
+        }
         std::uint32_t a = multiplier, c = increment;
         for (; draws != 0; draws >>= 1)
         {

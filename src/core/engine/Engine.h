@@ -157,7 +157,8 @@ private:
     void runSilenceWide(int samples) noexcept;
     bool closedFormApplies(double& pitchFactor) const noexcept;
     void runSilenceClosedForm(int samples, double pitchFactor) noexcept;
-    void skipGenerators(int samples) noexcept;
+    template <typename Between>
+    void skipGenerators(int samples, Between between) noexcept;
     bool noiseRead() const noexcept;
     double sourceValue(int source) const noexcept;
     double currentSourceValue(int source) const noexcept;

@@ -171,20 +171,34 @@ bool Engine::closedFormApplies(double& pitchFactor) const noexcept
            && mod.shInc * coefficientInterval < 1.0 && !noiseRead() && steadyPitchFactor(pitchFactor);
 }
 
-// `samples` samples of MG1, MG2 with its fade, and the sample and hold at once (at most one
-// sub-rate interval), with the generator moved on by their noise draws. Only the sample and hold
-// can hear a draw: the one of the sample where it wraps.
-void Engine::skipGenerators(int samples) noexcept
+// `samples` samples (at most one sub-rate interval) of MG1, MG2 with its fade and the sample and
+// hold at once, with the generator moved on by their noise draws; `between` runs after the first
+// sample's draw (an update draws after the noise of its own sample) and must not read the
+// generators. Only the sample and hold can hear a draw: the one of the sample where it wraps.
+template <typename Between>
+inline void Engine::skipGenerators(int samples, Between between) noexcept
 {
     auto& g = mod.running;
     const double shEnd = g.shPhase + samples * mod.shInc;
-    auto keep = [](int n) { return sampleHoldKeep[(std::size_t) n]; };
-    if (shEnd >= 1.0)
+    const int wrap = shEnd >= 1.0 ? std::clamp((int) std::ceil((1.0 - g.shPhase) / mod.shInc), 1, samples) : 0;
+    double white = 0.0;
+    if (wrap == 1)
+        white = rng.bipolar();
+    else
+        rng.skip(1);
+    between();
+    if (wrap > 1)
     {
-        const int wrap = std::clamp((int) std::ceil((1.0 - g.shPhase) / mod.shInc), 1, samples);
-        rng.skip((std::uint32_t)(wrap - 1));
-        const double white = rng.bipolar();
+        rng.skip((std::uint32_t)(wrap - 2));
+        white = rng.bipolar();
         rng.skip((std::uint32_t)(samples - wrap));
+    }
+    else
+        rng.skip((std::uint32_t)(samples - 1));
+
+    auto keep = [](int n) { return sampleHoldKeep[(std::size_t) n]; };
+    if (wrap > 0)
+    {
         g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(wrap - 1);
         g.shHeld = settings.shSrc == 1 ? mg1Triangle(frac(g.mg1Phase + wrap * mod.mg1Inc)) : white;
         g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(samples - wrap + 1);
@@ -192,7 +206,6 @@ void Engine::skipGenerators(int samples) noexcept
     }
     else
     {
-        rng.skip((std::uint32_t) samples);
         g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(samples);
         g.shPhase = shEnd;
     }
@@ -209,33 +222,39 @@ void Engine::skipGenerators(int samples) noexcept
 // increments. The phases then differ from the stepped ones by rounding alone.
 void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
 {
+    const auto& s = settings;
     std::array<double, MasterOscillators::count> distance {}, cents {};
     bool estimated = false; // the increments since the last update are those its cents give
+    // Resonator slots with a depth read their sources at the update, after its own sample's step.
+    const bool resonatorsRead = s.rm1a != 0.0f || s.rm2a != 0.0f;
     for (int n = 0; n < samples;)
     {
         const int length = std::min(samples - n, coefficientInterval - coefCounter);
-        int rest = length;
-        if (coefCounter == 0)
+        const bool last = n + coefficientInterval >= samples;
+        const auto update = [&]
         {
-            // The update's own sample steps the generators (and draws the noise) before it.
-            skipGenerators(1);
-            --rest;
-            if (n + coefficientInterval >= samples)
-            {
+            if (last)
                 updateCoefficients();
-                estimated = false;
-            }
             else
             {
-                masters.stepDrift(settings, rng, sampleRate, cents);
-                for (int source : { settings.rm1s, settings.rm2s })
-                    mod.values[(std::size_t) source] = currentSourceValue(source);
-                common.updateResonators(settings, mod.values);
-                estimated = true;
+                masters.stepDrift(s, rng, sampleRate, cents);
+                common.updateResonators(s, mod.values);
             }
+            estimated = !last;
+        };
+        if (coefCounter != 0)
+            skipGenerators(length, [] {});
+        else if (!resonatorsRead)
+            skipGenerators(length, update);
+        else
+        {
+            skipGenerators(1, [] {});
+            for (int source : { s.rm1s, s.rm2s })
+                mod.values[(std::size_t) source] = currentSourceValue(source);
+            update();
+            if (length > 1)
+                skipGenerators(length - 1, [] {});
         }
-        if (rest > 0)
-            skipGenerators(rest);
         if (estimated)
             masters.addEstimatedIncrements(cents, length, distance);
         else
@@ -246,7 +265,6 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
     }
     masters.travel(distance, pitchFactor);
 
-    const auto& s = settings;
     for (int source : { s.pm1s, s.pm2s, s.rm1s, s.rm2s })
         mod.values[(std::size_t) source] = currentSourceValue(source);
     mod.stale = true;

@@ -55,18 +55,30 @@ void MasterOscillators::stepDrift(const EngineSettings& s, Random& rng, double s
                                   std::array<double, count>& cents) noexcept
 {
     // The draws first, in pitch-class order (a redraw takes a second draw at once); then the pitch
-    // of every master, two at a time.
-    const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
-    for (auto& target : driftTarget)
-        if (rng.uniform() < redrawChance)
-            target = rng.bipolar();
-
+    // of every master, two at a time. The twelve draws come from the generator's state at once, by
+    // the powers of its step; only when one of them redraws (about one update in 400) are they
+    // taken one by one, since the redraw's own draw moves those after it.
     // At a new rate no master keeps its increment.
     if (sampleRate != incRate)
     {
         incCents.fill(std::numeric_limits<double>::quiet_NaN());
         incRate = sampleRate;
+        redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
+        // uniform() < chance just when the draw's 24 bits are below chance × 2^24, rounded up.
+        redrawBelow = (std::uint32_t) std::ceil(redrawChance * 16777216.0);
     }
+    std::uint32_t redraws = 0;
+    for (size_t p = 0; p < (size_t) count; ++p)
+    {
+        const auto& step = Random::shortSkips[p + 1];
+        redraws |= (std::uint32_t)(((step.multiplier * rng.state + step.increment) >> 8) < redrawBelow);
+    }
+    if (redraws == 0)
+        rng.skip(count);
+    else
+        for (auto& target : driftTarget)
+            if (rng.uniform() < redrawChance)
+                target = rng.bipolar();
 
     using V = Lanes<2>::Value;
     const double driftCents = 6.0 * (double) s.drift;

@@ -41,6 +41,10 @@ struct MasterOscillators
     // The cents and the rate each `inc` was last computed from.
     std::array<double, count> incCents {};
     double incRate = 0.0;
+    // At that rate: a master's chance of a new drift target at an update, and the bound its draw's
+    // 24 bits fall below just when uniform() falls below the chance.
+    double redrawChance = 0.0;
+    std::uint32_t redrawBelow = 0;
 
     // One uniform draw per master, in pitch-class order, so the masters never start in step.
     void seedPhases(Random& rng) noexcept;
