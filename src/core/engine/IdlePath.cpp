@@ -268,7 +268,7 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
     for (int source : { s.pm1s, s.pm2s, s.rm1s, s.rm2s })
         mod.values[(std::size_t) source] = currentSourceValue(source);
     mod.stale = true;
-    common.skipSilentSamples(samples);
+    common.skipSilentSamplesAtOnce(samples);
 }
 
 // Kept in this file, beside the generators, so the loops run them inline; with AVX2 where the
