@@ -91,6 +91,41 @@ TEST(ClosedFormSilence, NoteAfterSilenceMatchesThePlainSteps)
     }
 }
 
+// Tune, temperament and drift turned while nothing sounds, in odd-sized blocks: the closed form
+// takes the new pitch exactly at its next update, so the note after is the stepped one.
+TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
+{
+    Stereo notes[2];
+    std::unique_ptr<Engine> runs[2];
+    for (int closed : { 0, 1 })
+    {
+        runs[closed] = std::make_unique<Engine>();
+        Engine& e = *runs[closed];
+        e.setClosedFormSilence(closed == 1);
+        e.prepare(44100.0);
+        e.keyOn(30);
+        render(e, 4000, 333);
+        e.keyOff(30);
+        render(e, secondsToSamples(e, 2.0), 333);
+        e.settings.tune = 0.4f;
+        e.settings.temper[3] = -0.6f;
+        e.settings.drift = 1.0f;
+        render(e, secondsToSamples(e, 1.0), 333);
+        e.settings.octave = -1;
+        render(e, 1000, 333);
+        e.keyOn(27);
+        notes[closed] = render(e, 8000, 333);
+    }
+    const auto& a = runs[0]->masterOscillators();
+    const auto& b = runs[1]->masterOscillators();
+    EXPECT_TRUE(std::equal(a.inc.begin(), a.inc.end(), b.inc.begin()));
+    double worst = 0.0;
+    for (size_t i = 0; i < notes[0].left.size(); ++i)
+        worst = std::max(worst, std::abs((double) notes[0].left[i] - notes[1].left[i]));
+    EXPECT_GT(rms(notes[0].left), 1e-3);
+    EXPECT_LT(worst, 1e-6);
+}
+
 // The closed form acts only where nothing would hear the samples it does not step: a slot that
 // reads the noise, or an idle GEG's cycle under auto-repeat, keeps the stepped engine's bits.
 TEST(ClosedFormSilence, StandsAsideWhereTheSilenceIsHeard)

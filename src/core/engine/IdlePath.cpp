@@ -223,7 +223,11 @@ inline void Engine::skipGenerators(int samples, Between between) noexcept
 void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
 {
     const auto& s = settings;
-    std::array<double, MasterOscillators::count> distance {}, cents {};
+    std::array<double, MasterOscillators::count> distance {};
+    auto estimate = masters.driftEstimate(s);
+    // A knob turned since the last exact update moves a master too far for the cubic: the first
+    // update is then an exact one.
+    bool exactFirst = !estimate.near(masters.driftSmooth);
     bool estimated = false; // the increments since the last update are those its cents give
     // Resonator slots with a depth read their sources at the update, after its own sample's step.
     const bool resonatorsRead = s.rm1a != 0.0f || s.rm2a != 0.0f;
@@ -233,14 +237,20 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
         const bool last = n + coefficientInterval >= samples;
         const auto update = [&]
         {
-            if (last)
+            if (last || exactFirst)
+            {
                 updateCoefficients();
+                if (!last)
+                    estimate = masters.driftEstimate(s);
+                exactFirst = false;
+                estimated = false;
+            }
             else
             {
-                masters.stepDrift(s, rng, sampleRate, cents);
+                masters.stepDrift(rng, sampleRate);
                 common.updateResonators(s, mod.values);
+                estimated = true;
             }
-            estimated = !last;
         };
         if (coefCounter != 0)
             skipGenerators(length, [] {});
@@ -256,7 +266,7 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
                 skipGenerators(length - 1, [] {});
         }
         if (estimated)
-            masters.addEstimatedIncrements(cents, length, distance);
+            masters.addEstimatedTravel(estimate, length, distance);
         else
             for (std::size_t p = 0; p < distance.size(); ++p)
                 distance[p] += masters.inc[p] * length;

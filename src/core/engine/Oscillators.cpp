@@ -47,17 +47,13 @@ constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = []
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
     std::array<double, count> cents;
-    stepDrift(s, rng, sampleRate, cents);
+    stepDrift(rng, sampleRate);
+    pitchCents(s, cents);
     setIncrements(cents, sampleRate);
 }
 
-void MasterOscillators::stepDrift(const EngineSettings& s, Random& rng, double sampleRate,
-                                  std::array<double, count>& cents) noexcept
+void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
 {
-    // The draws first, in pitch-class order (a redraw takes a second draw at once); then the pitch
-    // of every master, two at a time. The twelve draws come from the generator's state at once, by
-    // the powers of its step; only when one of them redraws (about one update in 400) are they
-    // taken one by one, since the redraw's own draw moves those after it.
     // At a new rate no master keeps its increment.
     if (sampleRate != incRate)
     {
@@ -67,6 +63,10 @@ void MasterOscillators::stepDrift(const EngineSettings& s, Random& rng, double s
         // uniform() < chance just when the draw's 24 bits are below chance × 2^24, rounded up.
         redrawBelow = (std::uint32_t) std::ceil(redrawChance * 16777216.0);
     }
+    // The draws in pitch-class order (a redraw takes a second draw at once). The twelve come from
+    // the generator's state at once, by the powers of its step; only when one of them redraws
+    // (about one update in 400) are they taken one by one, since the redraw's own draw moves
+    // those after it.
     std::uint32_t redraws = 0;
     for (size_t p = 0; p < (size_t) count; ++p)
     {
@@ -81,16 +81,24 @@ void MasterOscillators::stepDrift(const EngineSettings& s, Random& rng, double s
                 target = rng.bipolar();
 
     using V = Lanes<2>::Value;
-    const double driftCents = 6.0 * (double) s.drift;
-    const double tuneCents = 100.0 * (double) s.tune;
-    const double octaveCents = 1200.0 * (double) s.octave;
     for (size_t p = 0; p < (size_t) count; p += 2)
     {
         V smooth = loadLanes<V>(&driftSmooth[p]);
         smooth = smooth + (loadLanes<V>(&driftTarget[p]) - smooth) * driftSmoothing;
         storeLanes(&driftSmooth[p], smooth);
+    }
+}
+
+void MasterOscillators::pitchCents(const EngineSettings& s, std::array<double, count>& cents) const noexcept
+{
+    using V = Lanes<2>::Value;
+    const double driftCents = 6.0 * (double) s.drift;
+    const double tuneCents = 100.0 * (double) s.tune;
+    const double octaveCents = 1200.0 * (double) s.octave;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
         const V temper { (double) s.temper[p], (double) s.temper[p + 1] };
-        storeLanes(&cents[p], driftCents * smooth + 50.0 * temper + tuneCents + octaveCents);
+        storeLanes(&cents[p], driftCents * loadLanes<V>(&driftSmooth[p]) + 50.0 * temper + tuneCents + octaveCents);
     }
 }
 
@@ -119,19 +127,31 @@ void MasterOscillators::setIncrements(const std::array<double, count>& cents, do
     }
 }
 
-void MasterOscillators::addEstimatedIncrements(const std::array<double, count>& cents, double samples,
-                                               std::array<double, count>& travel) const noexcept
+MasterOscillators::DriftEstimate MasterOscillators::driftEstimate(const EngineSettings& s) const noexcept
 {
-    // inc × 2^(Δ/1200) for the cents Δ the master moved since `inc` was computed, by the cubic of
-    // the exponential: the drift moves a master by far less than a cent between two exact
-    // updates, so the dropped terms stay below 1e-15 of the increment.
-    using V = Lanes<2>::Value;
+    // Δ in the exponential's argument: the cents of pitchCents less those `inc` was computed
+    // from, as a multiple of the smoothed drift plus what the knobs add.
     constexpr double perCent = 0.6931471805599453 / 1200.0;
+    DriftEstimate e;
+    e.slope = 6.0 * (double) s.drift * perCent;
+    const double knobs = 100.0 * (double) s.tune + 1200.0 * (double) s.octave;
+    for (size_t p = 0; p < (size_t) count; ++p)
+        e.offset[p] = (50.0 * (double) s.temper[p] + knobs - incCents[p]) * perCent;
+    return e;
+}
+
+void MasterOscillators::addEstimatedTravel(const DriftEstimate& e, double samples,
+                                           std::array<double, count>& distance) const noexcept
+{
+    // inc × 2^(Δ/1200) by the cubic of the exponential: the drift moves a master by far less
+    // than a cent between two exact updates, so the dropped terms stay below 1e-15 of the
+    // increment.
+    using V = Lanes<2>::Value;
     for (size_t p = 0; p < (size_t) count; p += 2)
     {
-        const V d = (loadLanes<V>(&cents[p]) - loadLanes<V>(&incCents[p])) * perCent;
+        const V d = e.slope * loadLanes<V>(&driftSmooth[p]) + loadLanes<V>(&e.offset[p]);
         const V growth = 1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0)));
-        storeLanes(&travel[p], loadLanes<V>(&travel[p]) + loadLanes<V>(&inc[p]) * growth * samples);
+        storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * samples);
     }
 }
 

@@ -51,21 +51,37 @@ struct MasterOscillators
     void clearDrift() noexcept;
 
     // Sub-rate update: drift (with its random redraws), temperament, tune and octave into `inc`.
-    // It is stepDrift then setIncrements.
+    // It is stepDrift, pitchCents and setIncrements.
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
-    // The update's drift: its draws (in order, exactly) and its smoothing step, and the pitch in
-    // cents of every master that follows from it.
-    void stepDrift(const EngineSettings& settings, Random& rng, double sampleRate,
-                   std::array<double, count>& cents) noexcept;
+    // The update's drift: its draws (in order, exactly) and its smoothing step.
+    void stepDrift(Random& rng, double sampleRate) noexcept;
+    // The pitch of every master in cents from A's at their keys: drift, temperament, tune, octave.
+    void pitchCents(const EngineSettings& settings, std::array<double, count>& cents) const noexcept;
     // The increments for those cents, with an exponential for each master whose pitch moved.
     void setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept;
 
-    // For a silent engine, which advances the phases in closed form: adds to `travel` the phase
-    // `samples` samples at the increments these cents give would cover (estimated from the
-    // increments and the cents they were computed from, without an exponential; see the body),
-    // and then moves the phases on by a travel at one pitch factor.
-    void addEstimatedIncrements(const std::array<double, count>& cents, double samples,
-                                std::array<double, count>& travel) const noexcept;
+    // For a silent engine, which advances the phases in closed form: the increments the smoothed
+    // drift gives, estimated from `inc` and the cents it was computed from without an
+    // exponential (set up once per render call, for one call's settings; see the body).
+    // addEstimatedTravel adds the phase `samples` samples at them cover to `distance`; travel
+    // then moves the phases on by a distance at one pitch factor.
+    struct DriftEstimate
+    {
+        double slope = 0.0;
+        std::array<double, count> offset {};
+        // Every master within a tenth of a percent of its increment, where the cubic's error is
+        // below 1e-13 of it.
+        bool near(const std::array<double, count>& smooth) const noexcept
+        {
+            for (size_t p = 0; p < (size_t) count; ++p)
+                if (!(std::abs(slope * smooth[p] + offset[p]) < 1e-3))
+                    return false;
+            return true;
+        }
+    };
+    DriftEstimate driftEstimate(const EngineSettings& settings) const noexcept;
+    void addEstimatedTravel(const DriftEstimate& estimate, double samples,
+                            std::array<double, count>& distance) const noexcept;
     void travel(const std::array<double, count>& distance, double pitchFactor) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.
