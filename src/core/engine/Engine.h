@@ -126,12 +126,13 @@ public:
     // turns it off.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
     // Fast path: closed-form silence. While nothing sounds and the pitch stays put, the masters,
-    // the drift, MG1, MG2 and the sample and hold move on in closed form, one step per sub-rate
-    // update instead of one per sample, and the masters' exponentials run once a render call
-    // instead of at every update; the random generator jumps over the noise draws nobody hears
-    // (the drift's draws stay exactly where they were). Most of what an idle instance still cost
-    // with the idle stretches. Not bit-exact: a note after the silence matches the plain path
-    // within 0.01 cent and 0.01 dB, proved by ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps;
+    // MG1, MG2, the sample and hold and the ensemble's LFOs move on in closed form, one step per
+    // sub-rate update or per call instead of one per sample, and the masters' exponentials run
+    // once a render call instead of at every update; the random generator jumps over the noise
+    // draws nobody hears (the drift's draws and smoothing stay exactly as they were). About three
+    // quarters of what an idle instance cost with the idle stretches. Not bit-exact: a note after
+    // the silence matches the plain path within 0.01 cent and 0.01 dB (and within 1e-6 sample by
+    // sample), proved by ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps;
     // measured by Instrument/Idle/default against its stepped twin. setClosedFormSilence(false)
     // turns it off (the idle stretches then run, bit-exact).
     void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
