@@ -136,6 +136,14 @@ public:
     // measured by Instrument/Idle/default against its stepped twin. setClosedFormSilence(false)
     // turns it off (the idle stretches then run, bit-exact).
     void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
+    // Fast path: a quiet scope. A silent render call over a scope ring that holds only zeros
+    // moves its write position alone instead of storing a zero per sample (the ring's content is
+    // the same). About a sixth of an idle engine's cost. Proved by
+    // EngineRender.QuietScopeKeepsTheRingsBits; measured by Instrument/Idle/default against
+    // .../default,scopeWrites. setQuietScope(false) turns it off.
+    void setQuietScope(bool on) noexcept { quietScope = on; }
+    // For tests: the render calls that left the ring as it was.
+    long quietScopeCallCount() const noexcept { return quietScopeCalls; }
     // While keys sound, only what they need runs: the envelope and filter lanes of the groups that
     // hold a sounding key, the waveforms of the sounding pitch classes, and the modulation sources
     // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
@@ -216,6 +224,9 @@ private:
     CommonSection common;
 
     int scopeWrite = 0;
+    int scopeZeros = 0; // zeros written last into the ring, up to its length
+    bool quietScope = true;
+    long quietScopeCalls = 0;
 };
 
 } // namespace zt
