@@ -138,7 +138,7 @@ public:
     void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
     // Fast path: a quiet scope. A silent render call over a scope ring that holds only zeros
     // moves its write position alone instead of storing a zero per sample (the ring's content is
-    // the same). About a sixth of an idle engine's cost. Proved by
+    // the same). About 15 % of an idle instance's instructions without it. Proved by
     // EngineRender.QuietScopeKeepsTheRingsBits; measured by Instrument/Idle/default against
     // .../default,scopeWrites. setQuietScope(false) turns it off.
     void setQuietScope(bool on) noexcept { quietScope = on; }
