@@ -3,9 +3,10 @@
 // core. The tape delay is measured at its default time and at its shortest, where the write head
 // ramps over the most tape positions per step. The compressor is measured on its own while its
 // output is tiny after loud input (compressorQuiet), and the tape delay while the chain skips it
-// as silent (tapeDelaySkip).
+// as silent (tapeDelaySkip); the output's DC blocker on silence (dcBlockerIdle).
 
 #include "fx/Compressor.h"
+#include "fx/DcBlocker.h"
 #include "fx/Reverb.h"
 #include "fx/TapeDelay.h"
 
@@ -110,6 +111,24 @@ BENCHMARK(tapeDelaySkip)
     ->Args({ 48000, 0 })
     ->Args({ 96000, 1 })
     ->Args({ 96000, 0 });
+
+// The output's DC blocker on blocks of silence once it is at rest: `skip` 1 lets its rest skipping
+// pass them untouched, 0 runs the plain loop over every sample (the pair's plain side).
+void dcBlockerIdle(benchmark::State& state)
+{
+    zt::DcBlocker blocker;
+    blocker.setRestSkipping(state.range(0) != 0);
+    blocker.prepare(48000.0);
+    std::vector<float> left(blockSize), right(blockSize);
+    for (auto _ : state)
+    {
+        blocker.process(left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportRealtime(state, 48000.0);
+}
+BENCHMARK(dcBlockerIdle)->ArgName("skip")->Arg(1)->Arg(0);
 
 // The compressor left alone: a second of noise, then `quiet` seconds of silence before the
 // measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the

@@ -88,11 +88,16 @@ void measure(benchmark::State& state, Instrument& instrument)
 
 // The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
 // played for a second and then left alone for `quietSeconds` before the measurement starts.
-// Without `stretches` the engine's idle stretches are off (the plain step, for comparison).
-void idle(benchmark::State& state, bool hall, bool effects, double rate, double quietSeconds, bool stretches)
+// Without `stretches` the engine's idle stretches are off (the plain step, for comparison);
+// without `closedForm` its silence is stepped (the stretches, bit-exact) instead of taken in
+// closed form; without `quietScope` a silent call writes its zeros into the scope ring.
+void idle(benchmark::State& state, bool hall, bool effects, double rate, double quietSeconds, bool stretches,
+          bool closedForm, bool quietScope)
 {
     Instrument instrument;
     instrument.engine->setIdleStretches(stretches);
+    instrument.engine->setClosedFormSilence(closedForm);
+    instrument.engine->setQuietScope(quietScope);
     if (hall)
         instrument.engine->settings.revMix = 0.3f;
     if (effects)
@@ -184,16 +189,22 @@ void registerCases()
             // of audio instead of however many blocks the library picks.
             const auto tenSeconds = (benchmark::IterationCount)(10 * rate / blockSize);
             benchmark::RegisterBenchmark(("Instrument/Idle/default" + after).c_str(), idle, false, false, (double) rate,
-                                         quiet, true)
+                                         quiet, true, true, true)
+                ->Iterations(tenSeconds);
+            benchmark::RegisterBenchmark(("Instrument/Idle/default,stepped" + after).c_str(), idle, false, false,
+                                         (double) rate, quiet, true, false, true)
+                ->Iterations(tenSeconds);
+            benchmark::RegisterBenchmark(("Instrument/Idle/default,scopeWrites" + after).c_str(), idle, false, false,
+                                         (double) rate, quiet, true, true, false)
                 ->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/default,plain-steps" + after).c_str(), idle, false, false,
-                                         (double) rate, quiet, false)
+                                         (double) rate, quiet, false, false, true)
                 ->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/default+hall" + after).c_str(), idle, true, false,
-                                         (double) rate, quiet, true)
+                                         (double) rate, quiet, true, true, true)
                 ->Iterations(tenSeconds);
             benchmark::RegisterBenchmark(("Instrument/Idle/allEffects" + after).c_str(), idle, true, true,
-                                         (double) rate, quiet, true)
+                                         (double) rate, quiet, true, true, true)
                 ->Iterations(tenSeconds);
         }
         benchmark::RegisterBenchmark(("Instrument/FullLoad" + suffix).c_str(), fullLoad, (double) rate);

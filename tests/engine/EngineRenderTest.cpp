@@ -121,6 +121,50 @@ TEST(EngineRender, ScopeRingHoldsTheLatestLeftSamples)
     EXPECT_EQ(engine->scopePos.load(), (100 + 700 + 33) % Engine::scopeSize);
 }
 
+// A silent call over a ring of zeros leaves the ring alone. The ring and its position must be
+// those of the plain writes after every call: a note's tail falling silent inside a call, a note
+// silenced at once (the end of a panic: the ring still holds its sound), short and long silent
+// calls crossing the ring's end, and a note again.
+TEST(EngineRender, QuietScopeKeepsTheRingsBits)
+{
+    std::unique_ptr<Engine> engines[2];
+    for (int quiet : { 0, 1 })
+    {
+        engines[quiet] = makeEngine();
+        engines[quiet]->setQuietScope(quiet == 1);
+    }
+    const auto same = [&](const char* when)
+    {
+        for (size_t i = 0; i < (size_t) Engine::scopeSize; ++i)
+            ASSERT_EQ(engines[0]->scopeRing[i].load(), engines[1]->scopeRing[i].load()) << when << " at " << i;
+        ASSERT_EQ(engines[0]->scopePos.load(), engines[1]->scopePos.load()) << when;
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (auto& e : engines)
+            e->keyOn(20 + round);
+        for (auto& e : engines)
+            render(*e, 3000, 700);
+        same("sounding");
+        for (auto& e : engines)
+        {
+            if (round == 0)
+                e->keyOff(20);
+            else
+                e->silence();
+        }
+        for (int block : { 333, 1000, 1, 511, 2048, 97, 512, 512, 700 })
+            for (int n = 0; n < 40; ++n)
+            {
+                for (auto& e : engines)
+                    render(*e, block, block);
+                same("released");
+            }
+    }
+    EXPECT_EQ(engines[0]->quietScopeCallCount(), 0);
+    EXPECT_GT(engines[1]->quietScopeCallCount(), 300);
+}
+
 TEST(EngineRender, EveryWaveformSoundsOnEveryOctaveAndGrain)
 {
     for (int wave = 0; wave < 6; ++wave)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -91,16 +93,26 @@ struct IdleRun
     }
 };
 
+// How an idle engine runs its samples: the plain per-sample step, the bit-exact stretches, or
+// the closed form (which runs wherever it can and hands over to the stretches elsewhere).
+enum class Idle
+{
+    plainSteps,
+    stretches,
+    closedForm
+};
+
 // Plays a note, lets everything fall silent, stays idle over slices of every length, then plays
-// again; `stretches` picks how the idle samples run.
-IdleRun play(std::uint32_t seed, bool stretches, bool wide)
+// again; `idle` picks how the idle samples run.
+IdleRun play(std::uint32_t seed, Idle idle, bool wide)
 {
     std::mt19937 random(seed);
     IdleRun run;
     Engine& e = *run.engine;
     randomPatch(e.settings, random);
     e.setWideLanes(wide);
-    e.setIdleStretches(stretches);
+    e.setIdleStretches(idle != Idle::plainSteps);
+    e.setClosedFormSilence(idle == Idle::closedForm);
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
     e.prepare(rates[std::uniform_int_distribution<int>(0, 2)(random)]);
 
@@ -147,8 +159,8 @@ TEST(IdleStretches, GiveThePlainStepsBitsOverRandomPatches)
         int silences = 0;
         for (std::uint32_t seed = 1; seed <= 32; ++seed)
         {
-            const IdleRun stretched = play(seed, true, wide);
-            const IdleRun plain = play(seed, false, wide);
+            const IdleRun stretched = play(seed, Idle::stretches, wide);
+            const IdleRun plain = play(seed, Idle::plainSteps, wide);
             silences += stretched.reachedSilence ? 1 : 0;
             ASSERT_EQ(stretched.left.size(), plain.left.size());
             EXPECT_EQ(0, std::memcmp(stretched.left.data(), plain.left.data(), plain.left.size() * sizeof(float)))
@@ -164,6 +176,50 @@ TEST(IdleStretches, GiveThePlainStepsBitsOverRandomPatches)
         // The comparison means something only where the engine did go idle.
         EXPECT_GE(silences, 24) << (wide ? "four lanes" : "two lanes");
     }
+}
+
+// The closed form over the same random patches and slicings: the random generator's draws stay
+// exactly where they were (every drift target and smoothing step the same bits, and so every
+// master's increment), the phases and the generators differ by rounding alone, and the note
+// played after the silence is the plain one within -120 dB, sample by sample.
+TEST(ClosedFormSilence, KeepsTheDrawsAndThePitchOverRandomPatches)
+{
+    int silences = 0;
+    double worstOutput = 0.0, worstState = 0.0;
+    for (std::uint32_t seed = 1; seed <= 32; ++seed)
+    {
+        const IdleRun closed = play(seed, Idle::closedForm, true);
+        const IdleRun plain = play(seed, Idle::plainSteps, true);
+        silences += closed.reachedSilence ? 1 : 0;
+        const auto& mc = closed.engine->masterOscillators();
+        const auto& mp = plain.engine->masterOscillators();
+        for (size_t p = 0; p < (size_t) MasterOscillators::count; ++p)
+        {
+            EXPECT_TRUE(sameBits(mc.driftTarget[p], mp.driftTarget[p])) << "seed " << seed << " master " << p;
+            EXPECT_TRUE(sameBits(mc.driftSmooth[p], mp.driftSmooth[p])) << "seed " << seed << " master " << p;
+            EXPECT_TRUE(sameBits(mc.inc[p], mp.inc[p])) << "seed " << seed << " master " << p;
+            const double phase = std::abs(mc.phase[p] - mp.phase[p]);
+            worstState = std::max(worstState, std::min(phase, 1.0 - phase));
+        }
+        ASSERT_EQ(closed.snapshots.size(), plain.snapshots.size());
+        // A snapshot is five rows of the masters, then the sources. The noise is left out: where no
+        // slot reads it, the closed form does not run its filter.
+        constexpr size_t stride = 5 * MasterOscillators::count + numModSources;
+        for (size_t i = 0; i < plain.snapshots.size(); ++i)
+        {
+            if (i % stride == 5 * MasterOscillators::count + srcNoise)
+                continue;
+            const double d = std::abs(closed.snapshots[i] - plain.snapshots[i]);
+            // A phase may sit just below 1 in one and just past its wrap in the other.
+            worstState = std::max(worstState, std::min(d, std::abs(d - 1.0)));
+        }
+        for (size_t i = 0; i < plain.left.size(); ++i)
+            worstOutput = std::max({ worstOutput, std::abs((double) closed.left[i] - plain.left[i]),
+                                     std::abs((double) closed.right[i] - plain.right[i]) });
+    }
+    EXPECT_GE(silences, 24);
+    EXPECT_LT(worstState, 1e-9);
+    EXPECT_LT(worstOutput, 1e-6);
 }
 
 // The pitch slots and the GEG in every kind of idle the stretches tell apart, compared after
@@ -210,6 +266,7 @@ TEST(IdleStretches, AgreeSliceBySliceForEveryKindOfPitchSlot)
                 s.wheel = 0.3f;
                 run->engine->setWideLanes(wide);
                 run->engine->setIdleStretches(run == &stretched);
+                run->engine->setClosedFormSilence(false);
                 run->engine->prepare(48000.0);
                 run->engine->keyOn(30);
                 run->engine->keyOff(30);

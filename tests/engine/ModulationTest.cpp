@@ -160,9 +160,18 @@ TEST(ModulationSources, SampleAndHoldOfNoiseHoldsTheWhiteDrawOfEachClockTick)
     EXPECT_GT(std::abs(ticks[0].second - ticks[1].second), 1e-3) << "two different draws were held";
 }
 
-TEST(ModulationSources, PinkNoiseIsBoundedAndDarkerThanWhite)
+// A slot that reads the noise (here the cutoff's, at no depth) keeps its filter running through
+// silence, as a player hears it.
+std::unique_ptr<Engine> makeNoiseReadingEngine()
 {
     auto engine = makeEngine();
+    engine->settings.cm1s = srcNoise;
+    return engine;
+}
+
+TEST(ModulationSources, PinkNoiseIsBoundedAndDarkerThanWhite)
+{
+    auto engine = makeNoiseReadingEngine();
     const auto x = trace(*engine, srcNoise, 48000);
     double power = 0.0, diffPower = 0.0, widest = 0.0;
     for (size_t n = 1; n < x.size(); ++n)
@@ -205,7 +214,7 @@ TEST(ModulationSources, NoiseAndDriftShareTheGeneratorInTheirOrder)
         return out;
     };
 
-    auto engine = makeEngine();
+    auto engine = makeNoiseReadingEngine();
     render(*engine, 1);
     EXPECT_NEAR(engine->modulationValue(srcNoise), pink(white1), 1e-15);
     render(*engine, 1);

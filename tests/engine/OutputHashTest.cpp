@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -200,13 +201,16 @@ struct Rendered
 
 // Blocks as the processor runs them: the engine in slices between key events, then the chain
 // over the whole block.
+// `closedForm`: a silent engine advances its running state in closed form (only where stages are
+// skipped, as silence is found only then).
 Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool fastSines = false,
-              bool chunkedCommon = true)
+              bool chunkedCommon = true, bool closedForm = false)
 {
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
     engine->setSilenceSkipping(skipSilence);
     engine->setChunkedCommon(chunkedCommon);
+    engine->setClosedFormSilence(closedForm);
     engine->setWideLanes(wideLanes);
     engine->setFastSines(fastSines);
     chain->setSilenceSkipping(skipSilence);
@@ -357,6 +361,27 @@ TEST(OutputHash, FastSinesChangeNothingAudible)
                                std::abs((double) plain.right[i] - fast.right[i]) });
         EXPECT_LT(worst, 1e-6) << c.name;
     }
+}
+
+// Closed-form silence (what the instrument runs) against the stepped silence, both skipping
+// silent stages: the notes after each silence, and the tails before, move by less than -120 dB
+// in every case. (The recorded hashes are of the plain path, which never goes silent, so they
+// stay as they are.)
+TEST(OutputHash, ClosedFormSilenceChangesNothingAudible)
+{
+    double worstOfAll = 0.0;
+    for (const auto& c : hashCases())
+    {
+        const auto stepped = play(c, true, true, false, true, false);
+        const auto closed = play(c, true, true, false, true, true);
+        double worst = 0.0;
+        for (size_t i = 0; i < stepped.left.size(); ++i)
+            worst = std::max({ worst, std::abs((double) stepped.left[i] - closed.left[i]),
+                               std::abs((double) stepped.right[i] - closed.right[i]) });
+        EXPECT_LT(worst, 1e-6) << c.name;
+        worstOfAll = std::max(worstOfAll, worst);
+    }
+    RecordProperty("worstDifference", (std::ostringstream {} << worstOfAll).str());
 }
 
 } // namespace

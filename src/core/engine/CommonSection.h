@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -90,6 +91,23 @@ public:
         for (int n = 0; n < samples; ++n)
             advanceEnsembleLfos();
         ensFilters.write = (ensFilters.write + samples) & ensMask;
+    }
+
+    // skipSilentSamples() with each LFO moved on by one multiply and add, for a silent engine that
+    // advances its running state in closed form: the phases differ from the stepped ones by
+    // rounding alone.
+    void skipSilentSamplesAtOnce(int samples) noexcept
+    {
+        if (!block->ensOn)
+            return;
+        const auto moved = [samples](double phase, double inc)
+        {
+            const double p = phase + samples * inc;
+            return p - std::floor(p);
+        };
+        ensLfo[0] = moved(ensLfo[0], ensLfoInc0);
+        ensLfo[1] = moved(ensLfo[1], ensLfoInc1);
+        ensWrite = (ensWrite + samples) & ensMask;
     }
 
     // Inspection for tests and tools.

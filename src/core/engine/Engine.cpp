@@ -122,17 +122,27 @@ void Engine::render(float* left, float* right, int count)
     }
 
     // The scope ring receives the left channel, of which only the last ring's worth survives; in
-    // at most two runs, up to the ring's end and on from its start.
-    const int overwritten = std::max(0, count - scopeSize);
-    scopeWrite = (scopeWrite + overwritten) & (scopeSize - 1);
-    for (int i = overwritten; i < count;)
+    // at most two runs, up to the ring's end and on from its start. A silent call over a ring of
+    // zeros moves the write position alone.
+    if (quietScope && n == 0 && scopeZeros >= scopeSize)
     {
-        const int run = std::min(count - i, scopeSize - scopeWrite);
-        for (int j = 0; j < run; ++j)
-            scopeRing[(std::size_t)(scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
-        scopeWrite = (scopeWrite + run) & (scopeSize - 1);
-        i += run;
+        scopeWrite = (scopeWrite + count) & (scopeSize - 1);
+        ++quietScopeCalls;
     }
+    else
+    {
+        const int overwritten = std::max(0, count - scopeSize);
+        scopeWrite = (scopeWrite + overwritten) & (scopeSize - 1);
+        for (int i = overwritten; i < count;)
+        {
+            const int run = std::min(count - i, scopeSize - scopeWrite);
+            for (int j = 0; j < run; ++j)
+                scopeRing[(std::size_t)(scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
+            scopeWrite = (scopeWrite + run) & (scopeSize - 1);
+            i += run;
+        }
+    }
+    scopeZeros = n == 0 ? std::min(scopeSize, scopeZeros + count) : count - n;
 
     for (int k = 0; k < numKeys; ++k)
         envLevelOut[(std::size_t) k].store((float) envLevel[(std::size_t) k], std::memory_order_relaxed);

@@ -129,6 +129,25 @@ public:
     // measured by Instrument/Idle/default against its plain-steps twin. setIdleStretches(false)
     // turns it off.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
+    // Fast path: closed-form silence. While nothing sounds and the pitch stays put, the masters,
+    // MG1, MG2, the sample and hold and the ensemble's LFOs move on in closed form, one step per
+    // sub-rate update or per call instead of one per sample, and the masters' exponentials run
+    // once a render call instead of at every update; the random generator jumps over the noise
+    // draws nobody hears (the drift's draws and smoothing stay exactly as they were). About three
+    // quarters of what an idle instance cost with the idle stretches. Not bit-exact: a note after
+    // the silence matches the plain path within 0.01 cent and 0.01 dB (and within 1e-6 sample by
+    // sample), proved by ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps;
+    // measured by Instrument/Idle/default against its stepped twin. setClosedFormSilence(false)
+    // turns it off (the idle stretches then run, bit-exact).
+    void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
+    // Fast path: a quiet scope. A silent render call over a scope ring that holds only zeros
+    // moves its write position alone instead of storing a zero per sample (the ring's content is
+    // the same). About 15 % of an idle instance's instructions without it. Proved by
+    // EngineRender.QuietScopeKeepsTheRingsBits; measured by Instrument/Idle/default against
+    // .../default,scopeWrites. setQuietScope(false) turns it off.
+    void setQuietScope(bool on) noexcept { quietScope = on; }
+    // For tests: the render calls that left the ring as it was.
+    long quietScopeCallCount() const noexcept { return quietScopeCalls; }
     // While keys sound, only what they need runs: the envelope and filter lanes of the groups that
     // hold a sounding key, the waveforms of the sounding pitch classes, and the modulation sources
     // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
@@ -154,6 +173,11 @@ private:
     void runIdle(int samples) noexcept;
     void runSilence(int samples) noexcept;
     void runSilenceWide(int samples) noexcept;
+    bool closedFormApplies(double& pitchFactor) const noexcept;
+    void runSilenceClosedForm(int samples, double pitchFactor) noexcept;
+    template <typename Between>
+    void skipGenerators(int samples, Between between) noexcept;
+    bool noiseRead() const noexcept;
     double sourceValue(int source) const noexcept;
     double currentSourceValue(int source) const noexcept;
     void updateCoefficients() noexcept;
@@ -180,6 +204,7 @@ private:
     bool idleStretches = true;
     bool sparseKeys = true;
     bool chunkedCommon = true;
+    bool closedFormSilence = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
@@ -209,6 +234,9 @@ private:
     CommonSection common;
 
     int scopeWrite = 0;
+    int scopeZeros = 0; // zeros written last into the ring, up to its length
+    bool quietScope = true;
+    long quietScopeCalls = 0;
 };
 
 } // namespace zt

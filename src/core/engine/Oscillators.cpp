@@ -46,46 +46,121 @@ constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = []
 
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
-    // The draws first, in pitch-class order (a redraw takes a second draw at once); then the pitch
-    // of every master, two at a time; then the exponentials, of only the masters whose pitch
-    // moved, one call after the other with nothing else to keep across them.
-    const double redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
-    for (auto& target : driftTarget)
-        if (rng.uniform() < redrawChance)
-            target = rng.bipolar();
+    std::array<double, count> cents;
+    stepDrift(rng, sampleRate);
+    pitchCents(s, cents);
+    setIncrements(cents, sampleRate);
+}
 
+void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
+{
     // At a new rate no master keeps its increment.
     if (sampleRate != incRate)
     {
         incCents.fill(std::numeric_limits<double>::quiet_NaN());
         incRate = sampleRate;
+        redrawChance = updateInterval / (driftRedrawSeconds * sampleRate);
+        // uniform() < chance just when the draw's 24 bits are below chance × 2^24, rounded up.
+        redrawBelow = (std::uint32_t) std::ceil(redrawChance * 16777216.0);
     }
+    // The draws in pitch-class order (a redraw takes a second draw at once). The twelve come from
+    // the generator's state at once, by the powers of its step; only when one of them redraws
+    // (about one update in 400) are they taken one by one, since the redraw's own draw moves
+    // those after it.
+    std::uint32_t redraws = 0;
+    for (size_t p = 0; p < (size_t) count; ++p)
+    {
+        const auto& step = Random::shortSkips[p + 1];
+        redraws |= (std::uint32_t)(((step.multiplier * rng.state + step.increment) >> 8) < redrawBelow);
+    }
+    if (redraws == 0)
+        rng.skip(count);
+    else
+        for (auto& target : driftTarget)
+            if (rng.uniform() < redrawChance)
+                target = rng.bipolar();
 
     using V = Lanes<2>::Value;
-    const double driftCents = 6.0 * (double) s.drift;
-    const double tuneCents = 100.0 * (double) s.tune;
-    const double octaveCents = 1200.0 * (double) s.octave;
-    std::array<double, count> exponent;
-    unsigned moved = 0;
     for (size_t p = 0; p < (size_t) count; p += 2)
     {
         V smooth = loadLanes<V>(&driftSmooth[p]);
         smooth = smooth + (loadLanes<V>(&driftTarget[p]) - smooth) * driftSmoothing;
         storeLanes(&driftSmooth[p], smooth);
+    }
+}
+
+void MasterOscillators::pitchCents(const EngineSettings& s, std::array<double, count>& cents) const noexcept
+{
+    using V = Lanes<2>::Value;
+    const double driftCents = 6.0 * (double) s.drift;
+    const double tuneCents = 100.0 * (double) s.tune;
+    const double octaveCents = 1200.0 * (double) s.octave;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
         const V temper { (double) s.temper[p], (double) s.temper[p + 1] };
-        const V cents = driftCents * smooth + 50.0 * temper + tuneCents + octaveCents;
+        storeLanes(&cents[p], driftCents * loadLanes<V>(&driftSmooth[p]) + 50.0 * temper + tuneCents + octaveCents);
+    }
+}
+
+void MasterOscillators::setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept
+{
+    // The exponentials, of only the masters whose pitch moved, one call after the other with
+    // nothing else to keep across them.
+    using V = Lanes<2>::Value;
+    std::array<double, count> exponent;
+    unsigned moved = 0;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        const V c = loadLanes<V>(&cents[p]);
         // A master whose pitch has not moved keeps its increment (no drift, steady knobs).
         const V last = loadLanes<V>(&incCents[p]);
-        const auto keeps = cents == last;
-        storeLanes(&incCents[p], selectLanes(keeps, last, cents));
+        const auto keeps = c == last;
+        storeLanes(&incCents[p], selectLanes(keeps, last, c));
         // Master p sits at the pitch of key p: C2 is 33 semitones below A4.
-        storeLanes(&exponent[p], cents / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
+        storeLanes(&exponent[p], c / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
         moved |= (~laneBits(keeps) & 3u) << p;
     }
     for (; moved != 0; moved &= moved - 1)
     {
         const auto p = (size_t) __builtin_ctz(moved);
         inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+    }
+}
+
+MasterOscillators::DriftEstimate MasterOscillators::driftEstimate(const EngineSettings& s) const noexcept
+{
+    // Δ in the exponential's argument: the cents of pitchCents less those `inc` was computed
+    // from, as a multiple of the smoothed drift plus what the knobs add.
+    constexpr double perCent = 0.6931471805599453 / 1200.0;
+    DriftEstimate e;
+    e.slope = 6.0 * (double) s.drift * perCent;
+    const double knobs = 100.0 * (double) s.tune + 1200.0 * (double) s.octave;
+    for (size_t p = 0; p < (size_t) count; ++p)
+        e.offset[p] = (50.0 * (double) s.temper[p] + knobs - incCents[p]) * perCent;
+    return e;
+}
+
+void MasterOscillators::addEstimatedTravel(const DriftEstimate& e, double samples,
+                                           std::array<double, count>& distance) const noexcept
+{
+    // inc × 2^(Δ/1200) by the cubic of the exponential: the drift moves a master by far less
+    // than a cent between two exact updates, so the dropped terms stay below 1e-15 of the
+    // increment.
+    using V = Lanes<2>::Value;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        const V d = e.slope * loadLanes<V>(&driftSmooth[p]) + loadLanes<V>(&e.offset[p]);
+        const V growth = 1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0)));
+        storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * samples);
+    }
+}
+
+void MasterOscillators::travel(const std::array<double, count>& distance, double pitchFactor) noexcept
+{
+    for (size_t p = 0; p < (size_t) count; ++p)
+    {
+        phase[p] = frac(phase[p] + distance[p] * pitchFactor);
+        incEff[p] = inc[p] * pitchFactor;
     }
 }
 

@@ -41,13 +41,48 @@ struct MasterOscillators
     // The cents and the rate each `inc` was last computed from.
     std::array<double, count> incCents {};
     double incRate = 0.0;
+    // At that rate: a master's chance of a new drift target at an update, and the bound its draw's
+    // 24 bits fall below just when uniform() falls below the chance.
+    double redrawChance = 0.0;
+    std::uint32_t redrawBelow = 0;
 
     // One uniform draw per master, in pitch-class order, so the masters never start in step.
     void seedPhases(Random& rng) noexcept;
     void clearDrift() noexcept;
 
     // Sub-rate update: drift (with its random redraws), temperament, tune and octave into `inc`.
+    // It is stepDrift, pitchCents and setIncrements.
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
+    // The update's drift: its draws (in order, exactly) and its smoothing step.
+    void stepDrift(Random& rng, double sampleRate) noexcept;
+    // The pitch of every master in cents from A's at their keys: drift, temperament, tune, octave.
+    void pitchCents(const EngineSettings& settings, std::array<double, count>& cents) const noexcept;
+    // The increments for those cents, with an exponential for each master whose pitch moved.
+    void setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept;
+
+    // For a silent engine, which advances the phases in closed form: the increments the smoothed
+    // drift gives, estimated from `inc` and the cents it was computed from without an
+    // exponential (set up once per render call, for one call's settings; see the body).
+    // addEstimatedTravel adds the phase `samples` samples at them cover to `distance`; travel
+    // then moves the phases on by a distance at one pitch factor.
+    struct DriftEstimate
+    {
+        double slope = 0.0;
+        std::array<double, count> offset {};
+        // Every master within a tenth of a percent of its increment, where the cubic's error is
+        // below 1e-13 of it.
+        bool near(const std::array<double, count>& smooth) const noexcept
+        {
+            for (size_t p = 0; p < (size_t) count; ++p)
+                if (!(std::abs(slope * smooth[p] + offset[p]) < 1e-3))
+                    return false;
+            return true;
+        }
+    };
+    DriftEstimate driftEstimate(const EngineSettings& settings) const noexcept;
+    void addEstimatedTravel(const DriftEstimate& estimate, double samples,
+                            std::array<double, count>& distance) const noexcept;
+    void travel(const std::array<double, count>& distance, double pitchFactor) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.
     void advance(double pitchFactor) noexcept { advanceSteadily<Lanes<2>>(pitchFactor, 1); }

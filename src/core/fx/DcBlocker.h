@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zt
 {
@@ -25,11 +27,29 @@ public:
 
     void reset() noexcept { channels = {}; }
 
+    // Fast path: rest skipping. With both channels at rest (every state zero), a block of exact
+    // +0.0 samples leaves them at rest and comes out as it went in, so the loop is not run: it was
+    // most of an idle processor's own cost outside the engine. Same bits, proved by
+    // DcBlocker.RestSkippingKeepsThePlainBits; measured by dcBlockerIdle/skip:1 against skip:0.
+    // setRestSkipping(false) turns it off.
+    void setRestSkipping(bool on) noexcept { restSkipping = on; }
+
     void process(float* left, float* right, int count) noexcept
     {
+        if (restSkipping && atRest() && allPositiveZero(left, count) && allPositiveZero(right, count))
+        {
+            ++restBlocks;
+            return;
+        }
         channels[0].run(left, count, keep);
         channels[1].run(right, count, keep);
     }
+
+    // For tests: the blocks the rest skipping let through untouched.
+    struct Probe
+    {
+        static long restBlocks(const DcBlocker& blocker) noexcept { return blocker.restBlocks; }
+    };
 
 private:
     struct Channel
@@ -53,8 +73,32 @@ private:
         }
     };
 
+    bool atRest() const noexcept
+    {
+        for (const auto& c : channels)
+            if (c.in1 != 0.0 || c.mid1 != 0.0 || c.out1 != 0.0)
+                return false;
+        return true;
+    }
+
+    // Every sample is +0.0 (its bits all clear; -0.0 would come out as +0.0): one OR over the
+    // block, which the compiler runs in vector registers.
+    static bool allPositiveZero(const float* x, int count) noexcept
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy(&b, x + i, sizeof b);
+            bits |= b;
+        }
+        return bits == 0;
+    }
+
     double keep = 0.0;
     std::array<Channel, 2> channels {};
+    bool restSkipping = true;
+    long restBlocks = 0;
 };
 
 } // namespace zt
