@@ -107,7 +107,7 @@ public:
         };
         ensLfo[0] = moved(ensLfo[0], ensLfoInc0);
         ensLfo[1] = moved(ensLfo[1], ensLfoInc1);
-        ensWrite = (ensWrite + samples) & ensMask;
+        ensFilters.write = (ensFilters.write + samples) & ensMask;
     }
 
     // Inspection for tests and tools.
