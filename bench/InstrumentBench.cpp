@@ -127,12 +127,14 @@ void fullLoad(benchmark::State& state, double rate)
 // `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound;
 // `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
 // lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
-// from libm (the polynomial sines' pair). Fixed at four seconds of audio, so instruction counts
+// from libm (the polynomial sines' pair), `groups` runs even a few keys through the vector passes
+// over their groups (the sole keys' pair). Fixed at four seconds of audio, so instruction counts
 // (valgrind --tool=callgrind) compare between builds.
-void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines)
+void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines, bool groups)
 {
     Instrument instrument;
     instrument.engine->setSparseKeys(!allLanes);
+    instrument.engine->setSoleKeys(!groups);
     instrument.engine->setFastSines(!libmSines);
     if (hall)
         instrument.engine->settings.revMix = 0.3f;
@@ -151,15 +153,21 @@ void registerCases()
     for (int keys : { 1, 6, 12, 24, 48 })
     {
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
-        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false)
+        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false, false)
             ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false)
+        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false,
+                                     false)
             ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true)
+        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true,
+                                     false)
             ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false)
+        if (keys <= zt::soleKeyLimit)
+            benchmark::RegisterBenchmark((name + "/default/groups").c_str(), heldKeys, keys, false, false, false, false,
+                                         true)
+                ->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false, false)
             ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false)
+        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false, false)
             ->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })

@@ -130,6 +130,12 @@ public:
     // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
     // to compare with every lane and source computed.
     void setSparseKeys(bool on) noexcept { sparseKeys = on; }
+    // Fast path, within sparse keys: while at most soleKeyLimit keys are active, each one's
+    // envelope, waveform and filter run by themselves with scalars, instead of the vector passes
+    // over its group of keys and the divider bank's over its group of pitch classes. Same bits,
+    // proved by SoleKeys.GiveTheBitsOfTheKeyGroups; measured by Instrument/Keys/1/default against
+    // Instrument/Keys/1/default/groups. setSoleKeys(false) turns it off.
+    void setSoleKeys(bool on) noexcept { soleKeys = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -170,6 +176,7 @@ private:
     bool useWideLanes = cpuHasAvx2();
     bool idleStretches = true;
     bool sparseKeys = true;
+    bool soleKeys = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call

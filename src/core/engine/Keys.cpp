@@ -208,11 +208,8 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
         storeLanes(&stage[k], selectLanes(attackEnds, decay, selectLanes(releaseEnds, V {}, st)));
         const auto sounds = (attacking | decaying | releasing) & ~releaseEnds;
         const auto ends = attackEnds | releaseEnds;
-        for (int i = 0; i < L::count; ++i)
-        {
-            sounding |= (std::uint64_t)(sounds[i] != 0) << (k + (std::size_t) i);
-            changed |= (std::uint64_t)(ends[i] != 0) << (k + (std::size_t) i);
-        }
+        sounding |= (std::uint64_t) laneBits(sounds) << k;
+        changed |= (std::uint64_t) laneBits(ends) << k;
     }
     return sounding;
 }
@@ -232,6 +229,69 @@ ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyF
                                           : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, visit);
 }
 } // namespace
+
+namespace
+{
+// stepEnvelopes for a few active keys, each by itself: the same operations as its lane there,
+// without the vector passes over the other keys of its group.
+std::uint64_t stepSoleEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
+                                std::uint64_t& changed, std::uint64_t active) noexcept
+{
+    std::uint64_t sounding = 0;
+    for (std::uint64_t keys = active; keys != 0; keys &= keys - 1)
+    {
+        const auto k = (std::size_t) __builtin_ctzll(keys);
+        const std::uint64_t bit = std::uint64_t { 1 } << k;
+        const double x = level[k];
+        if (stage[k] == 1.0)
+        {
+            const double attacked = x + (attackTarget - x) * step.attack;
+            const bool ends = attacked >= 1.0;
+            level[k] = ends ? 1.0 : attacked;
+            if (ends)
+            {
+                stage[k] = 2.0;
+                changed |= bit;
+            }
+            sounding |= bit;
+        }
+        else if (stage[k] == 2.0)
+        {
+            level[k] = x + (step.sustain - x) * step.decay;
+            sounding |= bit;
+        }
+        else if (stage[k] == 3.0)
+        {
+            const double released = x - step.release * x;
+            const bool ends = released < releaseFloor;
+            level[k] = ends ? 0.0 : released;
+            if (ends)
+            {
+                stage[k] = 0.0;
+                changed |= bit;
+            }
+            else
+                sounding |= bit;
+        }
+    }
+    return sounding;
+}
+} // namespace
+
+void KeyFilterBank::processSole(const Column& wave, const Column& level, double feedback, Column& out,
+                                std::uint64_t sounding) noexcept
+{
+    for (; sounding != 0; sounding &= sounding - 1)
+    {
+        const auto k = (std::size_t) __builtin_ctzll(sounding);
+        KeyFilter filter = key((int) k);
+        const double y = filter.process(wave[k], feedback);
+        s1[k] = filter.s1;
+        s2[k] = filter.s2;
+        s3[k] = filter.s3;
+        out[k] = y * level[k];
+    }
+}
 
 void KeyFilterBank::process(const Column& wave, const Column& level, const Column& sounding, double feedback,
                             Column& out, bool wideLanes, std::uint64_t visit) noexcept
@@ -262,9 +322,12 @@ double Engine::renderKeys() noexcept
     const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
     std::uint64_t changed = 0;
     // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
+    // A few keys: each by itself.
+    const bool sole = sparseKeys && soleKeys && fewKeys(activeKeys);
     const std::uint64_t active = sparseKeys ? activeKeys : everyKey;
-    const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
-                                                : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, active);
+    const std::uint64_t sounding = sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, active)
+                                   : useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
+                                                  : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, active);
     // A key that changed stage this sample: its byte follows its lane (rare, so key by key).
     for (; changed != 0; changed &= changed - 1)
     {
@@ -287,9 +350,12 @@ double Engine::renderKeys() noexcept
 
     const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
     renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave, useWideLanes,
-                       sparseKeys);
-    keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes,
-                       sparseKeys ? sounding : everyKey);
+                       sparseKeys && soleKeys);
+    if (sole)
+        keyFilters.processSole(keyWave, envLevel, feedbackGain, keyOut, sounding);
+    else
+        keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes,
+                           sparseKeys ? sounding : everyKey);
 
     // Summed key by key in key order, as the buses always have been.
     constexpr std::uint64_t lowerHalf = (std::uint64_t { 1 } << keysPerHalf) - 1;

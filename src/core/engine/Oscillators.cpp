@@ -428,9 +428,6 @@ double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octav
 
 namespace
 {
-// Up to this many sounding keys, each key's waveform is computed by itself (soleKeyWaveform).
-constexpr int soleKeyLimit = 3;
-
 template <typename L>
 ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                                      double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
@@ -440,9 +437,24 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
     constexpr std::uint64_t octaveMask = (1u << lanes) - 1;
     if (sounding == 0)
         return;
-    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
+
+    // A few keys: each by itself, without the bank (and without the bank's tables).
+    if (sparse && fewKeys(sounding))
+    {
+        for (std::uint64_t keys = sounding; keys != 0; keys &= keys - 1)
+        {
+            const int k = __builtin_ctzll(keys);
+            const int o = k / (int) lanes;
+            const auto p = (size_t) (k % (int) lanes);
+            const int n = dividerStages(o, dividerOffset);
+            const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
+            out[(size_t) k] = soleKeyWaveform(wave, masters.phase[p], masters.incEff[p], o, n, width);
+        }
+        return;
+    }
 
     // Each pitch class as far up as its highest sounding key reaches; silent ones not at all.
+    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
     std::array<int, octaves> stages {};
     std::array<unsigned, octaves> octaveKeys {}; // bit p: the key of pitch class p sounds
     std::array<int, lanes> lengths {};
@@ -456,21 +468,6 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
             const auto p = (size_t) __builtin_ctz(keys);
             lengths[p] = std::max(lengths[p], reach);
         }
-    }
-
-    // A few keys: each by itself, without the bank.
-    if (sparse && __builtin_popcountll(sounding) <= soleKeyLimit)
-    {
-        for (std::uint64_t keys = sounding; keys != 0; keys &= keys - 1)
-        {
-            const int k = __builtin_ctzll(keys);
-            const int o = k / (int) lanes;
-            const auto p = (size_t) (k % (int) lanes);
-            const int n = stages[(size_t) o];
-            const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
-            out[(size_t) k] = soleKeyWaveform(wave, masters.phase[p], masters.incEff[p], o, n, width);
-        }
-        return;
     }
 
     computeBank<L>(bank, masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
