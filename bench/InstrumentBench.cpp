@@ -127,14 +127,14 @@ void fullLoad(benchmark::State& state, double rate)
 // `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound;
 // `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
 // lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
-// from libm (the polynomial sines' pair), `groups` runs even a few keys through the vector passes
-// over their groups (the sole keys' pair). Fixed at four seconds of audio, so instruction counts
-// (valgrind --tool=callgrind) compare between builds.
+// from libm (the polynomial sines' pair), `groups` runs the keys through the vector passes over
+// whole groups of keys and pitch classes (the compact keys' pair). Fixed at four seconds of
+// audio, so instruction counts (valgrind --tool=callgrind) compare between builds.
 void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines, bool groups)
 {
     Instrument instrument;
     instrument.engine->setSparseKeys(!allLanes);
-    instrument.engine->setSoleKeys(!groups);
+    instrument.engine->setCompactKeys(!groups);
     instrument.engine->setFastSines(!libmSines);
     if (hall)
         instrument.engine->settings.revMix = 0.3f;
@@ -161,10 +161,9 @@ void registerCases()
         benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true,
                                      false)
             ->Iterations(fourSeconds);
-        if (keys <= zt::soleKeyLimit)
-            benchmark::RegisterBenchmark((name + "/default/groups").c_str(), heldKeys, keys, false, false, false, false,
-                                         true)
-                ->Iterations(fourSeconds);
+        benchmark::RegisterBenchmark((name + "/default/groups").c_str(), heldKeys, keys, false, false, false, false,
+                                     true)
+            ->Iterations(fourSeconds);
         benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false, false)
             ->Iterations(fourSeconds);
         benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false, false)

@@ -137,11 +137,14 @@ TEST(SparseKeys, GiveTheBitsOfEveryLaneComputed)
                 }
 }
 
-// Up to three active keys run each by itself: that must give the bits of the vector passes over
-// their groups, with keys sharing a group, a pitch class, or neither; the attack reaching its
-// top; a re-strike during the release; a fourth key coming and going (so the engine moves
-// between the two paths while keys sound); and releases ending one after the other.
-TEST(SoleKeys, GiveTheBitsOfTheKeyGroups)
+// Up to three active keys run each by itself, and more with their pitch classes packed into the
+// divider bank's first lanes: that must give the bits of the vector passes over whole groups of
+// keys and pitch classes, with keys sharing a group, a pitch class, or neither; the attack
+// reaching its top; a re-strike during the release; a fourth key coming and going (so the engine
+// moves between the paths while keys sound); chords of three pitch classes in two and four
+// octaves, and of classes that packing cannot put in fewer vectors; and releases ending one
+// after the other.
+TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
 {
     const auto fewKeys = [](Engine& e, const Append& append)
     {
@@ -159,6 +162,17 @@ TEST(SoleKeys, GiveTheBitsOfTheKeyGroups)
         append(2000);
         e.releaseAll();
         append(30000);
+        for (int key = 0; key < Engine::numKeys; key += 8)
+            e.keyOn(key);
+        append(1500);
+        for (int key = 4; key < Engine::numKeys; key += 8)
+            e.keyOn(key);
+        append(1500);
+        for (int key : { 13, 14, 19, 22, 23 })
+            e.keyOn(key);
+        append(1500);
+        e.releaseAll();
+        append(30000);
         e.keyOn(47);
         append(1234);
     };
@@ -167,7 +181,7 @@ TEST(SoleKeys, GiveTheBitsOfTheKeyGroups)
             for (int grain : { -1, 0, 1 })
             {
                 const auto grouped = slottedEngine(true, wide, wave, grain);
-                grouped->setSoleKeys(false);
+                grouped->setCompactKeys(false);
                 const auto sole = slottedEngine(true, wide, wave, grain);
                 expectSamePlay(play(*grouped, fewKeys), play(*sole, fewKeys),
                                ::testing::Message() << "wave " << wave << " grain " << grain << " wide " << wide);

@@ -130,12 +130,15 @@ public:
     // some slot reads; the masters and dividers count on exactly (same bits). Tests switch it off
     // to compare with every lane and source computed.
     void setSparseKeys(bool on) noexcept { sparseKeys = on; }
-    // Fast path, within sparse keys: while at most soleKeyLimit keys are active, each one's
-    // envelope, waveform and filter run by themselves with scalars, instead of the vector passes
-    // over its group of keys and the divider bank's over its group of pitch classes. Same bits,
-    // proved by SoleKeys.GiveTheBitsOfTheKeyGroups; measured by Instrument/Keys/1/default against
-    // Instrument/Keys/1/default/groups. setSoleKeys(false) turns it off.
-    void setSoleKeys(bool on) noexcept { soleKeys = on; }
+    // Fast path, within sparse keys: only the lanes the sounding keys fill. While at most
+    // soleKeyLimit keys are active, each one's envelope, waveform and filter run by themselves
+    // with scalars instead of the vector passes over its group of keys; with more, the divider
+    // bank computes the sounding pitch classes packed side by side in its first lanes (a chord of
+    // three pitch classes takes one vector of four lanes instead of three). Same bits, proved by
+    // CompactKeys.GiveTheBitsOfTheKeyGroups (and SparseKeys.GiveTheBitsOfEveryLaneComputed);
+    // measured by Instrument/Keys/N/default against Instrument/Keys/N/default/groups.
+    // setCompactKeys(false) turns it off.
+    void setCompactKeys(bool on) noexcept { compactKeys = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -176,7 +179,7 @@ private:
     bool useWideLanes = cpuHasAvx2();
     bool idleStretches = true;
     bool sparseKeys = true;
-    bool soleKeys = true;
+    bool compactKeys = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call

@@ -323,7 +323,7 @@ double Engine::renderKeys() noexcept
     std::uint64_t changed = 0;
     // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
     // A few keys: each by itself.
-    const bool sole = sparseKeys && soleKeys && fewKeys(activeKeys);
+    const bool sole = sparseKeys && compactKeys && fewKeys(activeKeys);
     const std::uint64_t active = sparseKeys ? activeKeys : everyKey;
     const std::uint64_t sounding = sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, active)
                                    : useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
@@ -350,7 +350,7 @@ double Engine::renderKeys() noexcept
 
     const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
     renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave, useWideLanes,
-                       sparseKeys && soleKeys);
+                       sparseKeys && compactKeys);
     if (sole)
         keyFilters.processSole(keyWave, envLevel, feedbackGain, keyOut, sounding);
     else

@@ -428,6 +428,20 @@ double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octav
 
 namespace
 {
+// Packing the pitch classes of `classes` (bit p for class p) side by side fills fewer vectors of
+// `width` lanes than leaving each in its own lane.
+template <int width>
+bool packingSaves(unsigned classes) noexcept
+{
+    constexpr unsigned group = (1u << width) - 1;
+    int groups = 0, count = 0;
+    for (int p = 0; p < (int) lanes; p += width)
+        groups += ((classes >> p) & group) != 0;
+    for (; classes != 0; classes &= classes - 1)
+        ++count;
+    return (count + width - 1) / width < groups;
+}
+
 template <typename L>
 ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                                      double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
@@ -468,6 +482,51 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
             const auto p = (size_t) __builtin_ctz(keys);
             lengths[p] = std::max(lengths[p], reach);
         }
+    }
+
+    // The sounding pitch classes side by side in the bank's first lanes, when that fills fewer
+    // vectors than each class in its own lane (three classes, one in each group of four, take one
+    // vector instead of three). The lanes never depend on each other, so a class gets the bits
+    // its own lane gives it.
+    unsigned classes = 0;
+    for (unsigned keys : octaveKeys)
+        classes |= keys;
+    if (sparse && packingSaves<L::count>(classes))
+    {
+        Row phase {}, inc {};
+        std::array<int, lanes> packedLengths {};
+        std::array<size_t, lanes> laneOf {}; // the packed lane of each sounding pitch class
+        size_t used = 0;
+        for (unsigned left = classes; left != 0; left &= left - 1, ++used)
+        {
+            const auto p = (size_t) __builtin_ctz(left);
+            laneOf[p] = used;
+            phase[used] = masters.phase[p];
+            inc[used] = masters.incEff[p];
+            packedLengths[used] = lengths[p];
+        }
+        // The rest of the last vector repeats the first class, so that it computes nothing odd;
+        // nobody reads it. Vectors past it have no stages to compute.
+        for (size_t c = used; c % (size_t) L::count != 0; ++c)
+        {
+            phase[c] = phase[0];
+            inc[c] = inc[0];
+        }
+        computeBank<L>(bank, phase, inc, packedLengths, DividerBank::needsOf(wave));
+        for (int o = 0; o < octaves; ++o)
+        {
+            const int n = stages[(size_t) o];
+            if (octaveKeys[(size_t) o] == 0)
+                continue;
+            Row row;
+            octaveWaveforms(bank, wave, o, n, wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0, row);
+            for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
+            {
+                const auto p = (size_t) __builtin_ctz(keys);
+                out[(size_t) o * lanes + p] = row[laneOf[p]];
+            }
+        }
+        return;
     }
 
     computeBank<L>(bank, masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));

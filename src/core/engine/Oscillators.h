@@ -169,7 +169,8 @@ double pwmWidth(double width, int stages) noexcept;
 // may be written too, with values of no meaning, or left as they were). The stages are computed
 // once, as far up as the highest sounding key needs; `pwmTarget` is the "PWM" width before
 // quantisation. `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
-// `sparse` computes a few sounding keys each by itself, without the bank (same bits).
+// `sparse` computes a few sounding keys each by itself, without the bank, and more of them with
+// the sounding pitch classes packed into the bank's first lanes (same bits).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
                         bool wideLanes = false, bool sparse = true) noexcept;
