@@ -139,6 +139,27 @@ ZT_LANES_INLINE V blepLanes(V t, V dt) noexcept
     return selectLanes(after, afterEdge, selectLanes(before, beforeEdge, V {}));
 }
 
+// A divider stage at phase v and increment u on every lane, band-limited at both its edges:
+// `plain` the plain square, `wrap` the term of the edge at phase 0; returns the band-limited
+// square (away from the edges both terms are zero, so it is the plain square exactly).
+template <typename V>
+ZT_LANES_INLINE V bandLimitedSquareLanes(V v, V u, V& plain, V& wrap) noexcept
+{
+    const V one = splatLanes<V>(1.0);
+    plain = 1.0 - 2.0 * selectLanes(v >= 0.5, one, V {});
+    wrap = blepLanes(v, u);
+    const V shifted = v + 0.5;
+    return plain + wrap - blepLanes(shifted - selectLanes(shifted >= 1.0, one, V {}), u);
+}
+
+// A staircase sawtooth's bit of a stage whose band-limited square is `sq`; a stage at or above
+// Nyquist gives its mean.
+template <typename V>
+ZT_LANES_INLINE V sawtoothBitLanes(V u, V sq) noexcept
+{
+    return selectLanes(u >= 0.5, splatLanes<V>(0.5), (1.0 - sq) / 2.0);
+}
+
 // The stage loop for one set of needs, fixed at compile time so the loop carries only the work
 // that waveform reads; the pitch classes go through it `L::count` at a time.
 template <int needs, typename L>
@@ -215,10 +236,8 @@ ZT_LANES_INLINE void computeStages(DividerBank& bank, const DividerBank::Row& ma
             }
             if constexpr (wantSquare)
             {
-                const V plain = 1.0 - 2.0 * secondHalf;
-                const V wrap = blepLanes(v, u);
-                const V shifted = v + 0.5;
-                const V sq = plain + wrap - blepLanes(shifted - selectLanes(shifted >= 1.0, one, V {}), u);
+                V plain, wrap;
+                const V sq = bandLimitedSquareLanes(v, u, plain, wrap);
                 if constexpr (!wantBits)
                     storeLanes(&bank.square[a][p], sq);
                 if constexpr (wantTriangle)
@@ -227,7 +246,7 @@ ZT_LANES_INLINE void computeStages(DividerBank& bank, const DividerBank::Row& ma
                     storeLanes(&bank.wrapStep[a][p], wrap);
                 }
                 if constexpr (wantBits)
-                    storeLanes(&bank.bit[a][p], selectLanes(u >= 0.5, splatLanes<V>(0.5), (1.0 - sq) / 2.0));
+                    storeLanes(&bank.bit[a][p], sawtoothBitLanes(u, sq));
             }
             v = next;
             u = 2.0 * u;
@@ -381,7 +400,39 @@ struct SoleStage
     SoleStage up() const noexcept { return { 2.0 * v - (v >= 0.5 ? 1.0 : 0.0), 2.0 * u }; }
 };
 
-double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept
+// The staircase sawtooth of one key from its own stage's phase v and increment u, its stages side
+// by side in lanes, `L::count` at a time: the phases and increments by the same exact doubling,
+// every stage band-limited (which away from the edges is the plain square, as SoleStage takes
+// it), and the weighted bits summed in stage order as the one-stage-at-a-time loop sums them.
+template <typename L>
+ZT_LANES_INLINE double soleSawtooth(double v, double u, int stages) noexcept
+{
+    using V = typename L::Value;
+    double sum = 0.0, weight = 0.5;
+    for (int j = 0; j < stages; j += L::count)
+    {
+        V vs, us;
+        for (int i = 0; i < L::count; ++i)
+        {
+            vs[i] = v;
+            us[i] = u;
+            v = 2.0 * v - (v >= 0.5 ? 1.0 : 0.0);
+            u = 2.0 * u;
+        }
+        V plain, wrap;
+        const V bits = sawtoothBitLanes(us, bandLimitedSquareLanes(vs, us, plain, wrap));
+        for (int i = 0; i < L::count && j + i < stages; ++i)
+        {
+            sum += weight * bits[i];
+            weight *= 0.5;
+        }
+    }
+    return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
+}
+
+template <typename L>
+ZT_LANES_INLINE double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages,
+                                       double width) noexcept
 {
     double v = masterPhase, u = masterInc;
     for (int a = 0; a < octave; ++a)
@@ -405,17 +456,7 @@ double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octav
             }
             return 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0;
         }
-        case waveSawtooth:
-        {
-            SoleStage stage(v, u);
-            double sum = 0.0, weight = 0.5;
-            for (int j = 0; j < stages; ++j, stage = stage.up())
-            {
-                sum += weight * (stage.u >= 0.5 ? 0.5 : (1.0 - stage.sq) / 2.0);
-                weight *= 0.5;
-            }
-            return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
-        }
+        case waveSawtooth: return soleSawtooth<L>(v, u, stages);
         case waveSquare: return 0.75 * SoleStage(v, u).sq;
         case wavePulse25: return 0.8 * bandLimitedPulse(v, u, 0.25);
         case wavePulse12: return 0.85 * bandLimitedPulse(v, u, 0.125);
@@ -462,7 +503,7 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
             const auto p = (size_t) (k % (int) lanes);
             const int n = dividerStages(o, dividerOffset);
             const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
-            out[(size_t) k] = soleKeyWaveform(wave, masters.phase[p], masters.incEff[p], o, n, width);
+            out[(size_t) k] = soleKeyWaveform<L>(wave, masters.phase[p], masters.incEff[p], o, n, width);
         }
         return;
     }
