@@ -58,14 +58,14 @@ std::unique_ptr<Engine> slottedEngine(bool sparse, bool wide, int wave, int grai
 
 using Append = std::function<void(int)>;
 
-// Plays `scenario` (key events between appends of so many samples, in blocks of 100) and takes
-// what the engine shows at the end.
-Played play(Engine& engine, const std::function<void(Engine&, const Append&)>& scenario)
+// Plays `scenario` (key events between appends of so many samples, in blocks of `blockSize`) and
+// takes what the engine shows at the end.
+Played play(Engine& engine, const std::function<void(Engine&, const Append&)>& scenario, int blockSize = 100)
 {
     Played played;
     const Append append = [&](int samples)
     {
-        const auto part = render(engine, samples, 100);
+        const auto part = render(engine, samples, blockSize);
         played.out.left.insert(played.out.left.end(), part.left.begin(), part.left.end());
         played.out.right.insert(played.out.right.end(), part.right.begin(), part.right.end());
     };
@@ -137,8 +137,8 @@ TEST(SparseKeys, GiveTheBitsOfEveryLaneComputed)
                 }
 }
 
-// Up to three active keys run each by itself, and more with their pitch classes packed into the
-// divider bank's first lanes: that must give the bits of the vector passes over whole groups of
+// Up to three active keys run each by itself (in stretches up to the next sub-rate update while
+// one is held), and more with their pitch classes packed into the divider bank's first lanes: that must give the bits of the vector passes over whole groups of
 // keys and pitch classes, with keys sharing a group, a pitch class, or neither; the attack
 // reaching its top; a re-strike during the release; a fourth key coming and going (so the engine
 // moves between the paths while keys sound); chords of three pitch classes in two and four
@@ -148,9 +148,12 @@ TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
 {
     const auto fewKeys = [](Engine& e, const Append& append)
     {
+        e.settings.kbal = 0.3f; // the halves of the keyboard at different gains
         e.keyOn(24);
         append(3001);
-        e.keyOn(25); // the same group of four keys
+        e.keyOn(25); // the same group of four keys, with an expression of its own
+        e.expression.volume[25] = 0.5;
+        e.expression.touch(25);
         e.keyOn(36); // the same pitch class, an octave up
         append(2500);
         e.keyOn(5); // a fourth key: the vector passes
@@ -182,9 +185,15 @@ TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
             {
                 const auto grouped = slottedEngine(true, wide, wave, grain);
                 grouped->setCompactKeys(false);
-                const auto sole = slottedEngine(true, wide, wave, grain);
-                expectSamePlay(play(*grouped, fewKeys), play(*sole, fewKeys),
-                               ::testing::Message() << "wave " << wave << " grain " << grain << " wide " << wide);
+                const auto expected = play(*grouped, fewKeys);
+                // Blocks that cut the stretches between sub-rate updates anywhere, and blocks of one sample.
+                for (int blockSize : { 100, 7, 1 })
+                {
+                    const auto compact = slottedEngine(true, wide, wave, grain);
+                    expectSamePlay(expected, play(*compact, fewKeys, blockSize),
+                                   ::testing::Message() << "wave " << wave << " grain " << grain << " wide " << wide
+                                                        << " blocks of " << blockSize);
+                }
             }
 }
 

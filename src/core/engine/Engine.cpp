@@ -86,16 +86,20 @@ void Engine::render(float* left, float* right, int count)
     common.beginBlock(s);
 
     int n = 0;
-    for (; n < count; ++n)
+    while (n < count)
     {
         // Nothing sounds and every stage of the common section is quiet: the rest of the call is
         // exact zero (nothing can start sounding before the next key event, between calls).
         if (activeKeys == 0 && common.silent())
             break;
-        stepRunningParts();
-        keyMix = renderKeys();
-        const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
-        common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+        if (soleStretchFits())
+        {
+            const int stretch = std::min(count - n, coefficientInterval - coefCounter);
+            renderSoleStretch(left + n, right + n, stretch);
+            n += stretch;
+        }
+        else
+            n = renderSamples(left, right, n, count);
     }
     if (n < count)
     {
@@ -121,6 +125,70 @@ void Engine::render(float* left, float* right, int count)
     for (int k = 0; k < numKeys; ++k)
         envLevelOut[(std::size_t) k].store((float) envLevel[(std::size_t) k], std::memory_order_relaxed);
     scopePos.store(scopeWrite, std::memory_order_relaxed);
+}
+
+// Sample by sample from `n`, until `count` or until the set of active keys changes (or, with none
+// active, the common section falls silent); returns where it stopped.
+int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
+{
+    const auto& s = settings;
+    const std::uint64_t keys = activeKeys;
+    while (n < count)
+    {
+        stepRunningParts();
+        keyMix = renderKeys();
+        const double vcaGain = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+        common.process(keyMix, amplitudeModulation(), vcaGain, left[n], right[n]);
+        ++n;
+        if (activeKeys != keys || (keys == 0 && common.silent()))
+            break;
+    }
+    return n;
+}
+
+bool Engine::soleStretchFits() const noexcept
+{
+    if (!(sparseKeys && compactKeys) || activeKeys == 0 || !fewKeys(activeKeys))
+        return false;
+    // Keys only end in their release: while one is held, the stretch cannot fall silent midway.
+    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
+        if (envStage[(std::size_t) __builtin_ctzll(keys)] != envRelease)
+            return true;
+    return false;
+}
+
+// The per-sample loop's work in three passes over the samples up to the next sub-rate update:
+// the running parts (the update first, if it falls on the first sample), each key (Keys.cpp), and
+// the common section. Each pass reads exactly what the per-sample loop would give it at that
+// sample: the keys depend on nothing the later samples' running parts change, and the common
+// section on nothing but the key bus and its two gains.
+void Engine::renderSoleStretch(float* left, float* right, int samples) noexcept
+{
+    const auto& s = settings;
+    SoleStretch stretch;
+    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
+        stretch.keys[(std::size_t) stretch.count++] = __builtin_ctzll(keys);
+    for (int n = 0; n < samples; ++n)
+    {
+        stepRunningParts();
+        for (int i = 0; i < stretch.count; ++i)
+        {
+            const auto p = (std::size_t)(stretch.keys[(std::size_t) i] % keysPerOctave);
+            stretch.phase[(std::size_t) i][(std::size_t) n] = masters.phase[p];
+            stretch.inc[(std::size_t) i][(std::size_t) n] = masters.incEff[p];
+        }
+        const auto at = (std::size_t) n;
+        stretch.pwmTarget[at] = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
+        stretch.vcaGain[at] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+        stretch.amGain[at] = amplitudeModulation();
+    }
+    soleKeysStretch(stretch, samples);
+    for (int n = 0; n < samples; ++n)
+    {
+        const auto at = (std::size_t) n;
+        common.process(stretch.mix[at], stretch.amGain[at], stretch.vcaGain[at], left[n], right[n]);
+    }
+    keyMix = stretch.mix[(std::size_t)(samples - 1)];
 }
 
 bool Engine::anyGate() const noexcept

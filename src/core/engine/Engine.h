@@ -132,12 +132,14 @@ public:
     void setSparseKeys(bool on) noexcept { sparseKeys = on; }
     // Fast path, within sparse keys: only the lanes the sounding keys fill. While at most
     // soleKeyLimit keys are active, each one's envelope, waveform and filter run by themselves
-    // with scalars instead of the vector passes over its group of keys; with more, the divider
-    // bank computes the sounding pitch classes packed side by side in its first lanes (a chord of
-    // three pitch classes takes one vector of four lanes instead of three). Same bits, proved by
-    // CompactKeys.GiveTheBitsOfTheKeyGroups (and SparseKeys.GiveTheBitsOfEveryLaneComputed);
-    // measured by Instrument/Keys/N/default against Instrument/Keys/N/default/groups.
-    // setCompactKeys(false) turns it off.
+    // with scalars instead of the vector passes over its group of keys, and while one of them is
+    // held, the samples up to the next sub-rate update go in three passes (the running parts,
+    // each key with its state in registers, the common section) instead of one by one. With more
+    // keys, the divider bank computes the sounding pitch classes packed side by side in its first
+    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three).
+    // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups (and
+    // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
+    // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
     void setCompactKeys(bool on) noexcept { compactKeys = on; }
 
 private:
@@ -162,6 +164,14 @@ private:
     void expressedCutoff(std::size_t key, double& octaveShift, double& egInt) const noexcept;
     void applyKeyLevels(std::uint64_t keys) noexcept;
     double renderKeys() noexcept;
+    // The samples up to the next sub-rate update while at most soleKeyLimit keys are active (see
+    // Engine.cpp): what runs on for all of them first, then each key through all of them, then
+    // the common section. SoleStretch holds what the first part leaves for the others.
+    struct SoleStretch;
+    int renderSamples(float* left, float* right, int n, int count) noexcept;
+    bool soleStretchFits() const noexcept;
+    void renderSoleStretch(float* left, float* right, int samples) noexcept;
+    void soleKeysStretch(SoleStretch& stretch, int samples) noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
@@ -170,6 +180,15 @@ private:
 
     Random rng;
     static constexpr int coefficientInterval = 16;
+    struct SoleStretch
+    {
+        using Samples = std::array<double, coefficientInterval>;
+        std::array<int, soleKeyLimit> keys {}; // in key order
+        int count = 0;
+        std::array<Samples, soleKeyLimit> phase {}, inc {}; // each key's master, sample by sample
+        Samples pwmTarget {}, amGain {}, vcaGain {};
+        Samples mix {}; // the key bus
+    };
     int coefCounter = 0;                   // sub-rate updates happen when it is 0, every 16th sample
     double pm1Depth = 0.0, pm2Depth = 0.0; // pitch slots in semitones per unit source, per block
 

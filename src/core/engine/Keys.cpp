@@ -232,8 +232,41 @@ ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyF
 
 namespace
 {
-// stepEnvelopes for a few active keys, each by itself: the same operations as its lane there,
-// without the vector passes over the other keys of its group.
+// One active key's envelope step, exactly its lane of stepEnvelopes: returns whether the key
+// sounds this sample, and sets `ends` when its stage changed (the attack reached its top, or the
+// release its floor).
+inline bool stepSoleEnvelope(double& level, double& stage, const EnvelopeStep& step, bool& ends) noexcept
+{
+    const double x = level;
+    ends = false;
+    if (stage == 1.0)
+    {
+        const double attacked = x + (attackTarget - x) * step.attack;
+        ends = attacked >= 1.0;
+        level = ends ? 1.0 : attacked;
+        if (ends)
+            stage = 2.0;
+        return true;
+    }
+    if (stage == 2.0)
+    {
+        level = x + (step.sustain - x) * step.decay;
+        return true;
+    }
+    if (stage == 3.0)
+    {
+        const double released = x - step.release * x;
+        ends = released < releaseFloor;
+        level = ends ? 0.0 : released;
+        if (ends)
+            stage = 0.0;
+        return !ends;
+    }
+    return false;
+}
+
+// stepEnvelopes for a few active keys, each by itself, without the vector passes over the other
+// keys of its group.
 std::uint64_t stepSoleEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
                                 std::uint64_t& changed, std::uint64_t active) noexcept
 {
@@ -241,38 +274,11 @@ std::uint64_t stepSoleEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Col
     for (std::uint64_t keys = active; keys != 0; keys &= keys - 1)
     {
         const auto k = (std::size_t) __builtin_ctzll(keys);
-        const std::uint64_t bit = std::uint64_t { 1 } << k;
-        const double x = level[k];
-        if (stage[k] == 1.0)
-        {
-            const double attacked = x + (attackTarget - x) * step.attack;
-            const bool ends = attacked >= 1.0;
-            level[k] = ends ? 1.0 : attacked;
-            if (ends)
-            {
-                stage[k] = 2.0;
-                changed |= bit;
-            }
-            sounding |= bit;
-        }
-        else if (stage[k] == 2.0)
-        {
-            level[k] = x + (step.sustain - x) * step.decay;
-            sounding |= bit;
-        }
-        else if (stage[k] == 3.0)
-        {
-            const double released = x - step.release * x;
-            const bool ends = released < releaseFloor;
-            level[k] = ends ? 0.0 : released;
-            if (ends)
-            {
-                stage[k] = 0.0;
-                changed |= bit;
-            }
-            else
-                sounding |= bit;
-        }
+        bool ends = false;
+        if (stepSoleEnvelope(level[k], stage[k], step, ends))
+            sounding |= std::uint64_t { 1 } << k;
+        if (ends)
+            changed |= std::uint64_t { 1 } << k;
     }
     return sounding;
 }
@@ -308,6 +314,61 @@ void Engine::applyKeyLevels(std::uint64_t keys) noexcept
     {
         const auto k = (std::size_t) __builtin_ctzll(keys);
         keyOut[k] *= expression.levelNow[k];
+    }
+}
+
+// Each of a few keys through all the samples of a stretch, its envelope and filter in registers:
+// per sample, what renderKeys does for it, and the key bus summed in key order as there.
+void Engine::soleKeysStretch(SoleStretch& stretch, int samples) noexcept
+{
+    const auto& s = settings;
+    const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
+    using Samples = SoleStretch::Samples;
+    std::array<Samples, soleKeyLimit> out;
+    std::array<int, soleKeyLimit> sounds {}; // how many of the samples the key sounds in, from the first
+    for (int i = 0; i < stretch.count; ++i)
+    {
+        const auto slot = (std::size_t) i;
+        const int key = stretch.keys[slot];
+        const auto k = (std::size_t) key;
+        Samples wave;
+        soleKeyWaveforms(s.wave, key, s.dividerOffset, stretch.phase[slot].data(), stretch.inc[slot].data(),
+                         stretch.pwmTarget.data(), samples, wave.data(), useWideLanes);
+        double level = envLevel[k], stage = envStageLanes[k];
+        KeyFilter filter = keyFilters.key(key);
+        const bool expressed = ((expression.live >> k) & 1u) != 0;
+        const double expressionLevel = expression.levelNow[k];
+        int n = 0;
+        for (bool ends = false; n < samples; ++n)
+        {
+            if (!stepSoleEnvelope(level, stage, step, ends))
+                break;
+            const double y = filter.process(wave[(std::size_t) n], feedbackGain) * level;
+            out[slot][(std::size_t) n] = expressed ? y * expressionLevel : y;
+        }
+        sounds[slot] = n;
+        envLevel[k] = level;
+        envStageLanes[k] = stage;
+        envStage[k] = (std::uint8_t) stage;
+        keyFilters.s1[k] = filter.s1;
+        keyFilters.s2[k] = filter.s2;
+        keyFilters.s3[k] = filter.s3;
+        if (n < samples)
+        {
+            // Its release ended: the voice takes its expression with it.
+            activeKeys &= ~(std::uint64_t { 1 } << k);
+            expression.clear(key);
+        }
+    }
+
+    const double lowerGain = std::min(1.0 - (double) s.kbal, 1.0), upperGain = std::min(1.0 + (double) s.kbal, 1.0);
+    for (int n = 0; n < samples; ++n)
+    {
+        double lower = 0.0, upper = 0.0;
+        for (int i = 0; i < stretch.count; ++i)
+            if (n < sounds[(std::size_t) i])
+                (stretch.keys[(std::size_t) i] < keysPerHalf ? lower : upper) += out[(std::size_t) i][(std::size_t) n];
+        stretch.mix[(std::size_t) n] = (lower * lowerGain + upper * upperGain) * busGain;
     }
 }
 

@@ -599,6 +599,43 @@ ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, Divider
 }
 } // namespace
 
+namespace
+{
+template <typename L>
+ZT_LANES_INLINE void soleKeyStretch(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                                    const double* pwmTargets, int samples, double* out) noexcept
+{
+    const int o = key / (int) lanes;
+    const int n = dividerStages(o, dividerOffset);
+    for (int i = 0; i < samples; ++i)
+    {
+        const double width = wave == wavePwm ? pwmWidth(pwmTargets[i], n) : 0.0;
+        out[i] = soleKeyWaveform<L>(wave, phases[i], incs[i], o, n, width);
+    }
+}
+
+void soleKeyStretchSse2(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                        const double* pwmTargets, int samples, double* out) noexcept
+{
+    soleKeyStretch<Lanes<2>>(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+}
+
+ZT_LANES_AVX2 void soleKeyStretchAvx2(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                                      const double* pwmTargets, int samples, double* out) noexcept
+{
+    soleKeyStretch<Lanes<4>>(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+}
+} // namespace
+
+void soleKeyWaveforms(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                      const double* pwmTargets, int samples, double* out, bool wideLanes) noexcept
+{
+    if (wideLanes)
+        soleKeyStretchAvx2(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+    else
+        soleKeyStretchSse2(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+}
+
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out, bool wideLanes,
                         bool sparse) noexcept

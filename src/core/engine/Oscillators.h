@@ -175,6 +175,12 @@ void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int
                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
                         bool wideLanes = false, bool sparse = true) noexcept;
 
+// One key's raw waveform over `samples` samples, from its master's phase and increment and the
+// "PWM" width target at each: what renderKeyWaveforms gives the key at those samples when at most
+// soleKeyLimit keys sound (same bits).
+void soleKeyWaveforms(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                      const double* pwmTargets, int samples, double* out, bool wideLanes) noexcept;
+
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.
 double rawKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept;
