@@ -8,9 +8,6 @@ namespace zt
 
 namespace
 {
-// Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
-constexpr double outputGain = 1.4;
-
 // Per-key expression glides with a 5 ms time constant, one step per sub-rate update.
 double expressionKeep(double sampleRate) noexcept
 {
@@ -144,51 +141,6 @@ int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
             break;
     }
     return n;
-}
-
-bool Engine::soleStretchFits() const noexcept
-{
-    if (!(sparseKeys && compactKeys) || activeKeys == 0 || !fewKeys(activeKeys))
-        return false;
-    // Keys only end in their release: while one is held, the stretch cannot fall silent midway.
-    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
-        if (envStage[(std::size_t) __builtin_ctzll(keys)] != envRelease)
-            return true;
-    return false;
-}
-
-// The per-sample loop's work in three passes over the samples up to the next sub-rate update:
-// the running parts (the update first, if it falls on the first sample), each key (Keys.cpp), and
-// the common section. Each pass reads exactly what the per-sample loop would give it at that
-// sample: the keys depend on nothing the later samples' running parts change, and the common
-// section on nothing but the key bus and its two gains.
-void Engine::renderSoleStretch(float* left, float* right, int samples) noexcept
-{
-    const auto& s = settings;
-    SoleStretch stretch;
-    for (std::uint64_t keys = activeKeys; keys != 0; keys &= keys - 1)
-        stretch.keys[(std::size_t) stretch.count++] = __builtin_ctzll(keys);
-    for (int n = 0; n < samples; ++n)
-    {
-        stepRunningParts();
-        for (int i = 0; i < stretch.count; ++i)
-        {
-            const auto p = (std::size_t)(stretch.keys[(std::size_t) i] % keysPerOctave);
-            stretch.phase[(std::size_t) i][(std::size_t) n] = masters.phase[p];
-            stretch.inc[(std::size_t) i][(std::size_t) n] = masters.incEff[p];
-        }
-        const auto at = (std::size_t) n;
-        stretch.pwmTarget[at] = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
-        stretch.vcaGain[at] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
-        stretch.amGain[at] = amplitudeModulation();
-    }
-    soleKeysStretch(stretch, samples);
-    for (int n = 0; n < samples; ++n)
-    {
-        const auto at = (std::size_t) n;
-        common.process(stretch.mix[at], stretch.amGain[at], stretch.vcaGain[at], left[n], right[n]);
-    }
-    keyMix = stretch.mix[(std::size_t)(samples - 1)];
 }
 
 bool Engine::anyGate() const noexcept

@@ -171,12 +171,18 @@ private:
     int renderSamples(float* left, float* right, int n, int count) noexcept;
     bool soleStretchFits() const noexcept;
     void renderSoleStretch(float* left, float* right, int samples) noexcept;
+    template <typename L>
+    void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
+    void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;
     void soleKeysStretch(SoleStretch& stretch, int samples) noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
     // Every key idle at level zero with its filter cleared, the GEG idle.
     void silenceKeys() noexcept;
+
+    // Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
+    static constexpr double outputGain = 1.4;
 
     Random rng;
     static constexpr int coefficientInterval = 16;

@@ -69,22 +69,27 @@ struct MasterOscillators
             p[v] = loadLanes<V>(&phase[v * width]);
         }
         for (int n = 0; n < samples; ++n)
-        {
-            for (std::size_t v = 0; v < vectors; ++v)
-                p[v] = p[v] + step[v];
-            auto wrapped = p[0] >= 1.0;
-            for (std::size_t v = 1; v < vectors; ++v)
-                wrapped |= p[v] >= 1.0;
-            // Rarely taken, so the phases' dependency chain is the addition alone.
-            if (anyLane(wrapped))
-                for (std::size_t v = 0; v < vectors; ++v)
-                    p[v] = selectLanes(p[v] >= 1.0, p[v] - 1.0, p[v]);
-        }
+            stepPhases(p, step);
         for (std::size_t v = 0; v < vectors; ++v)
         {
             storeLanes(&incEff[v * width], step[v]);
             storeLanes(&phase[v * width], p[v]);
         }
+    }
+
+    // One sample of the phases held in vectors `p` by their increments `step`, wrapped into [0, 1).
+    template <typename V, std::size_t vectors>
+    static ZT_LANES_INLINE void stepPhases(V (&p)[vectors], const V (&step)[vectors]) noexcept
+    {
+        for (std::size_t v = 0; v < vectors; ++v)
+            p[v] = p[v] + step[v];
+        auto wrapped = p[0] >= 1.0;
+        for (std::size_t v = 1; v < vectors; ++v)
+            wrapped |= p[v] >= 1.0;
+        // Rarely taken, so the phases' dependency chain is the addition alone.
+        if (anyLane(wrapped))
+            for (std::size_t v = 0; v < vectors; ++v)
+                p[v] = selectLanes(p[v] >= 1.0, p[v] - 1.0, p[v]);
     }
 };
 
