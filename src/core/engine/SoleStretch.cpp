@@ -47,7 +47,7 @@ inline __attribute__((always_inline)) void Engine::soleRunningParts(SoleStretch&
     }
     std::array<std::size_t, soleKeyLimit> pitchClass {};
     for (int i = 0; i < stretch.count; ++i)
-        pitchClass[(std::size_t) i] = (std::size_t) (stretch.keys[(std::size_t) i] % keysPerOctave);
+        pitchClass[(std::size_t) i] = (std::size_t)(stretch.keys[(std::size_t) i] % keysPerOctave);
 
     for (int n = 0;;)
     {
@@ -107,7 +107,7 @@ void Engine::renderSoleStretch(float* left, float* right, int samples) noexcept
         const auto at = (std::size_t) n;
         common.process(stretch.mix[at], stretch.amGain[at], stretch.vcaGain[at], left[n], right[n]);
     }
-    keyMix = stretch.mix[(std::size_t) (samples - 1)];
+    keyMix = stretch.mix[(std::size_t)(samples - 1)];
 }
 
 } // namespace zt
