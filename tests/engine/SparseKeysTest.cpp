@@ -138,12 +138,14 @@ TEST(SparseKeys, GiveTheBitsOfEveryLaneComputed)
 }
 
 // Up to three active keys run each by itself (in stretches up to the next sub-rate update while
-// one is held), and more with their pitch classes packed into the divider bank's first lanes: that must give the bits of the vector passes over whole groups of
-// keys and pitch classes, with keys sharing a group, a pitch class, or neither; the attack
-// reaching its top; a re-strike during the release; a fourth key coming and going (so the engine
-// moves between the paths while keys sound); chords of three pitch classes in two and four
-// octaves, and of classes that packing cannot put in fewer vectors; and releases ending one
-// after the other.
+// one is held), and more with their pitch classes packed into the divider bank's first lanes;
+// decaying keys at their fixed points are left out of the envelope passes. That must give the
+// bits of the vector passes over whole groups of keys and pitch classes, with keys sharing a
+// group, a pitch class, or neither; the attack reaching its top; a re-strike during the release;
+// a fourth key coming and going (so the engine moves between the paths while keys sound); chords
+// of three pitch classes in two and four octaves, and of classes that packing cannot put in
+// fewer vectors; a chord held until its decays reach their fixed points, and what moves them off
+// again; and releases ending one after the other.
 TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
 {
     const auto fewKeys = [](Engine& e, const Append& append)
@@ -174,6 +176,18 @@ TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
         for (int key : { 13, 14, 19, 22, 23 })
             e.keyOn(key);
         append(1500);
+        e.releaseAll();
+        append(30000);
+        // A chord held until its decays stand still; a key struck again and one released while
+        // the others stay settled; then the sustain moved.
+        for (int key = 2; key < Engine::numKeys; key += 4)
+            e.keyOn(key);
+        append(150000);
+        e.keyOn(6);
+        e.keyOff(10);
+        append(20000);
+        e.settings.sus = 0.3f;
+        append(20000);
         e.releaseAll();
         append(30000);
         e.keyOn(47);

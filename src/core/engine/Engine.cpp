@@ -72,12 +72,17 @@ void Engine::render(float* left, float* right, int count)
 
     const auto& s = settings;
     activeKeys = 0;
+    std::uint64_t decaying = 0;
     for (int k = 0; k < numKeys; ++k)
     {
         envStageLanes[(std::size_t) k] = envStage[(std::size_t) k];
         if (envStage[(std::size_t) k] != envIdle)
             activeKeys |= std::uint64_t { 1 } << k;
+        if (envStage[(std::size_t) k] == envDecay)
+            decaying |= std::uint64_t { 1 } << k;
     }
+    // A key struck again or released since the last call has left its fixed point.
+    settledKeys &= decaying;
     gateHeld = anyGate();
     beginModulationBlock();
     common.beginBlock(s);

@@ -215,6 +215,10 @@ private:
     alignas(32) std::array<double, numKeys> envStageLanes {};
     // This sample's sounding keys, also as one lane mask (1.0) per key, rebuilt only when the set
     // changes.
+    // Decaying keys whose level has reached its fixed point under the decay step and sustain
+    // recorded beside them (see renderKeys).
+    std::uint64_t settledKeys = 0;
+    double settledDecay = 0.0, settledSustain = 0.0;
     std::uint64_t soundingKeys = 0;
     alignas(32) std::array<double, numKeys> soundingLanes {};
 

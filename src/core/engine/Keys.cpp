@@ -179,10 +179,11 @@ namespace
 {
 // The envelope law of every active key, its stage a lane value (0 idle, 1 attack, 2 decay and
 // sustain, 3 release), in the groups that hold a key of `visit` (which holds every active key);
-// returns the keys that sound this sample and adds those whose stage changed to `changed`.
+// returns the keys that sound this sample, adds those whose stage changed to `changed` and the
+// decaying keys whose level stood still to `settled`.
 template <typename L, bool every>
 ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                            const EnvelopeStep& step, std::uint64_t& changed,
+                                            const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t& settled,
                                             std::uint64_t visit) noexcept
 {
     using V = typename L::Value;
@@ -210,23 +211,24 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
         const auto ends = attackEnds | releaseEnds;
         sounding |= (std::uint64_t) laneBits(sounds) << k;
         changed |= (std::uint64_t) laneBits(ends) << k;
+        settled |= (std::uint64_t) laneBits(decaying & (decayed == x)) << k;
     }
     return sounding;
 }
 
 std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
-                                std::uint64_t& changed, std::uint64_t visit) noexcept
+                                std::uint64_t& changed, std::uint64_t& settled, std::uint64_t visit) noexcept
 {
-    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, visit)
-                                          : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, visit);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, settled, visit)
+                                          : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, settled, visit);
 }
 
 ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                              const EnvelopeStep& step, std::uint64_t& changed,
+                                              const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t& settled,
                                               std::uint64_t visit) noexcept
 {
-    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<4>, true>(level, stage, step, changed, visit)
-                                          : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, visit);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<4>, true>(level, stage, step, changed, settled, visit)
+                                          : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, settled, visit);
 }
 } // namespace
 
@@ -385,10 +387,21 @@ double Engine::renderKeys() noexcept
     // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
     // A few keys: each by itself.
     const bool sole = sparseKeys && compactKeys && fewKeys(activeKeys);
-    const std::uint64_t active = sparseKeys ? activeKeys : everyKey;
-    const std::uint64_t sounding = sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, active)
-                                   : useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
-                                                  : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, active);
+    // A decaying key whose level stood still stands still from then on (the step of a fixed
+    // point gives the fixed point) until its stage or the step changes: the passes leave it out.
+    if (step.decay != settledDecay || step.sustain != settledSustain)
+    {
+        settledKeys = 0;
+        settledDecay = step.decay;
+        settledSustain = step.sustain;
+    }
+    const std::uint64_t settled = sparseKeys && compactKeys ? activeKeys & settledKeys : 0;
+    const std::uint64_t active = sparseKeys ? activeKeys & ~settled : everyKey;
+    const std::uint64_t sounding =
+        settled
+        | (sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, active)
+           : useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, settledKeys, active)
+                          : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, settledKeys, active));
     // A key that changed stage this sample: its byte follows its lane (rare, so key by key).
     for (; changed != 0; changed &= changed - 1)
     {
