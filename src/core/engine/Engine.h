@@ -136,7 +136,8 @@ public:
     // held, the samples up to the next sub-rate update go in three passes (the running parts,
     // each key with its state in registers, the common section) instead of one by one. With more
     // keys, the divider bank computes the sounding pitch classes packed side by side in its first
-    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three).
+    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), and
+    // held keys whose decay has reached its fixed point leave the envelope passes.
     // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups (and
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
     // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
