@@ -192,9 +192,10 @@ private:
         using Samples = std::array<double, coefficientInterval>;
         std::array<int, soleKeyLimit> keys {}; // in key order
         int count = 0;
-        std::array<Samples, soleKeyLimit> phase {}, inc {}; // each key's master, sample by sample
-        Samples pwmTarget {}, amGain {}, vcaGain {};
-        Samples mix {}; // the key bus
+        // Each written for the samples and keys of the stretch before it is read, so not cleared.
+        std::array<Samples, soleKeyLimit> phase, inc; // each key's master, sample by sample
+        Samples pwmTarget, amGain, vcaGain;
+        Samples mix; // the key bus
     };
     int coefCounter = 0;                   // sub-rate updates happen when it is 0, every 16th sample
     double pm1Depth = 0.0, pm2Depth = 0.0; // pitch slots in semitones per unit source, per block
