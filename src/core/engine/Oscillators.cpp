@@ -375,6 +375,7 @@ constexpr size_t lanes = (size_t) DividerBank::lanes;
 // Multiplying two band-limited squares would still round both edges and notch the triangle's
 // peaks by more than half its height for a sample or two; so while the key's own square is on an
 // edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
+template <size_t used = lanes>
 ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     const auto& own = bank.naive[(size_t) octave];
@@ -384,7 +385,7 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
     for (int j = 1; j < stages; ++j)
     {
         const auto a = (size_t) (octave + j);
-        for (size_t p = 0; p < lanes; ++p)
+        for (size_t p = 0; p < used; ++p)
         {
             const double stage = ownSquare[p] != own[p] ? bank.square[a][p] - bank.wrapStep[a][p] : bank.square[a][p];
             const double x = bank.inc[a][p] >= 0.5 ? 0.5 : (1.0 - stage * own[p]) / 2.0;
@@ -393,11 +394,12 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
         weight *= 0.5;
     }
     const double span = 1.0 - inversePowersOfTwo[(size_t) (stages - 1)];
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < used; ++p)
         out[p] = 2.0 * sum[p] / span - 1.0;
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
+template <size_t used = lanes>
 ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     Row sum {};
@@ -405,38 +407,40 @@ ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int
     for (int j = 0; j < stages; ++j)
     {
         const auto& bits = bank.bit[(size_t) (octave + j)];
-        for (size_t p = 0; p < lanes; ++p)
+        for (size_t p = 0; p < used; ++p)
             sum[p] += weight * bits[p];
         weight *= 0.5;
     }
     const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < used; ++p)
         out[p] = 2.0 * sum[p] - offset;
 }
 
+template <size_t used = lanes>
 ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
 {
     const auto o = (size_t) octave;
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < used; ++p)
         out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
 }
 
-// The waveforms of the twelve keys of one octave.
+// The waveforms of the twelve keys of one octave, or of its first `used` lanes only.
+template <size_t used = lanes>
 ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width,
                                      Row& out) noexcept
 {
     const auto o = (size_t) octave;
     switch (wave)
     {
-        case waveTriangle: staircaseTriangles(bank, octave, stages, out); return;
-        case waveSawtooth: staircaseSawtooths(bank, octave, stages, out); return;
+        case waveTriangle: staircaseTriangles<used>(bank, octave, stages, out); return;
+        case waveSawtooth: staircaseSawtooths<used>(bank, octave, stages, out); return;
         case waveSquare:
-            for (size_t p = 0; p < lanes; ++p)
+            for (size_t p = 0; p < used; ++p)
                 out[p] = 0.75 * bank.square[o][p];
             return;
-        case wavePulse25: pulses(bank, octave, 0.25, 0.8, out); return;
-        case wavePulse12: pulses(bank, octave, 0.125, 0.85, out); return;
-        case wavePwm: pulses(bank, octave, width, 0.8, out); return;
+        case wavePulse25: pulses<used>(bank, octave, 0.25, 0.8, out); return;
+        case wavePulse12: pulses<used>(bank, octave, 0.125, 0.85, out); return;
+        case wavePwm: pulses<used>(bank, octave, width, 0.8, out); return;
         default: out.fill(0.0); return;
     }
 }
@@ -544,6 +548,10 @@ ZT_LANES_INLINE double soleKeyWaveform(int wave, double masterPhase, double mast
 
 namespace
 {
+// Up to this many packed pitch classes, the octaves' waveforms are computed over these first lanes
+// of the bank alone (lanes the packing leaves stale hold finite values nobody reads).
+constexpr size_t packedVector = 4;
+
 // Packing the pitch classes of `classes` (bit p for class p) side by side fills fewer vectors of
 // `width` lanes than leaving each in its own lane.
 template <int width>
@@ -635,7 +643,13 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
             if (octaveKeys[(size_t) o] == 0)
                 continue;
             Row row;
-            octaveWaveforms(bank, wave, o, n, wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0, row);
+            const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
+            // Up to four classes fill one vector: the octave's waveforms over those lanes alone,
+            // a loop of fixed length.
+            if (used <= packedVector)
+                octaveWaveforms<packedVector>(bank, wave, o, n, width, row);
+            else
+                octaveWaveforms(bank, wave, o, n, width, row);
             for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
             {
                 const auto p = (size_t) __builtin_ctz(keys);
