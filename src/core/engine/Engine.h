@@ -257,6 +257,10 @@ private:
     std::uint64_t settledKeys = 0;
     double settledDecay = 0.0, settledSustain = 0.0;
     std::uint64_t soundingKeys = 0;
+    // Whether the active keys' envelopes and filters run each by itself (scalarKeysPay), for the
+    // set it was decided for.
+    std::uint64_t scalarKeysFor = 0;
+    bool scalarKeys = true;
     alignas(32) std::array<double, numKeys> soundingLanes {};
 
     alignas(32) std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key
