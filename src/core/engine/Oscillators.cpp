@@ -715,13 +715,46 @@ ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, Divider
 
 namespace
 {
+// The staircase sawtooth of one key at `L::count` samples at once, a sample in each lane: its
+// stages one after the other, each by the same exact doubling and band-limiting soleSawtooth
+// gives it, and the weighted bits summed in the same stage order, so each sample gets the bits
+// soleSawtooth gives it.
+template <typename L>
+ZT_LANES_INLINE void soleSawtoothSamples(const double* phases, const double* incs, int octave, int stages,
+                                         double* out) noexcept
+{
+    using V = typename L::Value;
+    const V one = splatLanes<V>(1.0);
+    V v = loadLanes<V>(phases), u = loadLanes<V>(incs);
+    for (int a = 0; a < octave; ++a)
+    {
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    V sum {};
+    double weight = 0.5;
+    for (int j = 0; j < stages; ++j)
+    {
+        V plain, wrap;
+        sum = sum + weight * sawtoothBitLanes(u, bandLimitedSquareLanes(v, u, plain, wrap));
+        weight *= 0.5;
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    storeLanes(out, 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]));
+}
+
 template <typename L>
 ZT_LANES_INLINE void soleKeyStretch(int wave, int key, int dividerOffset, const double* phases, const double* incs,
                                     const double* pwmTargets, int samples, double* out) noexcept
 {
     const int o = key / (int) lanes;
     const int n = dividerStages(o, dividerOffset);
-    for (int i = 0; i < samples; ++i)
+    int i = 0;
+    if (wave == waveSawtooth)
+        for (; i + L::count <= samples; i += L::count)
+            soleSawtoothSamples<L>(phases + i, incs + i, o, n, out + i);
+    for (; i < samples; ++i)
     {
         const double width = wave == wavePwm ? pwmWidth(pwmTargets[i], n) : 0.0;
         out[i] = soleKeyWaveform<L>(wave, phases[i], incs[i], o, n, width);
