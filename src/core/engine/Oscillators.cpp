@@ -566,6 +566,26 @@ bool packingSaves(unsigned classes) noexcept
     return (count + width - 1) / width < groups;
 }
 
+// staircaseSawtooths over the first packedVector lanes, `L::count` at a time, each sum held in a
+// register: the same products summed in the same stage order.
+template <typename L>
+ZT_LANES_INLINE void packedSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
+{
+    using V = typename L::Value;
+    const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
+    for (size_t p = 0; p < packedVector; p += (size_t) L::count)
+    {
+        V sum {};
+        double weight = 0.5;
+        for (int j = 0; j < stages; ++j)
+        {
+            sum = sum + weight * loadLanes<V>(&bank.bit[(size_t) (octave + j)][p]);
+            weight *= 0.5;
+        }
+        storeLanes(&out[p], 2.0 * sum - offset);
+    }
+}
+
 // Works out `layout` for `sounding`: each pitch class as far up as its highest sounding key
 // reaches, silent ones not at all. With `sparse`, the sounding pitch classes go side by side in
 // the bank's first lanes when that fills fewer vectors of `width` lanes than each class in its
@@ -677,7 +697,9 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
             Row row;
             // Up to four classes fill one vector: the octave's waveforms over those lanes alone,
             // a loop of fixed length.
-            if (layout.used <= (int) packedVector)
+            if (layout.used <= (int) packedVector && wave == waveSawtooth)
+                packedSawtooths<L>(bank, layout.octave[i], n, row);
+            else if (layout.used <= (int) packedVector)
                 octaveWaveforms<packedVector>(bank, wave, layout.octave[i], n, width, row);
             else
                 octaveWaveforms(bank, wave, layout.octave[i], n, width, row);
