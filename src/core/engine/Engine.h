@@ -164,7 +164,9 @@ public:
     // held, the samples up to the next sub-rate update go in three passes (the running parts,
     // each key with its state in registers, the common section) instead of one by one. With more
     // keys, the divider bank computes the sounding pitch classes packed side by side in its first
-    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), and
+    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), with
+    // its layout worked out only when the set of sounding keys changes; keys spread thin over
+    // their groups of four (scalarKeysPay) run their envelopes and filters by themselves too; and
     // held keys whose decay has reached its fixed point leave the envelope passes.
     // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups (and
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
