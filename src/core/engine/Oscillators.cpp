@@ -766,6 +766,39 @@ ZT_LANES_INLINE void soleSawtoothSamples(const double* phases, const double* inc
     storeLanes(out, 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]));
 }
 
+// The staircase triangle of one key at `L::count` samples at once, a sample in each lane, as
+// soleKeyWaveform gives each: its own stage's plain square and edge, then the higher stages one
+// after the other, summed in the same order. (Away from the edges the band-limited formula gives
+// the plain square and no wrap term exactly, as SoleStage takes them there.)
+template <typename L>
+ZT_LANES_INLINE void soleTriangleSamples(const double* phases, const double* incs, int octave, int stages,
+                                         double* out) noexcept
+{
+    using V = typename L::Value;
+    const V one = splatLanes<V>(1.0), half = splatLanes<V>(0.5);
+    V v = loadLanes<V>(phases), u = loadLanes<V>(incs);
+    for (int a = 0; a < octave; ++a)
+    {
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    V ownPlain, ownWrap;
+    const auto ownOnEdge = bandLimitedSquareLanes(v, u, ownPlain, ownWrap) != ownPlain;
+    V sum {};
+    double weight = 0.5;
+    for (int j = 1; j < stages; ++j)
+    {
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+        V plain, wrap;
+        const V sq = bandLimitedSquareLanes(v, u, plain, wrap);
+        const V stage = selectLanes(ownOnEdge, sq - wrap, sq);
+        sum = sum + weight * selectLanes(u >= 0.5, half, (1.0 - stage * ownPlain) / 2.0);
+        weight *= 0.5;
+    }
+    storeLanes(out, 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0);
+}
+
 template <typename L>
 ZT_LANES_INLINE void soleKeyStretch(int wave, int key, int dividerOffset, const double* phases, const double* incs,
                                     const double* pwmTargets, int samples, double* out) noexcept
@@ -776,6 +809,9 @@ ZT_LANES_INLINE void soleKeyStretch(int wave, int key, int dividerOffset, const 
     if (wave == waveSawtooth)
         for (; i + L::count <= samples; i += L::count)
             soleSawtoothSamples<L>(phases + i, incs + i, o, n, out + i);
+    if (wave == waveTriangle)
+        for (; i + L::count <= samples; i += L::count)
+            soleTriangleSamples<L>(phases + i, incs + i, o, n, out + i);
     for (; i < samples; ++i)
     {
         const double width = wave == wavePwm ? pwmWidth(pwmTargets[i], n) : 0.0;
