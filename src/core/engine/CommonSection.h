@@ -184,6 +184,7 @@ private:
     };
     void ensembleVoice(EnsembleFilters& e, double y, const TapPositions& taps, double& left, double& right) noexcept;
     void ensembleChunk(double* left, double* right, int samples) noexcept;
+    void loudEnsemble(double* left, double* right, const double* wholes, const double* fractions, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     template <bool watchSilence>
@@ -230,6 +231,7 @@ private:
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
+    bool ensTapsBehindChunk = false;             // per block: no tap reads what a chunk writes after it
     bool wideLanes = cpuHasAvx2();               // the chunk's LFO sines and resonators four to a vector
     CachedCoefficient ensSpeedCache;
 
