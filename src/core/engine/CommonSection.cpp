@@ -11,6 +11,7 @@ ZT_LANES_KERNELS
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <limits>
 
 // GCC would pair the filters' scalar states into vectors in the chunk loops and spend more on
 // shuffling them than the pairs save.
@@ -114,6 +115,7 @@ void CommonSection::prepare(double newSampleRate)
     toneState = {};
 
     resInit = false;
+    resCoefficientsLogFreq.fill(std::numeric_limits<double>::quiet_NaN());
     // Per 16-sample step: 12 ms time constant rising, 90 ms falling.
     resRiseKeep = std::exp(-16.0 / (sampleRate * 0.012));
     resFallKeep = std::exp(-16.0 / (sampleRate * 0.09));
@@ -190,6 +192,11 @@ void CommonSection::setResonatorCoefficients() noexcept
 {
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
     {
+        // A peak that has settled (or never moved) keeps its coefficients: the sub-rate update
+        // would otherwise take the same exponential and tangent again every 16 samples.
+        if (resLogFreq[i] == resCoefficientsLogFreq[i])
+            continue;
+        resCoefficientsLogFreq[i] = resLogFreq[i];
         double f = std::exp2(resLogFreq[i]);
         f = f < 20.0 ? 20.0 : std::min(f, 0.45 * sampleRate);
         const double g = std::tan(pi * f / sampleRate);
@@ -609,14 +616,27 @@ ZT_LANES_AVX2 void tapsWide(const TapLanes& in, int count) noexcept
 // side in `wholes` and `fractions`.
 void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
 {
-    alignas(32) std::array<double, 2 * maxChunk> phases {}, writes {};
+    alignas(32) std::array<double, 2 * maxChunk> phases, writes;
+    if (samples % 2 == 1)
+    {
+        // A four-lane kernel reads the two lanes after an odd chunk's last sample.
+        const auto after = (std::size_t)(2 * samples);
+        phases[after] = phases[after + 1] = writes[after] = writes[after + 1] = 0.0;
+    }
+    // advanceEnsembleLfos() for both LFOs in one vector, and the write index counted in doubles.
+    using Pair = Lanes<2>::Value;
+    Pair phase { ensLfo[0], ensLfo[1] };
+    const Pair inc { ensLfoInc0, ensLfoInc1 };
+    Pair write = splatLanes<Pair>((double) ensFilters.write);
     for (int n = 0; n < samples; ++n)
     {
-        advanceEnsembleLfos();
-        phases[(std::size_t)(2 * n)] = ensLfo[0];
-        phases[(std::size_t)(2 * n + 1)] = ensLfo[1];
-        writes[(std::size_t)(2 * n)] = writes[(std::size_t)(2 * n + 1)] = (double) ((ensFilters.write + n) & ensMask);
+        phase += inc;
+        phase = selectLanes(phase >= 1.0, phase - 1.0, phase);
+        storeLanes(phases.data() + 2 * n, phase);
+        storeLanes(writes.data() + 2 * n, write);
+        write = selectLanes(write == (double) ensMask, splatLanes<Pair>(0.0), write + 1.0);
     }
+    ensLfo = { phase[0], phase[1] };
     const int count = 2 * samples;
     if (!fastSines)
         for (int i = 0; i < count; ++i)
@@ -847,6 +867,38 @@ inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left
     }
 }
 
+namespace
+{
+// The final soft clip of a chunk's channel into the output: sat() four (or two) samples to a
+// vector, the same bits.
+template <typename V>
+ZT_LANES_INLINE void clipToOutput(const double* x, float* out, int count) noexcept
+{
+    constexpr int width = (int) (sizeof(V) / sizeof(double));
+    int i = 0;
+    for (; i + width <= count; i += width)
+    {
+        const V clipped = satLanes(loadLanes<V>(x + i));
+        for (int k = 0; k < width; ++k)
+            out[i + k] = (float) clipped[k];
+    }
+    for (; i < count; ++i)
+        out[i] = (float) sat(x[i]);
+}
+
+void clipToOutputNarrow(const double* l, const double* r, float* left, float* right, int count) noexcept
+{
+    clipToOutput<Lanes<2>::Value>(l, left, count);
+    clipToOutput<Lanes<2>::Value>(r, right, count);
+}
+
+ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, float* left, float* right, int count) noexcept
+{
+    clipToOutput<Lanes<4>::Value>(l, left, count);
+    clipToOutput<Lanes<4>::Value>(r, right, count);
+}
+} // namespace
+
 void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
                                  float* right, int samples) noexcept
 {
@@ -869,12 +921,10 @@ void CommonSection::processChunk(const double* keyMix, const double* amGain, con
     if (block->revMix > 0.0f)
         hallChunk(l.data(), r.data(), samples);
 
-    for (int n = 0; n < samples; ++n)
-    {
-        const auto clipped = satLanes(Lanes<2>::Value { l[(std::size_t) n], r[(std::size_t) n] });
-        left[n] = (float) clipped[0];
-        right[n] = (float) clipped[1];
-    }
+    if (wideLanes)
+        clipToOutputWide(l.data(), r.data(), left, right, samples);
+    else
+        clipToOutputNarrow(l.data(), r.data(), left, right, samples);
 }
 
 } // namespace zt

@@ -220,7 +220,8 @@ private:
     double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
     bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
-    std::array<double, numResonators> resLevels {}; // per block
+    std::array<double, numResonators> resCoefficientsLogFreq {}; // what resA1..3 were computed for
+    std::array<double, numResonators> resLevels {};              // per block
 
     // Ensemble.
     static constexpr int ensLineSize = 8192;
