@@ -815,7 +815,21 @@ inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left
         return;
     }
     hallQuietRun = 0;
+    if (wideLanes)
+        loudHallWide(left, right, samples);
+    else
+        loudHall(left, right, samples);
+}
 
+// The compiler's own vectors along the chunk's samples, four to a register with AVX2: each lane
+// does what one sample's step does, nothing reordered, so both give the same bits.
+ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
+{
+    loudHall(left, right, samples);
+}
+
+inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int samples) noexcept
+{
     // Each stage reads the chunk's oldest samples of its line, then writes the new ones back.
     alignas(32) std::array<double, maxChunk> x, w;
     hallPre.read(samples, x.data());

@@ -202,6 +202,8 @@ private:
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
     void hallChunk(double* left, double* right, int samples) noexcept;
+    void loudHall(double* left, double* right, int samples) noexcept;
+    void loudHallWide(double* left, double* right, int samples) noexcept;
     void clearHall() noexcept;
 
     double sampleRate = 48000.0;
