@@ -612,6 +612,41 @@ ZT_LANES_AVX2 void tapsWide(const TapLanes& in, int count) noexcept
 }
 } // namespace
 
+namespace
+{
+// advanceEnsembleLfos() for both LFOs in one vector, sample after sample, and each sample's write
+// index counted in doubles: the tap schedule's inputs, side by side as its lanes take them.
+struct LfoSteps
+{
+    std::array<double, 2> lfo, inc;
+    int write, mask;
+    double *phases, *writes;
+};
+
+ZT_LANES_INLINE void stepLfos(LfoSteps& s, int samples) noexcept
+{
+    using Pair = Lanes<2>::Value;
+    Pair phase { s.lfo[0], s.lfo[1] };
+    const Pair inc { s.inc[0], s.inc[1] };
+    Pair write = splatLanes<Pair>((double) s.write);
+    const double last = s.mask;
+    for (int n = 0; n < samples; ++n)
+    {
+        phase += inc;
+        phase = selectLanes(phase >= 1.0, phase - 1.0, phase);
+        storeLanes(s.phases + 2 * n, phase);
+        storeLanes(s.writes + 2 * n, write);
+        write = selectLanes(write == last, splatLanes<Pair>(0.0), write + 1.0);
+    }
+    s.lfo = { phase[0], phase[1] };
+}
+
+ZT_LANES_AVX2 void stepLfosWide(LfoSteps& s, int samples) noexcept
+{
+    stepLfos(s, samples);
+}
+} // namespace
+
 // Moves the LFOs on by `samples` and gives each sample's tap positions, tap 0 and tap 1 side by
 // side in `wholes` and `fractions`.
 void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
@@ -623,20 +658,12 @@ void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int s
         const auto after = (std::size_t)(2 * samples);
         phases[after] = phases[after + 1] = writes[after] = writes[after + 1] = 0.0;
     }
-    // advanceEnsembleLfos() for both LFOs in one vector, and the write index counted in doubles.
-    using Pair = Lanes<2>::Value;
-    Pair phase { ensLfo[0], ensLfo[1] };
-    const Pair inc { ensLfoInc0, ensLfoInc1 };
-    Pair write = splatLanes<Pair>((double) ensFilters.write);
-    for (int n = 0; n < samples; ++n)
-    {
-        phase += inc;
-        phase = selectLanes(phase >= 1.0, phase - 1.0, phase);
-        storeLanes(phases.data() + 2 * n, phase);
-        storeLanes(writes.data() + 2 * n, write);
-        write = selectLanes(write == (double) ensMask, splatLanes<Pair>(0.0), write + 1.0);
-    }
-    ensLfo = { phase[0], phase[1] };
+    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
+    if (wideLanes)
+        stepLfosWide(steps, samples);
+    else
+        stepLfos(steps, samples);
+    ensLfo = steps.lfo;
     const int count = 2 * samples;
     if (!fastSines)
         for (int i = 0; i < count; ++i)
