@@ -136,6 +136,15 @@ private:
         // moves on. In at most two runs each, up to the line's end and on from its start.
         void read(int count, double* out) const noexcept
         {
+            // A whole chunk that does not wrap, the usual case: a loop of fixed length that the
+            // compiler unrolls into a few vector conversions.
+            if (count == maxChunk && index + (std::size_t) maxChunk <= samples.size())
+            {
+                const float* from = samples.data() + index;
+                for (int n = 0; n < maxChunk; ++n)
+                    out[n] = from[n];
+                return;
+            }
             const int first = std::min(count, (int) (samples.size() - index));
             for (int n = 0; n < first; ++n)
                 out[n] = samples[index + (std::size_t) n];
@@ -144,6 +153,16 @@ private:
         }
         void write(int count, const double* values) noexcept
         {
+            if (count == maxChunk && index + (std::size_t) maxChunk <= samples.size())
+            {
+                float* to = samples.data() + index;
+                for (int n = 0; n < maxChunk; ++n)
+                    to[n] = (float) values[n];
+                index += (std::size_t) maxChunk;
+                if (index == samples.size())
+                    index = 0;
+                return;
+            }
             const int first = std::min(count, (int) (samples.size() - index));
             for (int n = 0; n < first; ++n)
                 samples[index + (std::size_t) n] = (float) values[n];
