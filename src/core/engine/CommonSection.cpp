@@ -825,6 +825,70 @@ ZT_SCALAR_STATES void CommonSection::loudEnsemble(double* left, double* right, c
         ensFilters.quietRun = 0;
 }
 
+namespace
+{
+using HallRows = std::array<std::array<double, CommonSection::maxChunk>, CommonSection::numHallLines>;
+
+// The hall lines' damping low-passes over samples [from, to) of a chunk, line after line: `u` what
+// enters each line's low-pass, `fed` what goes back into the line.
+void dampHallLines(const HallRows& u, HallRows& fed, std::array<double, CommonSection::numHallLines>& damp,
+                   double feedback, int from, int to) noexcept
+{
+    for (std::size_t i = 0; i < u.size(); ++i)
+    {
+        double d = damp[i];
+        for (auto k = (std::size_t) from; k < (std::size_t) to; ++k)
+        {
+            d += (u[i][k] - d) * 0.5;
+            fed[i][k] = d * feedback;
+        }
+        damp[i] = d;
+    }
+}
+
+ZT_LANES_AVX2 inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) noexcept
+{
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+    r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// dampHallLines() with four lines to a vector: each low-pass is a chain from sample to sample, so
+// the lanes run across lines, four samples of four lines turned on their side at a time. Each lane
+// does the scalar steps in their order: the same bits.
+ZT_LANES_AVX2 void dampHallLinesWide(const HallRows& u, HallRows& fed,
+                                     std::array<double, CommonSection::numHallLines>& damp, double feedback,
+                                     int samples) noexcept
+{
+    const int whole = samples & ~3;
+    const __m256d half = _mm256_set1_pd(0.5), gain = _mm256_set1_pd(feedback);
+    for (std::size_t g = 0; g < u.size(); g += 4)
+    {
+        __m256d d = _mm256_loadu_pd(damp.data() + g);
+        for (int k = 0; k < whole; k += 4)
+        {
+            __m256d x[4];
+            for (std::size_t r = 0; r < 4; ++r)
+                x[r] = _mm256_load_pd(u[g + r].data() + k);
+            transpose4(x[0], x[1], x[2], x[3]);
+            for (auto& sample : x)
+            {
+                d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_sub_pd(sample, d), half));
+                sample = _mm256_mul_pd(d, gain);
+            }
+            transpose4(x[0], x[1], x[2], x[3]);
+            for (std::size_t r = 0; r < 4; ++r)
+                _mm256_store_pd(fed[g + r].data() + k, x[r]);
+        }
+        _mm256_storeu_pd(damp.data() + g, d);
+    }
+    dampHallLines(u, fed, damp, feedback, whole, samples);
+}
+} // namespace
+
 // The hall over a chunk. While it runs and its input stays above the silence floor, stage by
 // stage over the whole chunk: no line is shorter than a chunk, so each sample's oldest value was
 // written before the chunk began and every stage can read and rewrite its line for all the
@@ -882,24 +946,22 @@ inline __attribute__((always_inline)) void CommonSection::loudHall(double* left,
     alignas(32) std::array<double, maxChunk> mean;
     for (std::size_t k = 0; k < (std::size_t) samples; ++k)
         mean[k] = 0.25 * (o[0][k] + o[1][k] + o[2][k] + o[3][k] + o[4][k] + o[5][k] + o[6][k] + o[7][k]);
+    alignas(32) HallRows u, fed;
     for (std::size_t i = 0; i < o.size(); ++i)
     {
-        alignas(32) std::array<double, maxChunk> u;
         if (i % 2 == 0)
             for (std::size_t k = 0; k < (std::size_t) samples; ++k)
-                u[k] = o[i][k] - mean[k] + diffused[k];
+                u[i][k] = o[i][k] - mean[k] + diffused[k];
         else
             for (std::size_t k = 0; k < (std::size_t) samples; ++k)
-                u[k] = o[i][k] - mean[k] - diffused[k];
-        double damp = hallDamp[i];
-        for (std::size_t k = 0; k < (std::size_t) samples; ++k)
-        {
-            damp += (u[k] - damp) * 0.5;
-            w[k] = damp * hallFeedback;
-        }
-        hallDamp[i] = damp;
-        hallLines[i].write(samples, w.data());
+                u[i][k] = o[i][k] - mean[k] - diffused[k];
     }
+    if (wideLanes)
+        dampHallLinesWide(u, fed, hallDamp, hallFeedback, samples);
+    else
+        dampHallLines(u, fed, hallDamp, hallFeedback, 0, samples);
+    for (std::size_t i = 0; i < o.size(); ++i)
+        hallLines[i].write(samples, fed[i].data());
     for (int n = 0; n < samples; ++n)
     {
         const auto k = (std::size_t) n;
