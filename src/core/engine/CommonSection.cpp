@@ -909,18 +909,13 @@ inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left
     if (wideLanes)
         loudHallWide(left, right, samples);
     else
-        loudHall(left, right, samples);
+        loudHallNarrow(left, right, samples);
 }
 
-// The compiler's own vectors along the chunk's samples, four to a register with AVX2: each lane
-// does what one sample's step does, nothing reordered, so both give the same bits.
-ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
+template <int fixedCount>
+inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int count) noexcept
 {
-    loudHall(left, right, samples);
-}
-
-inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int samples) noexcept
-{
+    const int samples = fixedCount > 0 ? fixedCount : count;
     // Each stage reads the chunk's oldest samples of its line, then writes the new ones back.
     alignas(32) std::array<double, maxChunk> x, w;
     hallPre.read(samples, x.data());
@@ -968,6 +963,25 @@ inline __attribute__((always_inline)) void CommonSection::loudHall(double* left,
         left[n] += hallWet * (o[0][k] + o[2][k] + o[4][k] + o[6][k]);
         right[n] += hallWet * (o[1][k] + o[3][k] + o[5][k] + o[7][k]);
     }
+}
+
+// The compiler's own vectors along the chunk's samples, four to a register with AVX2: each lane
+// does what one sample's step does, nothing reordered, so both give the same bits. A whole chunk,
+// the usual case, has its length known to the compiler, which then leaves out the loops' tails.
+ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
+{
+    if (samples == maxChunk)
+        loudHall<maxChunk>(left, right, samples);
+    else
+        loudHall<0>(left, right, samples);
+}
+
+void CommonSection::loudHallNarrow(double* left, double* right, int samples) noexcept
+{
+    if (samples == maxChunk)
+        loudHall<maxChunk>(left, right, samples);
+    else
+        loudHall<0>(left, right, samples);
 }
 
 namespace

@@ -221,7 +221,10 @@ private:
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
     void hallChunk(double* left, double* right, int samples) noexcept;
+    // `fixedCount`, where not 0, is the chunk's length known to the compiler.
+    template <int fixedCount>
     void loudHall(double* left, double* right, int samples) noexcept;
+    void loudHallNarrow(double* left, double* right, int samples) noexcept;
     void loudHallWide(double* left, double* right, int samples) noexcept;
     void clearHall() noexcept;
 
