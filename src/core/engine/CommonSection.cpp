@@ -10,8 +10,10 @@ ZT_LANES_KERNELS
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <type_traits>
 
 // GCC would pair the filters' scalar states into vectors in the chunk loops and spend more on
 // shuffling them than the pairs save.
@@ -721,6 +723,19 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
 
 namespace
 {
+// A vector of doubles rounded to floats, stored at `out`: one conversion for all lanes, each
+// rounded as a cast of its own would round it.
+using FloatPair = float __attribute__((vector_size(8)));
+using FloatQuad = float __attribute__((vector_size(16)));
+
+template <typename V>
+ZT_LANES_INLINE void storeAsFloats(float* out, V x) noexcept
+{
+    using Floats = std::conditional_t<sizeof(V) == 2 * sizeof(FloatQuad), FloatQuad, FloatPair>;
+    const Floats rounded = __builtin_convertvector(x, Floats);
+    std::memcpy(out, &rounded, sizeof rounded);
+}
+
 // The ensemble line's bucket-brigade clip of a chunk's low-passed inputs: sat() four (or two) to
 // a vector, the same bits.
 template <typename V>
@@ -729,9 +744,7 @@ ZT_LANES_INLINE void clipForLine(const double* x, float* out, int count) noexcep
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     for (int i = 0; i < count; i += width)
     {
-        const V clipped = satLanes(0.8 * loadLanes<V>(x + i)) / 0.8;
-        for (int k = 0; k < width; ++k)
-            out[i + k] = (float) clipped[k];
+        storeAsFloats(out + i, satLanes(0.8 * loadLanes<V>(x + i)) / 0.8);
     }
 }
 
@@ -994,11 +1007,7 @@ ZT_LANES_INLINE void clipToOutput(const double* x, float* out, int count) noexce
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     int i = 0;
     for (; i + width <= count; i += width)
-    {
-        const V clipped = satLanes(loadLanes<V>(x + i));
-        for (int k = 0; k < width; ++k)
-            out[i + k] = (float) clipped[k];
-    }
+        storeAsFloats(out + i, satLanes(loadLanes<V>(x + i)));
     for (; i < count; ++i)
         out[i] = (float) sat(x[i]);
 }
