@@ -564,8 +564,16 @@ namespace
 // into whole samples and fraction. Each lane computes what the per-sample form does, in the same
 // order; the floor is had by rounding to the nearest whole number (adding and taking away 1.5 ×
 // 2^52, exact for line positions) and stepping down where that rounded up.
+struct LfoSteps
+{
+    std::array<double, 2> lfo, inc;
+    int write, mask;
+    double *phases, *writes;
+};
+
 struct TapLanes
 {
+    LfoSteps* steps;      // where not null, the LFOs to step (four lanes, polynomial sines only)
     const double* phases; // or, without `polynomial`, the sines themselves
     const double* writes; // the write index of each lane's sample
     double *wholes, *fractions;
@@ -586,21 +594,53 @@ ZT_LANES_INLINE void tapRun(const TapLanes& in, int count) noexcept
     const V rounder = splatLanes<V>(6755399441055744.0);
     // In locals: the stores below could otherwise overwrite them, as far as the compiler knows.
     const double depth = in.depth, sweepSeconds = in.sweepSeconds, sampleRate = in.sampleRate;
-    const auto step = [&](int i, V sweep)
+    const auto step = [&](int i, V sweep, V write)
     {
         const V delay = base + sign * (sweep * depth * sweepSeconds * sampleRate);
-        const V position = loadLanes<V>(in.writes + i) - delay;
+        const V position = write - delay;
         const V nearest = (position + rounder) - rounder;
         const V whole = selectLanes(nearest > position, nearest - 1.0, nearest);
         storeLanes(in.wholes + i, whole);
         storeLanes(in.fractions + i, position - whole);
     };
+    if constexpr (width == 4)
+        if (in.steps != nullptr)
+        {
+            // The LFOs stepped here, two samples to a vector: each lane moves on twice a pass, adding
+            // and wrapping as stepLfos() does, so the phases and write indices are the same.
+            LfoSteps& s = *in.steps;
+            const V inc { s.inc[0], s.inc[1], s.inc[0], s.inc[1] };
+            const double last = s.mask;
+            const auto nextPhase = [&inc](V p)
+            {
+                p += inc;
+                return selectLanes(p >= 1.0, p - 1.0, p);
+            };
+            const auto nextWrite = [last](V w) { return selectLanes(w == last, splatLanes<V>(0.0), w + 1.0); };
+            V phase = nextPhase(V { s.lfo[0], s.lfo[1], s.lfo[0], s.lfo[1] });
+            V write = splatLanes<V>((double) s.write);
+            const V phaseAhead = nextPhase(phase), writeAhead = nextWrite(write);
+            phase = V { phase[0], phase[1], phaseAhead[2], phaseAhead[3] };
+            write = V { write[0], write[1], writeAhead[2], writeAhead[3] };
+            V stepped = phase;
+            for (int i = 0; i < count; i += width)
+            {
+                step(i, sinTwoPiLanes(phase), write);
+                stepped = phase;
+                phase = nextPhase(nextPhase(phase));
+                write = nextWrite(nextWrite(write));
+            }
+            // The chunk's last sample is the first pair of the last vector for an odd chunk.
+            s.lfo = count % width == 0 ? std::array<double, 2> { stepped[2], stepped[3] }
+                                       : std::array<double, 2> { stepped[0], stepped[1] };
+            return;
+        }
     if (in.polynomial)
         for (int i = 0; i < count; i += width)
-            step(i, sinTwoPiLanes(loadLanes<V>(in.phases + i)));
+            step(i, sinTwoPiLanes(loadLanes<V>(in.phases + i)), loadLanes<V>(in.writes + i));
     else
         for (int i = 0; i < count; i += width)
-            step(i, loadLanes<V>(in.phases + i));
+            step(i, loadLanes<V>(in.phases + i), loadLanes<V>(in.writes + i));
 }
 
 void tapsNarrow(const TapLanes& in, int count) noexcept
@@ -618,12 +658,6 @@ namespace
 {
 // advanceEnsembleLfos() for both LFOs in one vector, sample after sample, and each sample's write
 // index counted in doubles: the tap schedule's inputs, side by side as its lanes take them.
-struct LfoSteps
-{
-    std::array<double, 2> lfo, inc;
-    int write, mask;
-    double *phases, *writes;
-};
 
 ZT_LANES_INLINE void stepLfos(LfoSteps& s, int samples) noexcept
 {
@@ -654,13 +688,23 @@ ZT_LANES_AVX2 void stepLfosWide(LfoSteps& s, int samples) noexcept
 void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
 {
     alignas(32) std::array<double, 2 * maxChunk> phases, writes;
+    const double tap0 = ensTap0Seconds * sampleRate, tap1 = ensTap1Seconds * sampleRate;
+    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
+    if (wideLanes && fastSines)
+    {
+        // The LFOs stepped within the tap kernel, without the round trip through memory.
+        const TapLanes in { &steps, nullptr,     nullptr,         wholes,     fractions, tap0,
+                            tap1,   block->ensI, ensSweepSeconds, sampleRate, true };
+        tapsWide(in, 2 * samples);
+        ensLfo = steps.lfo;
+        return;
+    }
     if (samples % 2 == 1)
     {
         // A four-lane kernel reads the two lanes after an odd chunk's last sample.
         const auto after = (std::size_t)(2 * samples);
         phases[after] = phases[after + 1] = writes[after] = writes[after + 1] = 0.0;
     }
-    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
     if (wideLanes)
         stepLfosWide(steps, samples);
     else
@@ -670,10 +714,8 @@ void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int s
     if (!fastSines)
         for (int i = 0; i < count; ++i)
             phases[(std::size_t) i] = std::sin(twoPi * phases[(std::size_t) i]);
-    const TapLanes in {
-        phases.data(), writes.data(),   wholes,     fractions, ensTap0Seconds * sampleRate, ensTap1Seconds * sampleRate,
-        block->ensI,   ensSweepSeconds, sampleRate, fastSines
-    };
+    const TapLanes in { nullptr, phases.data(), writes.data(),   wholes,     fractions, tap0,
+                        tap1,    block->ensI,   ensSweepSeconds, sampleRate, fastSines };
     if (wideLanes)
         tapsWide(in, count);
     else
