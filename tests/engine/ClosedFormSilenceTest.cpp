@@ -1,7 +1,7 @@
 // A silent engine advances its masters, drift and generators in closed form. A note played after
 // 1, 10 and 60 seconds of it must be the note the stepped engine plays: every master's pitch
-// within 0.01 cent and the note's level within 0.01 dB (in fact the increments are the same bits,
-// and the waveform differs by rounding in the phases alone).
+// within 0.01 cent and the note's level within 0.01 dB (in fact the increments differ by rounding
+// in the smoothed drift, and the waveform by rounding in the phases).
 
 #include "EngineTestSupport.h"
 
@@ -92,7 +92,8 @@ TEST(ClosedFormSilence, NoteAfterSilenceMatchesThePlainSteps)
 }
 
 // Tune, temperament and drift turned while nothing sounds, in odd-sized blocks: the closed form
-// takes the new pitch exactly at its next update, so the note after is the stepped one.
+// takes the new pitch at its next update, so the note after is the stepped one (its increments
+// within rounding of the smoothed drift).
 TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
 {
     Stereo notes[2];
@@ -118,7 +119,8 @@ TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
     }
     const auto& a = runs[0]->masterOscillators();
     const auto& b = runs[1]->masterOscillators();
-    EXPECT_TRUE(std::equal(a.inc.begin(), a.inc.end(), b.inc.begin()));
+    for (size_t p = 0; p < (size_t) MasterOscillators::count; ++p)
+        EXPECT_LT(std::abs(b.inc[p] / a.inc[p] - 1.0), 1e-13) << "master " << p;
     double worst = 0.0;
     for (size_t i = 0; i < notes[0].left.size(); ++i)
         worst = std::max(worst, std::abs((double) notes[0].left[i] - notes[1].left[i]));

@@ -216,10 +216,11 @@ inline void Engine::skipGenerators(int samples, Between between) noexcept
     mod.mg2Fade = mg2Fade;
 }
 
-// A silent engine, from one sub-rate update to the next. An update steps the drift exactly (its
-// draws and smoothing) and the resonators' glide; the masters' exponentials run only at the
-// call's last update, with the full update, and the phases between are moved on by estimated
-// increments. The phases then differ from the stepped ones by rounding alone.
+// A silent engine, from one sub-rate update to the next. An update draws the drift exactly and
+// steps the resonators' glide; the drift's smoothing goes in closed form over each run of updates
+// without a redraw. The masters' exponentials run only at the call's last update, with the full
+// update, and the phases between are moved on by estimated increments. The phases and the
+// smoothed drift then differ from the stepped ones by rounding alone.
 void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
 {
     const auto& s = settings;
@@ -229,6 +230,7 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
     // update is then an exact one.
     bool exactFirst = !estimate.near(masters.driftSmooth);
     bool estimated = false; // the increments since the last update are those its cents give
+    MasterOscillators::DriftRun run;
     // Resonator slots with a depth read their sources at the update, after its own sample's step.
     const bool resonatorsRead = s.rm1a != 0.0f || s.rm2a != 0.0f;
     for (int n = 0; n < samples;)
@@ -239,6 +241,7 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
         {
             if (last || exactFirst)
             {
+                masters.finishDriftRun(estimate, run, coefficientInterval, distance);
                 updateCoefficients();
                 if (!last)
                     estimate = masters.driftEstimate(s);
@@ -247,9 +250,19 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
             }
             else
             {
-                masters.stepDrift(rng, sampleRate);
+                // A redraw ends the run: the update's own drift step then is the plain one.
+                estimated = masters.redrawDue(rng);
+                if (estimated)
+                {
+                    masters.finishDriftRun(estimate, run, coefficientInterval, distance);
+                    masters.stepDrift(rng, sampleRate);
+                }
+                else
+                {
+                    rng.skip(MasterOscillators::count);
+                    run.step();
+                }
                 common.updateResonators(s, mod.values);
-                estimated = true;
             }
         };
         if (coefCounter != 0)
@@ -265,14 +278,17 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
             if (length > 1)
                 skipGenerators(length - 1, [] {});
         }
+        // An update in the run adds its travel when the run ends; its interval is a whole one,
+        // since the call's last update is an exact one.
         if (estimated)
             masters.addEstimatedTravel(estimate, length, distance);
-        else
+        else if (run.updates == 0)
             for (std::size_t p = 0; p < distance.size(); ++p)
                 distance[p] += masters.inc[p] * length;
         coefCounter = (coefCounter + length) % coefficientInterval;
         n += length;
     }
+    masters.finishDriftRun(estimate, run, coefficientInterval, distance);
     masters.travel(distance, pitchFactor);
 
     for (int source : { s.pm1s, s.pm2s, s.rm1s, s.rm2s })

@@ -63,23 +63,32 @@ void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
         // uniform() < chance just when the draw's 24 bits are below chance × 2^24, rounded up.
         redrawBelow = (std::uint32_t) std::ceil(redrawChance * 16777216.0);
     }
-    // The draws in pitch-class order (a redraw takes a second draw at once). The twelve come from
-    // the generator's state at once, by the powers of its step; only when one of them redraws
-    // (about one update in 400) are they taken one by one, since the redraw's own draw moves
-    // those after it.
+    // The draws in pitch-class order (a redraw takes a second draw at once). Only when one of
+    // them redraws (about one update in 400) are they taken one by one, since the redraw's own
+    // draw moves those after it.
+    if (!redrawDue(rng))
+        rng.skip(count);
+    else
+        for (auto& target : driftTarget)
+            if (rng.uniform() < redrawChance)
+                target = rng.bipolar();
+    smoothDrift();
+}
+
+bool MasterOscillators::redrawDue(const Random& rng) const noexcept
+{
+    // The twelve draws come from the generator's state at once, by the powers of its step.
     std::uint32_t redraws = 0;
     for (size_t p = 0; p < (size_t) count; ++p)
     {
         const auto& step = Random::shortSkips[p + 1];
         redraws |= (std::uint32_t)(((step.multiplier * rng.state + step.increment) >> 8) < redrawBelow);
     }
-    if (redraws == 0)
-        rng.skip(count);
-    else
-        for (auto& target : driftTarget)
-            if (rng.uniform() < redrawChance)
-                target = rng.bipolar();
+    return redraws != 0;
+}
 
+void MasterOscillators::smoothDrift() noexcept
+{
     using V = Lanes<2>::Value;
     for (size_t p = 0; p < (size_t) count; p += 2)
     {
@@ -153,6 +162,43 @@ void MasterOscillators::addEstimatedTravel(const DriftEstimate& e, double sample
         const V growth = 1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0)));
         storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * samples);
     }
+}
+
+void MasterOscillators::DriftRun::step() noexcept
+{
+    decay *= 1.0 - driftSmoothing;
+    const double square = decay * decay;
+    sum1 += decay;
+    sum2 += square;
+    sum3 += square * decay;
+    ++updates;
+}
+
+void MasterOscillators::finishDriftRun(const DriftEstimate& e, DriftRun& run, double interval,
+                                       std::array<double, count>& distance) noexcept
+{
+    // At update k of the run the cubic's argument is d = a + b r^k, with a the one of the held
+    // target and b that of the distance to it; the sums of d, d² and d³ over the run follow from
+    // the sums of the powers of r^k.
+    if (run.updates == 0)
+        return; // (target + (smooth - target) need not give back the smooth's bits)
+    using V = Lanes<2>::Value;
+    const double k = run.updates;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        const V target = loadLanes<V>(&driftTarget[p]);
+        const V away = loadLanes<V>(&driftSmooth[p]) - target;
+        const V a = e.slope * target + loadLanes<V>(&e.offset[p]);
+        const V b = e.slope * away;
+        const V ab = a * b, bb = b * b;
+        const V d1 = k * a + b * run.sum1;
+        const V d2 = k * a * a + 2.0 * ab * run.sum1 + bb * run.sum2;
+        const V d3 = k * a * a * a + 3.0 * a * ab * run.sum1 + 3.0 * a * bb * run.sum2 + b * bb * run.sum3;
+        const V growth = k + d1 + 0.5 * d2 + (1.0 / 6.0) * d3;
+        storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * interval);
+        storeLanes(&driftSmooth[p], target + away * run.decay);
+    }
+    run = DriftRun {};
 }
 
 void MasterOscillators::travel(const std::array<double, count>& distance, double pitchFactor) noexcept
