@@ -176,7 +176,8 @@ private:
     bool closedFormApplies(double& pitchFactor) const noexcept;
     void runSilenceClosedForm(int samples, double pitchFactor) noexcept;
     template <typename Between>
-    void skipGenerators(int samples, Between between) noexcept;
+    void skipGenerators(int samples, Between between, int& pending) noexcept;
+    void moveGeneratorsOn(int samples) noexcept;
     bool noiseRead() const noexcept;
     double sourceValue(int source) const noexcept;
     double currentSourceValue(int source) const noexcept;
