@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -98,6 +99,7 @@ TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
 {
     Stereo notes[2];
     std::unique_ptr<Engine> runs[2];
+    std::array<double, 3> gliding[2];
     for (int closed : { 0, 1 })
     {
         runs[closed] = std::make_unique<Engine>();
@@ -111,12 +113,20 @@ TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
         e.settings.tune = 0.4f;
         e.settings.temper[3] = -0.6f;
         e.settings.drift = 1.0f;
+        e.settings.r2f = 0.2f; // from a resonator glide at rest
+        render(e, secondsToSamples(e, 0.05), 333);
+        for (int i = 0; i < 3; ++i)
+            gliding[closed][(size_t) i] = e.commonSection().resonatorFrequency(i);
         render(e, secondsToSamples(e, 1.0), 333);
         e.settings.octave = -1;
         render(e, 1000, 333);
         e.keyOn(27);
         notes[closed] = render(e, 8000, 333);
     }
+    EXPECT_EQ(gliding[0], gliding[1]);
+    EXPECT_NE(gliding[0][1], runs[0]->commonSection().resonatorFrequency(1)) << "still gliding";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runs[0]->commonSection().resonatorFrequency(i), runs[1]->commonSection().resonatorFrequency(i));
     const auto& a = runs[0]->masterOscillators();
     const auto& b = runs[1]->masterOscillators();
     for (size_t p = 0; p < (size_t) MasterOscillators::count; ++p)

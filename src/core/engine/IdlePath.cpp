@@ -265,7 +265,8 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
     bool exactFirst = !estimate.near(masters.driftSmooth);
     bool estimated = false; // the increments since the last update are those its cents give
     MasterOscillators::DriftRun run;
-    int pending = 0; // samples the generators are yet to move on by
+    int pending = 0;        // samples the generators are yet to move on by
+    bool glideSeen = false; // the resonators' glide has been updated in this call
     // Resonator slots with a depth read their sources at the update, after its own sample's step.
     const bool resonatorsRead = s.rm1a != 0.0f || s.rm2a != 0.0f;
     for (int n = 0; n < samples;)
@@ -278,6 +279,7 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
             {
                 masters.finishDriftRun(estimate, run, coefficientInterval, distance);
                 updateCoefficients();
+                glideSeen = true;
                 if (!last)
                     estimate = masters.driftEstimate(s);
                 exactFirst = false;
@@ -297,7 +299,12 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
                     rng.skip(MasterOscillators::count);
                     run.step();
                 }
-                common.updateResonators(s, mod.values);
+                // Without a resonator slot their targets stay put through the call, so a glide
+                // found at rest by this call's update stays at rest (not one found at rest by an
+                // earlier call: a knob may have moved since).
+                if (resonatorsRead || !glideSeen || !common.resonatorGlideAtRest())
+                    common.updateResonators(s, mod.values);
+                glideSeen = true;
             }
         };
         if (coefCounter != 0)
