@@ -130,15 +130,17 @@ public:
     // turns it off.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
     // Fast path: closed-form silence. While nothing sounds and the pitch stays put, the masters,
-    // MG1, MG2, the sample and hold and the ensemble's LFOs move on in closed form, one step per
-    // sub-rate update or per call instead of one per sample, and the masters' exponentials run
-    // once a render call instead of at every update; the random generator jumps over the noise
-    // draws nobody hears (the drift's draws and smoothing stay exactly as they were). About three
-    // quarters of what an idle instance cost with the idle stretches. Not bit-exact: a note after
-    // the silence matches the plain path within 0.01 cent and 0.01 dB (and within 1e-6 sample by
-    // sample), proved by ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps;
-    // measured by Instrument/Idle/default against its stepped twin. setClosedFormSilence(false)
-    // turns it off (the idle stretches then run, bit-exact).
+    // MG1, MG2, the sample and hold and the ensemble's LFOs move on in closed form, once per call
+    // (the sample and hold also where it wraps) instead of once per sample, the drift's smoothing
+    // once per run of updates without a redraw, and the masters' exponentials once a render call
+    // instead of at every update; the random generator jumps over the noise draws nobody hears
+    // (the drift's draws stay exactly as they were), and a resting resonator glide takes no
+    // steps. Most of what an idle instance cost with the idle stretches. Not
+    // bit-exact: a note after the silence matches the plain path within 0.01 cent and 0.01 dB
+    // (and within 1e-6 sample by sample), proved by
+    // ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps; measured by Instrument/Idle/default
+    // against its stepped twin. setClosedFormSilence(false) turns it off (the idle stretches then
+    // run, bit-exact).
     void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
     // Fast path: a quiet scope. A silent render call over a scope ring that holds only zeros
     // moves its write position alone instead of storing a zero per sample (the ring's content is

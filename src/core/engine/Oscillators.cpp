@@ -16,7 +16,6 @@ namespace
 {
 // On average a master picks a new drift target every 1.7 seconds.
 constexpr double driftRedrawSeconds = 1.7;
-constexpr double driftSmoothing = 0.0006;
 constexpr int updateInterval = 16;
 } // namespace
 
@@ -77,12 +76,16 @@ void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
 
 bool MasterOscillators::redrawDue(const Random& rng) const noexcept
 {
-    // The twelve draws come from the generator's state at once, by the powers of its step.
+    // The twelve draws come from the generator's state at once, by the powers of its step. A
+    // draw's 24 bits fall below the bound just when its whole state falls below the bound's
+    // 256-fold (compared in 64 bits, which hold it for every bound).
+    const std::uint64_t below = (std::uint64_t) redrawBelow << 8;
     std::uint32_t redraws = 0;
     for (size_t p = 0; p < (size_t) count; ++p)
     {
         const auto& step = Random::shortSkips[p + 1];
-        redraws |= (std::uint32_t)(((step.multiplier * rng.state + step.increment) >> 8) < redrawBelow);
+        redraws |=
+            (std::uint32_t)((std::uint64_t)(std::uint32_t)(step.multiplier * rng.state + step.increment) < below);
     }
     return redraws != 0;
 }
@@ -162,16 +165,6 @@ void MasterOscillators::addEstimatedTravel(const DriftEstimate& e, double sample
         const V growth = 1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0)));
         storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * samples);
     }
-}
-
-void MasterOscillators::DriftRun::step() noexcept
-{
-    decay *= 1.0 - driftSmoothing;
-    const double square = decay * decay;
-    sum1 += decay;
-    sum2 += square;
-    sum3 += square * decay;
-    ++updates;
 }
 
 void MasterOscillators::finishDriftRun(const DriftEstimate& e, DriftRun& run, double interval,

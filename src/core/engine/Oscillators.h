@@ -32,6 +32,8 @@ constexpr std::array<int, 4> standardDividerStages { 6, 5, 4, 3 };
 struct MasterOscillators
 {
     static constexpr int count = keysPerOctave;
+    // The share of its distance to the target the smoothed drift covers at each update.
+    static constexpr double driftSmoothing = 0.0006;
 
     std::array<double, count> phase {};       // [0, 1)
     std::array<double, count> inc {};         // per-sample increment without pitch modulation
@@ -97,7 +99,15 @@ struct MasterOscillators
     {
         int updates = 0;
         double decay = 1.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
-        void step() noexcept;
+        void step() noexcept
+        {
+            decay *= 1.0 - driftSmoothing;
+            const double square = decay * decay;
+            sum1 += decay;
+            sum2 += square;
+            sum3 += square * decay;
+            ++updates;
+        }
     };
     void finishDriftRun(const DriftEstimate& estimate, DriftRun& run, double interval,
                         std::array<double, count>& distance) noexcept;
