@@ -164,6 +164,15 @@ double sampleHoldKeepOver(int samples) noexcept
     return keep;
 }
 
+// The generator's jump over a sub-rate interval of silence whose update draws no new drift
+// target: the noise of every sample and the drift's twelve draws.
+constexpr Random::Step drawsOfAQuietInterval = []
+{
+    const auto& noise = Random::shortSkips[16];
+    const auto& drift = Random::shortSkips[(std::size_t) MasterOscillators::count];
+    return Random::Step { noise.multiplier * drift.multiplier, noise.multiplier * drift.increment + noise.increment };
+}();
+
 } // namespace
 
 // A modulation slot reads the pink noise, whose filter needs every draw. Where none does, a
@@ -269,8 +278,27 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
     bool glideSeen = false; // the resonators' glide has been updated in this call
     // Resonator slots with a depth read their sources at the update, after its own sample's step.
     const bool resonatorsRead = s.rm1a != 0.0f || s.rm2a != 0.0f;
+    static_assert(coefficientInterval == 16, "a quiet interval's draws are those of 16 samples");
+    const auto nothing = [] {};
     for (int n = 0; n < samples;)
     {
+        // Whole intervals within a run, with the glide at rest, the call's last update still
+        // ahead and no wrap of the sample and hold due: nothing but the generator's jump over
+        // the interval's draws once the update is found to draw no new target.
+        if (coefCounter == 0 && !exactFirst && !resonatorsRead && glideSeen && common.resonatorGlideAtRest())
+            while (n + coefficientInterval < samples
+                   && mod.running.shPhase + (pending + coefficientInterval) * mod.shInc < 1.0)
+            {
+                Random atUpdate = rng;
+                atUpdate.skip(1);
+                if (masters.redrawDue(atUpdate))
+                    break;
+                rng.state = drawsOfAQuietInterval.multiplier * rng.state + drawsOfAQuietInterval.increment;
+                run.step();
+                estimated = false;
+                pending += coefficientInterval;
+                n += coefficientInterval;
+            }
         const int length = std::min(samples - n, coefficientInterval - coefCounter);
         const bool last = n + coefficientInterval >= samples;
         const auto update = [&]
@@ -308,22 +336,19 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
             }
         };
         if (coefCounter != 0)
-            skipGenerators(
-                length, [] {}, pending);
+            skipGenerators(length, nothing, pending);
         else if (!resonatorsRead)
             skipGenerators(length, update, pending);
         else
         {
-            skipGenerators(
-                1, [] {}, pending);
+            skipGenerators(1, nothing, pending);
             moveGeneratorsOn(pending);
             pending = 0;
             for (int source : { s.rm1s, s.rm2s })
                 mod.values[(std::size_t) source] = currentSourceValue(source);
             update();
             if (length > 1)
-                skipGenerators(
-                    length - 1, [] {}, pending);
+                skipGenerators(length - 1, nothing, pending);
         }
         // An update in the run adds its travel when the run ends; its interval is a whole one,
         // since the call's last update is an exact one.
