@@ -133,13 +133,15 @@ void fullLoad(benchmark::State& state, double rate)
 // `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
 // lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
 // from libm (the polynomial sines' pair), `perSampleCommon` calls the common section once a sample
-// (the chunked common section's pair). Fixed at four seconds of audio, so instruction counts
-// (valgrind --tool=callgrind) compare between builds.
+// (the chunked common section's pair), `groups` runs the keys through the vector passes over
+// whole groups of keys and pitch classes (the compact keys' pair). Fixed at four seconds of
+// audio, so instruction counts (valgrind --tool=callgrind) compare between builds.
 void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines,
-              bool perSampleCommon)
+              bool perSampleCommon, bool groups)
 {
     Instrument instrument;
     instrument.engine->setSparseKeys(!allLanes);
+    instrument.engine->setCompactKeys(!groups);
     instrument.engine->setFastSines(!libmSines);
     instrument.engine->setChunkedCommon(!perSampleCommon);
     if (hall)
@@ -159,24 +161,26 @@ void registerCases()
     for (int keys : { 1, 6, 12, 24, 48 })
     {
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
-        benchmark::RegisterBenchmark((name + "/default").c_str(), heldKeys, keys, false, false, false, false, false)
-            ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/allLanes").c_str(), heldKeys, keys, false, false, true, false,
-                                     false)
-            ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/libmSines").c_str(), heldKeys, keys, false, false, false, true,
-                                     false)
-            ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default/perSampleCommon").c_str(), heldKeys, keys, false, false, false,
-                                     false, true)
-            ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default+hall").c_str(), heldKeys, keys, true, false, false, false, false)
-            ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/default+hall/perSampleCommon").c_str(), heldKeys, keys, true, false,
-                                     false, false, true)
-            ->Iterations(fourSeconds);
-        benchmark::RegisterBenchmark((name + "/noEnsemble").c_str(), heldKeys, keys, false, true, false, false, false)
-            ->Iterations(fourSeconds);
+        // Each fast path's pair: the default against the same case with that path turned off.
+        struct Variant
+        {
+            const char* suffix;
+            bool hall, plain, allLanes, libmSines, perSampleCommon, groups;
+        };
+        constexpr Variant variants[] = {
+            { "/default", false, false, false, false, false, false },
+            { "/default/allLanes", false, false, true, false, false, false },
+            { "/default/libmSines", false, false, false, true, false, false },
+            { "/default/perSampleCommon", false, false, false, false, true, false },
+            { "/default/groups", false, false, false, false, false, true },
+            { "/default+hall", true, false, false, false, false, false },
+            { "/default+hall/perSampleCommon", true, false, false, false, true, false },
+            { "/noEnsemble", false, true, false, false, false, false },
+        };
+        for (const auto& v : variants)
+            benchmark::RegisterBenchmark((name + v.suffix).c_str(), heldKeys, keys, v.hall, v.plain, v.allLanes,
+                                         v.libmSines, v.perSampleCommon, v.groups)
+                ->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })
     {

@@ -65,6 +65,37 @@ TEST(Resonators, SlotsShiftAllThreeAndFrequenciesClamp)
     }
 }
 
+// A settled peak keeps its filter coefficients between updates; a new rate must not keep them,
+// though the peak's frequency is the same after the prepare.
+TEST(Resonators, ANewSampleRateTakesNewCoefficients)
+{
+    EngineSettings s;
+    s.ensOn = false;
+    s.r1l = 1.0f;
+    s.r2l = 0.5f;
+    const std::array<double, numModSources> mod {};
+    const auto run = [&](CommonSection& section, double sampleRate, int samples)
+    {
+        std::vector<float> out;
+        section.beginBlock(s);
+        for (int n = 0; n < samples; ++n)
+        {
+            if (n % 16 == 0)
+                section.updateResonators(s, mod);
+            float l, r;
+            section.process(0.3 * std::sin(twoPi * 440.0 * n / sampleRate), 1.0, 1.0, l, r);
+            out.push_back(l);
+        }
+        return out;
+    };
+    CommonSection moved, fresh;
+    moved.prepare(48000.0);
+    run(moved, 48000.0, 4800);
+    moved.prepare(96000.0);
+    fresh.prepare(96000.0);
+    EXPECT_EQ(run(moved, 96000.0, 4800), run(fresh, 96000.0, 4800));
+}
+
 // Steady-state gain of the common section alone for a quiet sine, ensemble off, unity VCA.
 double sectionGain(const EngineSettings& settings, double hz, double sampleRate = 48000.0)
 {

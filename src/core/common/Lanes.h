@@ -112,6 +112,12 @@ ZT_LANES_INLINE unsigned laneBits(LaneMask2 mask) noexcept
 {
     return (unsigned) __builtin_ia32_movmskpd((Lanes<2>::Value) mask);
 }
+ZT_LANES_INLINE unsigned laneBits(LaneMask4 mask) noexcept
+{
+    const LaneMask2 low = __builtin_shufflevector(mask, mask, 0, 1);
+    const LaneMask2 high = __builtin_shufflevector(mask, mask, 2, 3);
+    return laneBits(low) | laneBits(high) << 2;
+}
 ZT_LANES_INLINE bool anyLane(LaneMask2 mask) noexcept
 {
     return laneBits(mask) != 0;

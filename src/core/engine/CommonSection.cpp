@@ -10,6 +10,8 @@ ZT_LANES_KERNELS
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
+#include <limits>
 
 // GCC would pair the filters' scalar states into vectors in the chunk loops and spend more on
 // shuffling them than the pairs save.
@@ -54,6 +56,16 @@ namespace
 bool belowFloor(double x) noexcept
 {
     return std::abs(x) < CommonSection::silenceFloor;
+}
+
+// The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
+// beyond it.
+double tapAt(const float* line, int mask, double whole, double fraction) noexcept
+{
+    const int i0 = (int) whole;
+    const double a = line[i0 & mask];
+    const double b = line[(i0 + 1) & mask];
+    return a + (b - a) * fraction;
 }
 
 template <std::size_t n>
@@ -103,6 +115,7 @@ void CommonSection::prepare(double newSampleRate)
     toneState = {};
 
     resInit = false;
+    resCoefficientsLogFreq.fill(std::numeric_limits<double>::quiet_NaN());
     // Per 16-sample step: 12 ms time constant rising, 90 ms falling.
     resRiseKeep = std::exp(-16.0 / (sampleRate * 0.012));
     resFallKeep = std::exp(-16.0 / (sampleRate * 0.09));
@@ -190,6 +203,11 @@ void CommonSection::setResonatorCoefficients() noexcept
 {
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
     {
+        // A peak that has settled (or never moved) keeps its coefficients: the sub-rate update
+        // would otherwise take the same exponential and tangent again every 16 samples.
+        if (resLogFreq[i] == resCoefficientsLogFreq[i])
+            continue;
+        resCoefficientsLogFreq[i] = resLogFreq[i];
         double f = std::exp2(resLogFreq[i]);
         f = f < 20.0 ? 20.0 : std::min(f, 0.45 * sampleRate);
         const double g = std::tan(pi * f / sampleRate);
@@ -221,6 +239,9 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     resLevels = { s.r1l, s.r2l, s.r3l };
     ensSideOwn = s.ensSt ? 2.0 : 1.0;
     ensSideOther = s.ensSt ? 0.0 : 1.0;
+    const double sweep = std::abs((double) s.ensI) * ensSweepSeconds;
+    ensTapsBehindChunk = (ensTap0Seconds - sweep) * sampleRate >= 1.0
+                         && (ensTap1Seconds + sweep) * sampleRate + maxChunk + 2 < ensLineSize;
 
     hallFeedback = 0.72 + 0.265 * (double) s.revSize;
     hallWet = 0.35 * (double) s.revMix;
@@ -398,15 +419,8 @@ inline __attribute__((always_inline)) void CommonSection::ensembleVoice(Ensemble
     const float written = (float) (sat(0.8 * e.in[1]) / 0.8);
     ensLine[(std::size_t) e.write] = written;
 
-    const auto tap = [this](double whole, double fraction)
-    {
-        const int i0 = (int) whole;
-        const double a = ensLine[(std::size_t)(i0 & ensMask)];
-        const double b = ensLine[(std::size_t)((i0 + 1) & ensMask)];
-        return a + (b - a) * fraction;
-    };
-    const double tap0 = tap(taps.whole0, taps.fraction0);
-    const double tap1 = tap(taps.whole1, taps.fraction1);
+    const double tap0 = tapAt(ensLine.data(), ensMask, taps.whole0, taps.fraction0);
+    const double tap1 = tapAt(ensLine.data(), ensMask, taps.whole1, taps.fraction1);
     e.write = (e.write + 1) & ensMask;
 
     e.out[0] += (tap0 - e.out[0]) * ensOutCoef;
@@ -609,18 +623,58 @@ ZT_LANES_AVX2 void tapsWide(const TapLanes& in, int count) noexcept
 }
 } // namespace
 
+namespace
+{
+// advanceEnsembleLfos() for both LFOs in one vector, sample after sample, and each sample's write
+// index counted in doubles: the tap schedule's inputs, side by side as its lanes take them.
+struct LfoSteps
+{
+    std::array<double, 2> lfo, inc;
+    int write, mask;
+    double *phases, *writes;
+};
+
+ZT_LANES_INLINE void stepLfos(LfoSteps& s, int samples) noexcept
+{
+    using Pair = Lanes<2>::Value;
+    Pair phase { s.lfo[0], s.lfo[1] };
+    const Pair inc { s.inc[0], s.inc[1] };
+    Pair write = splatLanes<Pair>((double) s.write);
+    const double last = s.mask;
+    for (int n = 0; n < samples; ++n)
+    {
+        phase += inc;
+        phase = selectLanes(phase >= 1.0, phase - 1.0, phase);
+        storeLanes(s.phases + 2 * n, phase);
+        storeLanes(s.writes + 2 * n, write);
+        write = selectLanes(write == last, splatLanes<Pair>(0.0), write + 1.0);
+    }
+    s.lfo = { phase[0], phase[1] };
+}
+
+ZT_LANES_AVX2 void stepLfosWide(LfoSteps& s, int samples) noexcept
+{
+    stepLfos(s, samples);
+}
+} // namespace
+
 // Moves the LFOs on by `samples` and gives each sample's tap positions, tap 0 and tap 1 side by
 // side in `wholes` and `fractions`.
 void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
 {
-    alignas(32) std::array<double, 2 * maxChunk> phases {}, writes {};
-    for (int n = 0; n < samples; ++n)
+    alignas(32) std::array<double, 2 * maxChunk> phases, writes;
+    if (samples % 2 == 1)
     {
-        advanceEnsembleLfos();
-        phases[(std::size_t)(2 * n)] = ensLfo[0];
-        phases[(std::size_t)(2 * n + 1)] = ensLfo[1];
-        writes[(std::size_t)(2 * n)] = writes[(std::size_t)(2 * n + 1)] = (double) ((ensFilters.write + n) & ensMask);
+        // A four-lane kernel reads the two lanes after an odd chunk's last sample.
+        const auto after = (std::size_t)(2 * samples);
+        phases[after] = phases[after + 1] = writes[after] = writes[after + 1] = 0.0;
     }
+    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
+    if (wideLanes)
+        stepLfosWide(steps, samples);
+    else
+        stepLfos(steps, samples);
+    ensLfo = steps.lfo;
     const int count = 2 * samples;
     if (!fastSines)
         for (int i = 0; i < count; ++i)
@@ -649,6 +703,12 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
     }
     alignas(32) std::array<double, 2 * maxChunk> wholes, fractions;
     ensembleTapSchedule(wholes.data(), fractions.data(), samples);
+    if (ensTapsBehindChunk && !ensQuiet
+        && (!skipSilence || std::none_of(left, left + samples, [](double y) { return belowFloor(y); })))
+    {
+        loudEnsemble(left, right, wholes.data(), fractions.data(), samples);
+        return;
+    }
     EnsembleFilters e = ensFilters;
     for (int n = 0; n < samples; ++n)
     {
@@ -670,6 +730,112 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
     ensFilters = e;
 }
 
+namespace
+{
+// The ensemble line's bucket-brigade clip of a chunk's low-passed inputs: sat() four (or two) to
+// a vector, the same bits.
+template <typename V>
+ZT_LANES_INLINE void clipForLine(const double* x, float* out, int count) noexcept
+{
+    constexpr int width = (int) (sizeof(V) / sizeof(double));
+    for (int i = 0; i < count; i += width)
+    {
+        const V clipped = satLanes(0.8 * loadLanes<V>(x + i)) / 0.8;
+        for (int k = 0; k < width; ++k)
+            out[i + k] = (float) clipped[k];
+    }
+}
+
+void clipForLineNarrow(const double* x, float* out, int count) noexcept
+{
+    clipForLine<Lanes<2>::Value>(x, out, count);
+}
+
+ZT_LANES_AVX2 void clipForLineWide(const double* x, float* out, int count) noexcept
+{
+    clipForLine<Lanes<4>::Value>(x, out, count);
+}
+
+void readTapsNarrow(const float* line, int mask, const double* wholes, const double* fractions, double* taps,
+                    int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        taps[i] = tapAt(line, mask, wholes[i], fractions[i]);
+}
+
+// Four taps at a time, the line's samples gathered: the same operations lane by lane.
+ZT_LANES_AVX2 void readTapsWide(const float* line, int mask, const double* wholes, const double* fractions,
+                                double* taps, int count) noexcept
+{
+    using V = Lanes<4>::Value;
+    const __m128i lineMask = _mm_set1_epi32(mask), next = _mm_set1_epi32(1);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i i0 = _mm256_cvttpd_epi32(_mm256_loadu_pd(wholes + i));
+        const V a = (V) _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(i0, lineMask), 4));
+        const V b = (V) _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(_mm_add_epi32(i0, next), lineMask), 4));
+        storeLanes(taps + i, a + (b - a) * loadLanes<V>(fractions + i));
+    }
+    for (; i < count; ++i)
+        taps[i] = tapAt(line, mask, wholes[i], fractions[i]);
+}
+} // namespace
+
+// ensembleChunk's samples while every input is above the silence floor, so that the stage cannot
+// fall quiet within them: each step of ensembleVoice() over the whole chunk before the next. The
+// taps read at least a sample behind the one written and less than the line's length minus a chunk
+// (ensTapsBehindChunk), so writing the chunk's samples into the line first leaves every tap
+// reading what it reads sample by sample.
+ZT_SCALAR_STATES void CommonSection::loudEnsemble(double* left, double* right, const double* wholes,
+                                                  const double* fractions, int samples) noexcept
+{
+    alignas(32) std::array<double, maxChunk> lowPassed {};
+    std::array<double, 2> in = ensFilters.in;
+    const double inCoef = ensInCoef;
+    for (int n = 0; n < samples; ++n)
+    {
+        in[0] += (left[n] - in[0]) * inCoef;
+        in[1] += (in[0] - in[1]) * inCoef;
+        lowPassed[(std::size_t) n] = in[1];
+    }
+    ensFilters.in = in;
+
+    // The bucket-brigade line clips softly, like the analogue one.
+    alignas(32) std::array<float, maxChunk> written;
+    if (wideLanes)
+        clipForLineWide(lowPassed.data(), written.data(), samples);
+    else
+        clipForLineNarrow(lowPassed.data(), written.data(), samples);
+    const int write = ensFilters.write;
+    const int first = std::min(samples, ensLineSize - write);
+    std::copy(written.begin(), written.begin() + first, ensLine.begin() + write);
+    std::copy(written.begin() + first, written.begin() + samples, ensLine.begin());
+    ensFilters.write = (write + samples) & ensMask;
+
+    alignas(32) std::array<double, 2 * maxChunk> taps;
+    if (wideLanes)
+        readTapsWide(ensLine.data(), ensMask, wholes, fractions, taps.data(), 2 * samples);
+    else
+        readTapsNarrow(ensLine.data(), ensMask, wholes, fractions, taps.data(), 2 * samples);
+
+    using Pair = Lanes<2>::Value;
+    Pair out { ensFilters.out[0], ensFilters.out[1] };
+    const double outCoef = ensOutCoef, own = ensSideOwn, other = ensSideOther;
+    for (int n = 0; n < samples; ++n)
+    {
+        out += (loadLanes<Pair>(taps.data() + 2 * n) - out) * outCoef;
+        // Mono: both taps on both sides; stereo: one tap per side at double weight.
+        const Pair swapped { out[1], out[0] };
+        const Pair sides = 0.75 * (0.55 * left[n] + 0.6 * (own * out + other * swapped));
+        left[n] = sides[0];
+        right[n] = sides[1];
+    }
+    ensFilters.out = { out[0], out[1] };
+    if (skipSilence)
+        ensFilters.quietRun = 0;
+}
+
 // The hall over a chunk. While it runs and its input stays above the silence floor, stage by
 // stage over the whole chunk: no line is shorter than a chunk, so each sample's oldest value was
 // written before the chunk began and every stage can read and rewrite its line for all the
@@ -687,7 +853,21 @@ inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left
         return;
     }
     hallQuietRun = 0;
+    if (wideLanes)
+        loudHallWide(left, right, samples);
+    else
+        loudHall(left, right, samples);
+}
 
+// The compiler's own vectors along the chunk's samples, four to a register with AVX2: each lane
+// does what one sample's step does, nothing reordered, so both give the same bits.
+ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
+{
+    loudHall(left, right, samples);
+}
+
+inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int samples) noexcept
+{
     // Each stage reads the chunk's oldest samples of its line, then writes the new ones back.
     alignas(32) std::array<double, maxChunk> x, w;
     hallPre.read(samples, x.data());
@@ -739,6 +919,38 @@ inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left
     }
 }
 
+namespace
+{
+// The final soft clip of a chunk's channel into the output: sat() four (or two) samples to a
+// vector, the same bits.
+template <typename V>
+ZT_LANES_INLINE void clipToOutput(const double* x, float* out, int count) noexcept
+{
+    constexpr int width = (int) (sizeof(V) / sizeof(double));
+    int i = 0;
+    for (; i + width <= count; i += width)
+    {
+        const V clipped = satLanes(loadLanes<V>(x + i));
+        for (int k = 0; k < width; ++k)
+            out[i + k] = (float) clipped[k];
+    }
+    for (; i < count; ++i)
+        out[i] = (float) sat(x[i]);
+}
+
+void clipToOutputNarrow(const double* l, const double* r, float* left, float* right, int count) noexcept
+{
+    clipToOutput<Lanes<2>::Value>(l, left, count);
+    clipToOutput<Lanes<2>::Value>(r, right, count);
+}
+
+ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, float* left, float* right, int count) noexcept
+{
+    clipToOutput<Lanes<4>::Value>(l, left, count);
+    clipToOutput<Lanes<4>::Value>(r, right, count);
+}
+} // namespace
+
 void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
                                  float* right, int samples) noexcept
 {
@@ -761,12 +973,10 @@ void CommonSection::processChunk(const double* keyMix, const double* amGain, con
     if (block->revMix > 0.0f)
         hallChunk(l.data(), r.data(), samples);
 
-    for (int n = 0; n < samples; ++n)
-    {
-        const auto clipped = satLanes(Lanes<2>::Value { l[(std::size_t) n], r[(std::size_t) n] });
-        left[n] = (float) clipped[0];
-        right[n] = (float) clipped[1];
-    }
+    if (wideLanes)
+        clipToOutputWide(l.data(), r.data(), left, right, samples);
+    else
+        clipToOutputNarrow(l.data(), r.data(), left, right, samples);
 }
 
 } // namespace zt

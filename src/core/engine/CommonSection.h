@@ -187,6 +187,7 @@ private:
     };
     void ensembleVoice(EnsembleFilters& e, double y, const TapPositions& taps, double& left, double& right) noexcept;
     void ensembleChunk(double* left, double* right, int samples) noexcept;
+    void loudEnsemble(double* left, double* right, const double* wholes, const double* fractions, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     template <bool watchSilence>
@@ -204,6 +205,8 @@ private:
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
     void hallChunk(double* left, double* right, int samples) noexcept;
+    void loudHall(double* left, double* right, int samples) noexcept;
+    void loudHallWide(double* left, double* right, int samples) noexcept;
     void clearHall() noexcept;
 
     double sampleRate = 48000.0;
@@ -225,7 +228,8 @@ private:
     double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
     bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
-    std::array<double, numResonators> resLevels {}; // per block
+    std::array<double, numResonators> resCoefficientsLogFreq {}; // what resA1..3 were computed for
+    std::array<double, numResonators> resLevels {};              // per block
 
     // Ensemble.
     static constexpr int ensLineSize = 8192;
@@ -236,6 +240,7 @@ private:
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
+    bool ensTapsBehindChunk = false;             // per block: no tap reads what a chunk writes after it
     bool wideLanes = cpuHasAvx2();               // the chunk's LFO sines and resonators four to a vector
     CachedCoefficient ensSpeedCache;
 

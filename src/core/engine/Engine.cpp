@@ -8,9 +8,6 @@ namespace zt
 
 namespace
 {
-// Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
-constexpr double outputGain = 1.4;
-
 // Per-key expression glides with a 5 ms time constant, one step per sub-rate update.
 double expressionKeep(double sampleRate) noexcept
 {
@@ -75,12 +72,17 @@ void Engine::render(float* left, float* right, int count)
 
     const auto& s = settings;
     activeKeys = 0;
+    std::uint64_t decaying = 0;
     for (int k = 0; k < numKeys; ++k)
     {
         envStageLanes[(std::size_t) k] = envStage[(std::size_t) k];
         if (envStage[(std::size_t) k] != envIdle)
             activeKeys |= std::uint64_t { 1 } << k;
+        if (envStage[(std::size_t) k] == envDecay)
+            decaying |= std::uint64_t { 1 } << k;
     }
+    // A key struck again or released since the last call has left its fixed point.
+    settledKeys &= decaying;
     gateHeld = anyGate();
     beginModulationBlock();
     common.beginBlock(s);
@@ -92,26 +94,14 @@ void Engine::render(float* left, float* right, int count)
         // exact zero (nothing can start sounding before the next key event, between calls).
         if (activeKeys == 0 && common.silent())
             break;
-        // A chunk of the common section ends before the next sub-rate update (which moves the
-        // resonators) and after the sample where the last key falls idle, so that the test above
-        // still runs at every sample where it can succeed.
-        const int chunk =
-            chunkedCommon ? std::min({ count - n, CommonSection::maxChunk, coefficientInterval - coefCounter }) : 1;
-        std::array<double, CommonSection::maxChunk> mixes, amGains, vcaGains;
-        int m = 0;
-        do
+        if (soleStretchFits())
         {
-            stepRunningParts();
-            keyMix = renderKeys();
-            mixes[(std::size_t) m] = keyMix;
-            vcaGains[(std::size_t) m] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
-            amGains[(std::size_t) m] = amplitudeModulation();
-        } while (++m < chunk && activeKeys != 0);
-        if (chunkedCommon)
-            common.processChunk(mixes.data(), amGains.data(), vcaGains.data(), left + n, right + n, m);
+            const int stretch = std::min(count - n, coefficientInterval - coefCounter);
+            renderSoleStretch(left + n, right + n, stretch);
+            n += stretch;
+        }
         else
-            common.process(mixes[0], amGains[0], vcaGains[0], left[n], right[n]);
-        n += m;
+            n = renderSamples(left, right, n, count);
     }
     if (n < count)
     {
@@ -147,6 +137,40 @@ void Engine::render(float* left, float* right, int count)
     for (int k = 0; k < numKeys; ++k)
         envLevelOut[(std::size_t) k].store((float) envLevel[(std::size_t) k], std::memory_order_relaxed);
     scopePos.store(scopeWrite, std::memory_order_relaxed);
+}
+
+// Sample by sample from `n`, until `count` or until the set of active keys changes (or, with none
+// active, the common section falls silent); returns where it stopped.
+int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
+{
+    const auto& s = settings;
+    const std::uint64_t keys = activeKeys;
+    while (n < count)
+    {
+        // A chunk of the common section ends before the next sub-rate update (which moves the
+        // resonators) and after the sample where the last key falls idle, so that the silence test
+        // still runs at every sample where it can succeed.
+        const int chunk =
+            chunkedCommon ? std::min({ count - n, CommonSection::maxChunk, coefficientInterval - coefCounter }) : 1;
+        std::array<double, CommonSection::maxChunk> mixes, amGains, vcaGains;
+        int m = 0;
+        do
+        {
+            stepRunningParts();
+            keyMix = renderKeys();
+            mixes[(std::size_t) m] = keyMix;
+            vcaGains[(std::size_t) m] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+            amGains[(std::size_t) m] = amplitudeModulation();
+        } while (++m < chunk && activeKeys == keys && activeKeys != 0);
+        if (chunkedCommon)
+            common.processChunk(mixes.data(), amGains.data(), vcaGains.data(), left + n, right + n, m);
+        else
+            common.process(mixes[0], amGains[0], vcaGains[0], left[n], right[n]);
+        n += m;
+        if (activeKeys != keys || (keys == 0 && common.silent()))
+            break;
+    }
+    return n;
 }
 
 bool Engine::anyGate() const noexcept

@@ -160,6 +160,18 @@ public:
     // CommonSectionChunks.EngineGivesThePerSampleBits; measured by Instrument/Keys/N/default against
     // its perSampleCommon twin. setChunkedCommon(false) turns it off.
     void setChunkedCommon(bool on) noexcept { chunkedCommon = on; }
+    // Fast path, within sparse keys: only the lanes the sounding keys fill. While at most
+    // soleKeyLimit keys are active, each one's envelope, waveform and filter run by themselves
+    // with scalars instead of the vector passes over its group of keys, and while one of them is
+    // held, the samples up to the next sub-rate update go in three passes (the running parts,
+    // each key with its state in registers, the common section) instead of one by one. With more
+    // keys, the divider bank computes the sounding pitch classes packed side by side in its first
+    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), and
+    // held keys whose decay has reached its fixed point leave the envelope passes.
+    // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups (and
+    // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
+    // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
+    void setCompactKeys(bool on) noexcept { compactKeys = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -189,14 +201,38 @@ private:
     void expressedCutoff(std::size_t key, double& octaveShift, double& egInt) const noexcept;
     void applyKeyLevels(std::uint64_t keys) noexcept;
     double renderKeys() noexcept;
+    // The samples up to the next sub-rate update while at most soleKeyLimit keys are active (see
+    // Engine.cpp): what runs on for all of them first, then each key through all of them, then
+    // the common section. SoleStretch holds what the first part leaves for the others.
+    struct SoleStretch;
+    int renderSamples(float* left, float* right, int n, int count) noexcept;
+    bool soleStretchFits() const noexcept;
+    void renderSoleStretch(float* left, float* right, int samples) noexcept;
+    template <typename L>
+    void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
+    void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;
+    void soleKeysStretch(SoleStretch& stretch, int samples) noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
     void releaseGegIfNoGate() noexcept;
     // Every key idle at level zero with its filter cleared, the GEG idle.
     void silenceKeys() noexcept;
 
+    // Full volume sits a little above unity so the default volume of 0.7 gives 0.98.
+    static constexpr double outputGain = 1.4;
+
     Random rng;
     static constexpr int coefficientInterval = 16;
+    struct SoleStretch
+    {
+        using Samples = std::array<double, coefficientInterval>;
+        std::array<int, soleKeyLimit> keys {}; // in key order
+        int count = 0;
+        // Each written for the samples and keys of the stretch before it is read, so not cleared.
+        std::array<Samples, soleKeyLimit> phase, inc; // each key's master, sample by sample
+        Samples pwmTarget, amGain, vcaGain;
+        Samples mix; // the key bus
+    };
     int coefCounter = 0;                   // sub-rate updates happen when it is 0, every 16th sample
     double pm1Depth = 0.0, pm2Depth = 0.0; // pitch slots in semitones per unit source, per block
 
@@ -208,6 +244,7 @@ private:
     bool sparseKeys = true;
     bool chunkedCommon = true;
     bool closedFormSilence = true;
+    bool compactKeys = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
@@ -218,6 +255,10 @@ private:
     alignas(32) std::array<double, numKeys> envStageLanes {};
     // This sample's sounding keys, also as one lane mask (1.0) per key, rebuilt only when the set
     // changes.
+    // Decaying keys whose level has reached its fixed point under the decay step and sustain
+    // recorded beside them (see renderKeys).
+    std::uint64_t settledKeys = 0;
+    double settledDecay = 0.0, settledSustain = 0.0;
     std::uint64_t soundingKeys = 0;
     alignas(32) std::array<double, numKeys> soundingLanes {};
 

@@ -179,10 +179,11 @@ namespace
 {
 // The envelope law of every active key, its stage a lane value (0 idle, 1 attack, 2 decay and
 // sustain, 3 release), in the groups that hold a key of `visit` (which holds every active key);
-// returns the keys that sound this sample and adds those whose stage changed to `changed`.
+// returns the keys that sound this sample, adds those whose stage changed to `changed` and the
+// decaying keys whose level stood still to `settled`.
 template <typename L, bool every>
 ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                            const EnvelopeStep& step, std::uint64_t& changed,
+                                            const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t& settled,
                                             std::uint64_t visit) noexcept
 {
     using V = typename L::Value;
@@ -208,30 +209,97 @@ ZT_LANES_INLINE std::uint64_t stepEnvelopes(KeyFilterBank::Column& level, KeyFil
         storeLanes(&stage[k], selectLanes(attackEnds, decay, selectLanes(releaseEnds, V {}, st)));
         const auto sounds = (attacking | decaying | releasing) & ~releaseEnds;
         const auto ends = attackEnds | releaseEnds;
-        for (int i = 0; i < L::count; ++i)
-        {
-            sounding |= (std::uint64_t)(sounds[i] != 0) << (k + (std::size_t) i);
-            changed |= (std::uint64_t)(ends[i] != 0) << (k + (std::size_t) i);
-        }
+        sounding |= (std::uint64_t) laneBits(sounds) << k;
+        changed |= (std::uint64_t) laneBits(ends) << k;
+        settled |= (std::uint64_t) laneBits(decaying & (decayed == x)) << k;
     }
     return sounding;
 }
 
 std::uint64_t stepEnvelopesSse2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
-                                std::uint64_t& changed, std::uint64_t visit) noexcept
+                                std::uint64_t& changed, std::uint64_t& settled, std::uint64_t visit) noexcept
 {
-    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, visit)
-                                          : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, visit);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<2>, true>(level, stage, step, changed, settled, visit)
+                                          : stepEnvelopes<Lanes<2>, false>(level, stage, step, changed, settled, visit);
 }
 
 ZT_LANES_AVX2 std::uint64_t stepEnvelopesAvx2(KeyFilterBank::Column& level, KeyFilterBank::Column& stage,
-                                              const EnvelopeStep& step, std::uint64_t& changed,
+                                              const EnvelopeStep& step, std::uint64_t& changed, std::uint64_t& settled,
                                               std::uint64_t visit) noexcept
 {
-    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<4>, true>(level, stage, step, changed, visit)
-                                          : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, visit);
+    return (visit & everyKey) == everyKey ? stepEnvelopes<Lanes<4>, true>(level, stage, step, changed, settled, visit)
+                                          : stepEnvelopes<Lanes<4>, false>(level, stage, step, changed, settled, visit);
 }
 } // namespace
+
+namespace
+{
+// One active key's envelope step, exactly its lane of stepEnvelopes: returns whether the key
+// sounds this sample, and sets `ends` when its stage changed (the attack reached its top, or the
+// release its floor).
+inline bool stepSoleEnvelope(double& level, double& stage, const EnvelopeStep& step, bool& ends) noexcept
+{
+    const double x = level;
+    ends = false;
+    if (stage == 1.0)
+    {
+        const double attacked = x + (attackTarget - x) * step.attack;
+        ends = attacked >= 1.0;
+        level = ends ? 1.0 : attacked;
+        if (ends)
+            stage = 2.0;
+        return true;
+    }
+    if (stage == 2.0)
+    {
+        level = x + (step.sustain - x) * step.decay;
+        return true;
+    }
+    if (stage == 3.0)
+    {
+        const double released = x - step.release * x;
+        ends = released < releaseFloor;
+        level = ends ? 0.0 : released;
+        if (ends)
+            stage = 0.0;
+        return !ends;
+    }
+    return false;
+}
+
+// stepEnvelopes for a few active keys, each by itself, without the vector passes over the other
+// keys of its group.
+std::uint64_t stepSoleEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
+                                std::uint64_t& changed, std::uint64_t active) noexcept
+{
+    std::uint64_t sounding = 0;
+    for (std::uint64_t keys = active; keys != 0; keys &= keys - 1)
+    {
+        const auto k = (std::size_t) __builtin_ctzll(keys);
+        bool ends = false;
+        if (stepSoleEnvelope(level[k], stage[k], step, ends))
+            sounding |= std::uint64_t { 1 } << k;
+        if (ends)
+            changed |= std::uint64_t { 1 } << k;
+    }
+    return sounding;
+}
+} // namespace
+
+void KeyFilterBank::processSole(const Column& wave, const Column& level, double feedback, Column& out,
+                                std::uint64_t sounding) noexcept
+{
+    for (; sounding != 0; sounding &= sounding - 1)
+    {
+        const auto k = (std::size_t) __builtin_ctzll(sounding);
+        KeyFilter filter = key((int) k);
+        const double y = filter.process(wave[k], feedback);
+        s1[k] = filter.s1;
+        s2[k] = filter.s2;
+        s3[k] = filter.s3;
+        out[k] = y * level[k];
+    }
+}
 
 void KeyFilterBank::process(const Column& wave, const Column& level, const Column& sounding, double feedback,
                             Column& out, bool wideLanes, std::uint64_t visit) noexcept
@@ -251,6 +319,61 @@ void Engine::applyKeyLevels(std::uint64_t keys) noexcept
     }
 }
 
+// Each of a few keys through all the samples of a stretch, its envelope and filter in registers:
+// per sample, what renderKeys does for it, and the key bus summed in key order as there.
+void Engine::soleKeysStretch(SoleStretch& stretch, int samples) noexcept
+{
+    const auto& s = settings;
+    const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
+    using Samples = SoleStretch::Samples;
+    std::array<Samples, soleKeyLimit> out;
+    std::array<int, soleKeyLimit> sounds {}; // how many of the samples the key sounds in, from the first
+    for (int i = 0; i < stretch.count; ++i)
+    {
+        const auto slot = (std::size_t) i;
+        const int key = stretch.keys[slot];
+        const auto k = (std::size_t) key;
+        Samples wave;
+        soleKeyWaveforms(s.wave, key, s.dividerOffset, stretch.phase[slot].data(), stretch.inc[slot].data(),
+                         stretch.pwmTarget.data(), samples, wave.data(), useWideLanes);
+        double level = envLevel[k], stage = envStageLanes[k];
+        KeyFilter filter = keyFilters.key(key);
+        const bool expressed = ((expression.live >> k) & 1u) != 0;
+        const double expressionLevel = expression.levelNow[k];
+        int n = 0;
+        for (bool ends = false; n < samples; ++n)
+        {
+            if (!stepSoleEnvelope(level, stage, step, ends))
+                break;
+            const double y = filter.process(wave[(std::size_t) n], feedbackGain) * level;
+            out[slot][(std::size_t) n] = expressed ? y * expressionLevel : y;
+        }
+        sounds[slot] = n;
+        envLevel[k] = level;
+        envStageLanes[k] = stage;
+        envStage[k] = (std::uint8_t) stage;
+        keyFilters.s1[k] = filter.s1;
+        keyFilters.s2[k] = filter.s2;
+        keyFilters.s3[k] = filter.s3;
+        if (n < samples)
+        {
+            // Its release ended: the voice takes its expression with it.
+            activeKeys &= ~(std::uint64_t { 1 } << k);
+            expression.clear(key);
+        }
+    }
+
+    const double lowerGain = std::min(1.0 - (double) s.kbal, 1.0), upperGain = std::min(1.0 + (double) s.kbal, 1.0);
+    for (int n = 0; n < samples; ++n)
+    {
+        double lower = 0.0, upper = 0.0;
+        for (int i = 0; i < stretch.count; ++i)
+            if (n < sounds[(std::size_t) i])
+                (stretch.keys[(std::size_t) i] < keysPerHalf ? lower : upper) += out[(std::size_t) i][(std::size_t) n];
+        stretch.mix[(std::size_t) n] = (lower * lowerGain + upper * upperGain) * busGain;
+    }
+}
+
 double Engine::renderKeys() noexcept
 {
     const auto& s = settings;
@@ -262,9 +385,23 @@ double Engine::renderKeys() noexcept
     const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
     std::uint64_t changed = 0;
     // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
-    const std::uint64_t active = sparseKeys ? activeKeys : everyKey;
-    const std::uint64_t sounding = useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, active)
-                                                : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, active);
+    // A few keys: each by itself.
+    const bool sole = sparseKeys && compactKeys && fewKeys(activeKeys);
+    // A decaying key whose level stood still stands still from then on (the step of a fixed
+    // point gives the fixed point) until its stage or the step changes: the passes leave it out.
+    if (step.decay != settledDecay || step.sustain != settledSustain)
+    {
+        settledKeys = 0;
+        settledDecay = step.decay;
+        settledSustain = step.sustain;
+    }
+    const std::uint64_t settled = sparseKeys && compactKeys ? activeKeys & settledKeys : 0;
+    const std::uint64_t active = sparseKeys ? activeKeys & ~settled : everyKey;
+    const std::uint64_t sounding =
+        settled
+        | (sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, active)
+           : useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, settledKeys, active)
+                          : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, settledKeys, active));
     // A key that changed stage this sample: its byte follows its lane (rare, so key by key).
     for (; changed != 0; changed &= changed - 1)
     {
@@ -287,9 +424,12 @@ double Engine::renderKeys() noexcept
 
     const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
     renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave, useWideLanes,
-                       sparseKeys);
-    keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes,
-                       sparseKeys ? sounding : everyKey);
+                       sparseKeys && compactKeys);
+    if (sole)
+        keyFilters.processSole(keyWave, envLevel, feedbackGain, keyOut, sounding);
+    else
+        keyFilters.process(keyWave, envLevel, soundingLanes, feedbackGain, keyOut, useWideLanes,
+                           sparseKeys ? sounding : everyKey);
 
     // Summed key by key in key order, as the buses always have been.
     constexpr std::uint64_t lowerHalf = (std::uint64_t { 1 } << keysPerHalf) - 1;

@@ -106,6 +106,11 @@ struct KeyFilterBank
     // the others' `out` keeps what it held.
     void process(const Column& wave, const Column& level, const Column& sounding, double feedback, Column& out,
                  bool wideLanes, std::uint64_t visit = ~std::uint64_t { 0 }) noexcept;
+    // The same step for the keys of `sounding` alone, each by itself with scalars (same bits):
+    // for a few keys, whose groups' other lanes would be computed for nothing. `out` of other keys
+    // keeps what it held.
+    void processSole(const Column& wave, const Column& level, double feedback, Column& out,
+                     std::uint64_t sounding) noexcept;
 };
 
 } // namespace zt

@@ -1,9 +1,9 @@
 #pragma once
 
-// One sample of the modulation generators and the GEG, and the source values they publish. Both
-// the engine's per-sample path (IdlePath.cpp, runningStep) and its idle stretches run these
-// inside their loops, so they are defined here, always inlined, for the two files that use them;
-// nothing else includes this header.
+// One sample of the modulation generators and the GEG, and the source values they publish. The
+// engine's per-sample path (IdlePath.cpp, runningStep), its idle stretches and its few-key
+// stretches (SoleStretch.cpp) run these inside their loops, so they are defined here, always
+// inlined, for the files that use them; nothing else includes this header.
 
 #include "Engine.h"
 #include "MathConstants.h"

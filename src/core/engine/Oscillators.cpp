@@ -253,6 +253,27 @@ ZT_LANES_INLINE V blepLanes(V t, V dt) noexcept
     return selectLanes(after, afterEdge, selectLanes(before, beforeEdge, V {}));
 }
 
+// A divider stage at phase v and increment u on every lane, band-limited at both its edges:
+// `plain` the plain square, `wrap` the term of the edge at phase 0; returns the band-limited
+// square (away from the edges both terms are zero, so it is the plain square exactly).
+template <typename V>
+ZT_LANES_INLINE V bandLimitedSquareLanes(V v, V u, V& plain, V& wrap) noexcept
+{
+    const V one = splatLanes<V>(1.0);
+    plain = 1.0 - 2.0 * selectLanes(v >= 0.5, one, V {});
+    wrap = blepLanes(v, u);
+    const V shifted = v + 0.5;
+    return plain + wrap - blepLanes(shifted - selectLanes(shifted >= 1.0, one, V {}), u);
+}
+
+// A staircase sawtooth's bit of a stage whose band-limited square is `sq`; a stage at or above
+// Nyquist gives its mean.
+template <typename V>
+ZT_LANES_INLINE V sawtoothBitLanes(V u, V sq) noexcept
+{
+    return selectLanes(u >= 0.5, splatLanes<V>(0.5), (1.0 - sq) / 2.0);
+}
+
 // The stage loop for one set of needs, fixed at compile time so the loop carries only the work
 // that waveform reads; the pitch classes go through it `L::count` at a time.
 template <int needs, typename L>
@@ -329,10 +350,8 @@ ZT_LANES_INLINE void computeStages(DividerBank& bank, const DividerBank::Row& ma
             }
             if constexpr (wantSquare)
             {
-                const V plain = 1.0 - 2.0 * secondHalf;
-                const V wrap = blepLanes(v, u);
-                const V shifted = v + 0.5;
-                const V sq = plain + wrap - blepLanes(shifted - selectLanes(shifted >= 1.0, one, V {}), u);
+                V plain, wrap;
+                const V sq = bandLimitedSquareLanes(v, u, plain, wrap);
                 if constexpr (!wantBits)
                     storeLanes(&bank.square[a][p], sq);
                 if constexpr (wantTriangle)
@@ -341,7 +360,7 @@ ZT_LANES_INLINE void computeStages(DividerBank& bank, const DividerBank::Row& ma
                     storeLanes(&bank.wrapStep[a][p], wrap);
                 }
                 if constexpr (wantBits)
-                    storeLanes(&bank.bit[a][p], selectLanes(u >= 0.5, splatLanes<V>(0.5), (1.0 - sq) / 2.0));
+                    storeLanes(&bank.bit[a][p], sawtoothBitLanes(u, sq));
             }
             v = next;
             u = 2.0 * u;
@@ -395,6 +414,7 @@ constexpr size_t lanes = (size_t) DividerBank::lanes;
 // Multiplying two band-limited squares would still round both edges and notch the triangle's
 // peaks by more than half its height for a sample or two; so while the key's own square is on an
 // edge, the higher stage's coinciding edge is left unrounded and the key's plain square used.
+template <size_t used = lanes>
 ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     const auto& own = bank.naive[(size_t) octave];
@@ -404,7 +424,7 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
     for (int j = 1; j < stages; ++j)
     {
         const auto a = (size_t) (octave + j);
-        for (size_t p = 0; p < lanes; ++p)
+        for (size_t p = 0; p < used; ++p)
         {
             const double stage = ownSquare[p] != own[p] ? bank.square[a][p] - bank.wrapStep[a][p] : bank.square[a][p];
             const double x = bank.inc[a][p] >= 0.5 ? 0.5 : (1.0 - stage * own[p]) / 2.0;
@@ -413,11 +433,12 @@ ZT_LANES_INLINE void staircaseTriangles(const DividerBank& bank, int octave, int
         weight *= 0.5;
     }
     const double span = 1.0 - inversePowersOfTwo[(size_t) (stages - 1)];
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < used; ++p)
         out[p] = 2.0 * sum[p] / span - 1.0;
 }
 
 // Staircase sawtooth: the stages read as a binary counter, the key's own stage the most significant bit.
+template <size_t used = lanes>
 ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
 {
     Row sum {};
@@ -425,38 +446,40 @@ ZT_LANES_INLINE void staircaseSawtooths(const DividerBank& bank, int octave, int
     for (int j = 0; j < stages; ++j)
     {
         const auto& bits = bank.bit[(size_t) (octave + j)];
-        for (size_t p = 0; p < lanes; ++p)
+        for (size_t p = 0; p < used; ++p)
             sum[p] += weight * bits[p];
         weight *= 0.5;
     }
     const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < used; ++p)
         out[p] = 2.0 * sum[p] - offset;
 }
 
+template <size_t used = lanes>
 ZT_LANES_INLINE void pulses(const DividerBank& bank, int octave, double duty, double gain, Row& out) noexcept
 {
     const auto o = (size_t) octave;
-    for (size_t p = 0; p < lanes; ++p)
+    for (size_t p = 0; p < used; ++p)
         out[p] = gain * bandLimitedPulse(bank.phase[o][p], bank.inc[o][p], duty);
 }
 
-// The waveforms of the twelve keys of one octave.
+// The waveforms of the twelve keys of one octave, or of its first `used` lanes only.
+template <size_t used = lanes>
 ZT_LANES_INLINE void octaveWaveforms(const DividerBank& bank, int wave, int octave, int stages, double width,
                                      Row& out) noexcept
 {
     const auto o = (size_t) octave;
     switch (wave)
     {
-        case waveTriangle: staircaseTriangles(bank, octave, stages, out); return;
-        case waveSawtooth: staircaseSawtooths(bank, octave, stages, out); return;
+        case waveTriangle: staircaseTriangles<used>(bank, octave, stages, out); return;
+        case waveSawtooth: staircaseSawtooths<used>(bank, octave, stages, out); return;
         case waveSquare:
-            for (size_t p = 0; p < lanes; ++p)
+            for (size_t p = 0; p < used; ++p)
                 out[p] = 0.75 * bank.square[o][p];
             return;
-        case wavePulse25: pulses(bank, octave, 0.25, 0.8, out); return;
-        case wavePulse12: pulses(bank, octave, 0.125, 0.85, out); return;
-        case wavePwm: pulses(bank, octave, width, 0.8, out); return;
+        case wavePulse25: pulses<used>(bank, octave, 0.25, 0.8, out); return;
+        case wavePulse12: pulses<used>(bank, octave, 0.125, 0.85, out); return;
+        case wavePwm: pulses<used>(bank, octave, width, 0.8, out); return;
         default: out.fill(0.0); return;
     }
 }
@@ -495,7 +518,39 @@ struct SoleStage
     SoleStage up() const noexcept { return { 2.0 * v - (v >= 0.5 ? 1.0 : 0.0), 2.0 * u }; }
 };
 
-double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages, double width) noexcept
+// The staircase sawtooth of one key from its own stage's phase v and increment u, its stages side
+// by side in lanes, `L::count` at a time: the phases and increments by the same exact doubling,
+// every stage band-limited (which away from the edges is the plain square, as SoleStage takes
+// it), and the weighted bits summed in stage order as the one-stage-at-a-time loop sums them.
+template <typename L>
+ZT_LANES_INLINE double soleSawtooth(double v, double u, int stages) noexcept
+{
+    using V = typename L::Value;
+    double sum = 0.0, weight = 0.5;
+    for (int j = 0; j < stages; j += L::count)
+    {
+        V vs, us;
+        for (int i = 0; i < L::count; ++i)
+        {
+            vs[i] = v;
+            us[i] = u;
+            v = 2.0 * v - (v >= 0.5 ? 1.0 : 0.0);
+            u = 2.0 * u;
+        }
+        V plain, wrap;
+        const V bits = sawtoothBitLanes(us, bandLimitedSquareLanes(vs, us, plain, wrap));
+        for (int i = 0; i < L::count && j + i < stages; ++i)
+        {
+            sum += weight * bits[i];
+            weight *= 0.5;
+        }
+    }
+    return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
+}
+
+template <typename L>
+ZT_LANES_INLINE double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octave, int stages,
+                                       double width) noexcept
 {
     double v = masterPhase, u = masterInc;
     for (int a = 0; a < octave; ++a)
@@ -519,17 +574,7 @@ double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octav
             }
             return 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0;
         }
-        case waveSawtooth:
-        {
-            SoleStage stage(v, u);
-            double sum = 0.0, weight = 0.5;
-            for (int j = 0; j < stages; ++j, stage = stage.up())
-            {
-                sum += weight * (stage.u >= 0.5 ? 0.5 : (1.0 - stage.sq) / 2.0);
-                weight *= 0.5;
-            }
-            return 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]);
-        }
+        case waveSawtooth: return soleSawtooth<L>(v, u, stages);
         case waveSquare: return 0.75 * SoleStage(v, u).sq;
         case wavePulse25: return 0.8 * bandLimitedPulse(v, u, 0.25);
         case wavePulse12: return 0.85 * bandLimitedPulse(v, u, 0.125);
@@ -542,8 +587,23 @@ double soleKeyWaveform(int wave, double masterPhase, double masterInc, int octav
 
 namespace
 {
-// Up to this many sounding keys, each key's waveform is computed by itself (soleKeyWaveform).
-constexpr int soleKeyLimit = 3;
+// Up to this many packed pitch classes, the octaves' waveforms are computed over these first lanes
+// of the bank alone (lanes the packing leaves stale hold finite values nobody reads).
+constexpr size_t packedVector = 4;
+
+// Packing the pitch classes of `classes` (bit p for class p) side by side fills fewer vectors of
+// `width` lanes than leaving each in its own lane.
+template <int width>
+bool packingSaves(unsigned classes) noexcept
+{
+    constexpr unsigned group = (1u << width) - 1;
+    int groups = 0, count = 0;
+    for (int p = 0; p < (int) lanes; p += width)
+        groups += ((classes >> p) & group) != 0;
+    for (; classes != 0; classes &= classes - 1)
+        ++count;
+    return (count + width - 1) / width < groups;
+}
 
 template <typename L>
 ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
@@ -554,9 +614,24 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
     constexpr std::uint64_t octaveMask = (1u << lanes) - 1;
     if (sounding == 0)
         return;
-    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
+
+    // A few keys: each by itself, without the bank (and without the bank's tables).
+    if (sparse && fewKeys(sounding))
+    {
+        for (std::uint64_t keys = sounding; keys != 0; keys &= keys - 1)
+        {
+            const int k = __builtin_ctzll(keys);
+            const int o = k / (int) lanes;
+            const auto p = (size_t) (k % (int) lanes);
+            const int n = dividerStages(o, dividerOffset);
+            const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
+            out[(size_t) k] = soleKeyWaveform<L>(wave, masters.phase[p], masters.incEff[p], o, n, width);
+        }
+        return;
+    }
 
     // Each pitch class as far up as its highest sounding key reaches; silent ones not at all.
+    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
     std::array<int, octaves> stages {};
     std::array<unsigned, octaves> octaveKeys {}; // bit p: the key of pitch class p sounds
     std::array<int, lanes> lengths {};
@@ -572,17 +647,53 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
         }
     }
 
-    // A few keys: each by itself, without the bank.
-    if (sparse && __builtin_popcountll(sounding) <= soleKeyLimit)
+    // The sounding pitch classes side by side in the bank's first lanes, when that fills fewer
+    // vectors than each class in its own lane (three classes, one in each group of four, take one
+    // vector instead of three). The lanes never depend on each other, so a class gets the bits
+    // its own lane gives it.
+    unsigned classes = 0;
+    for (unsigned keys : octaveKeys)
+        classes |= keys;
+    if (sparse && packingSaves<L::count>(classes))
     {
-        for (std::uint64_t keys = sounding; keys != 0; keys &= keys - 1)
+        Row phase {}, inc {};
+        std::array<int, lanes> packedLengths {};
+        std::array<size_t, lanes> laneOf {}; // the packed lane of each sounding pitch class
+        size_t used = 0;
+        for (unsigned left = classes; left != 0; left &= left - 1, ++used)
         {
-            const int k = __builtin_ctzll(keys);
-            const int o = k / (int) lanes;
-            const auto p = (size_t) (k % (int) lanes);
+            const auto p = (size_t) __builtin_ctz(left);
+            laneOf[p] = used;
+            phase[used] = masters.phase[p];
+            inc[used] = masters.incEff[p];
+            packedLengths[used] = lengths[p];
+        }
+        // The rest of the last vector repeats the first class, so that it computes nothing odd;
+        // nobody reads it. Vectors past it have no stages to compute.
+        for (size_t c = used; c % (size_t) L::count != 0; ++c)
+        {
+            phase[c] = phase[0];
+            inc[c] = inc[0];
+        }
+        computeBank<L>(bank, phase, inc, packedLengths, DividerBank::needsOf(wave));
+        for (int o = 0; o < octaves; ++o)
+        {
             const int n = stages[(size_t) o];
+            if (octaveKeys[(size_t) o] == 0)
+                continue;
+            Row row;
             const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
-            out[(size_t) k] = soleKeyWaveform(wave, masters.phase[p], masters.incEff[p], o, n, width);
+            // Up to four classes fill one vector: the octave's waveforms over those lanes alone,
+            // a loop of fixed length.
+            if (used <= packedVector)
+                octaveWaveforms<packedVector>(bank, wave, o, n, width, row);
+            else
+                octaveWaveforms(bank, wave, o, n, width, row);
+            for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
+            {
+                const auto p = (size_t) __builtin_ctz(keys);
+                out[(size_t) o * lanes + p] = row[laneOf[p]];
+            }
         }
         return;
     }
@@ -615,6 +726,43 @@ ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, Divider
     renderWaveforms<Lanes<4>>(masters, bank, wave, dividerOffset, pwmTarget, sounding, out, sparse);
 }
 } // namespace
+
+namespace
+{
+template <typename L>
+ZT_LANES_INLINE void soleKeyStretch(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                                    const double* pwmTargets, int samples, double* out) noexcept
+{
+    const int o = key / (int) lanes;
+    const int n = dividerStages(o, dividerOffset);
+    for (int i = 0; i < samples; ++i)
+    {
+        const double width = wave == wavePwm ? pwmWidth(pwmTargets[i], n) : 0.0;
+        out[i] = soleKeyWaveform<L>(wave, phases[i], incs[i], o, n, width);
+    }
+}
+
+void soleKeyStretchSse2(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                        const double* pwmTargets, int samples, double* out) noexcept
+{
+    soleKeyStretch<Lanes<2>>(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+}
+
+ZT_LANES_AVX2 void soleKeyStretchAvx2(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                                      const double* pwmTargets, int samples, double* out) noexcept
+{
+    soleKeyStretch<Lanes<4>>(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+}
+} // namespace
+
+void soleKeyWaveforms(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                      const double* pwmTargets, int samples, double* out, bool wideLanes) noexcept
+{
+    if (wideLanes)
+        soleKeyStretchAvx2(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+    else
+        soleKeyStretchSse2(wave, key, dividerOffset, phases, incs, pwmTargets, samples, out);
+}
 
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out, bool wideLanes,

@@ -133,22 +133,27 @@ struct MasterOscillators
             p[v] = loadLanes<V>(&phase[v * width]);
         }
         for (int n = 0; n < samples; ++n)
-        {
-            for (std::size_t v = 0; v < vectors; ++v)
-                p[v] = p[v] + step[v];
-            auto wrapped = p[0] >= 1.0;
-            for (std::size_t v = 1; v < vectors; ++v)
-                wrapped |= p[v] >= 1.0;
-            // Rarely taken, so the phases' dependency chain is the addition alone.
-            if (anyLane(wrapped))
-                for (std::size_t v = 0; v < vectors; ++v)
-                    p[v] = selectLanes(p[v] >= 1.0, p[v] - 1.0, p[v]);
-        }
+            stepPhases(p, step);
         for (std::size_t v = 0; v < vectors; ++v)
         {
             storeLanes(&incEff[v * width], step[v]);
             storeLanes(&phase[v * width], p[v]);
         }
+    }
+
+    // One sample of the phases held in vectors `p` by their increments `step`, wrapped into [0, 1).
+    template <typename V, std::size_t vectors>
+    static ZT_LANES_INLINE void stepPhases(V (&p)[vectors], const V (&step)[vectors]) noexcept
+    {
+        for (std::size_t v = 0; v < vectors; ++v)
+            p[v] = p[v] + step[v];
+        auto wrapped = p[0] >= 1.0;
+        for (std::size_t v = 1; v < vectors; ++v)
+            wrapped |= p[v] >= 1.0;
+        // Rarely taken, so the phases' dependency chain is the addition alone.
+        if (anyLane(wrapped))
+            for (std::size_t v = 0; v < vectors; ++v)
+                p[v] = selectLanes(p[v] >= 1.0, p[v] - 1.0, p[v]);
     }
 };
 
@@ -233,10 +238,17 @@ double pwmWidth(double width, int stages) noexcept;
 // may be written too, with values of no meaning, or left as they were). The stages are computed
 // once, as far up as the highest sounding key needs; `pwmTarget` is the "PWM" width before
 // quantisation. `wideLanes` runs the four-lane AVX2 form (same bits; only where cpuHasAvx2()).
-// `sparse` computes a few sounding keys each by itself, without the bank (same bits).
+// `sparse` computes a few sounding keys each by itself, without the bank, and more of them with
+// the sounding pitch classes packed into the bank's first lanes (same bits).
 void renderKeyWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                         double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
                         bool wideLanes = false, bool sparse = true) noexcept;
+
+// One key's raw waveform over `samples` samples, from its master's phase and increment and the
+// "PWM" width target at each: what renderKeyWaveforms gives the key at those samples when at most
+// soleKeyLimit keys sound (same bits).
+void soleKeyWaveforms(int wave, int key, int dividerOffset, const double* phases, const double* incs,
+                      const double* pwmTargets, int samples, double* out, bool wideLanes) noexcept;
 
 // One key's waveform computed from its master's phase and increment alone, by exactly the
 // arithmetic the engine runs: the raw, unfiltered divider output for tests and analysis tools.
