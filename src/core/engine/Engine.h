@@ -142,6 +142,14 @@ public:
     // against its stepped twin. setClosedFormSilence(false) turns it off (the idle stretches then
     // run, bit-exact).
     void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
+    // Fast path: anchored increments. At every sub-rate update a drifting master takes its
+    // increment from that of its last exponential by a quartic instead of an exponential of its
+    // own, while its pitch stays within a quarter of a cent of that one's (about 25 instructions
+    // a sample of one sounding key). Not bit-exact: within 1e-6 of the exponentials, sample by
+    // sample, over the output-hash cases, proved by OutputHash.AnchoredIncrementsChangeNothingAudible;
+    // measured by Instrument/Keys/N/default against .../exactIncrements.
+    // setAnchoredIncrements(false) turns it off.
+    void setAnchoredIncrements(bool on) noexcept { masters.anchoredIncrements = on; }
     // Fast path: a quiet scope. A silent render call over a scope ring that holds only zeros
     // moves its write position alone instead of storing a zero per sample (the ring's content is
     // the same). About 15 % of an idle instance's instructions without it. Proved by

@@ -132,10 +132,28 @@ void MasterOscillators::setIncrements(const std::array<double, count>& cents, do
         storeLanes(&exponent[p], c / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
         moved |= (~laneBits(keeps) & 3u) << p;
     }
+    if (anchorRate != sampleRate)
+    {
+        anchorRate = sampleRate;
+        anchorExponent.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    // A quarter of a cent, in octaves: (ln 2 × reach)^5 / 120 is below 1e-17.
+    constexpr double reach = 0.25 / 1200.0, ln2 = 0.6931471805599453;
     for (; moved != 0; moved &= moved - 1)
     {
         const auto p = (size_t) __builtin_ctz(moved);
-        inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+        const double away = exponent[p] - anchorExponent[p];
+        if (anchoredIncrements && std::abs(away) < reach)
+        {
+            const double d = away * ln2;
+            inc[p] = anchorInc[p] * (1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d * (1.0 / 24.0)))));
+        }
+        else
+        {
+            inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+            anchorExponent[p] = exponent[p];
+            anchorInc[p] = inc[p];
+        }
     }
 }
 

@@ -64,7 +64,14 @@ struct MasterOscillators
     // The pitch of every master in cents from A's at their keys: drift, temperament, tune, octave.
     void pitchCents(const EngineSettings& settings, std::array<double, count>& cents) const noexcept;
     // The increments for those cents, with an exponential for each master whose pitch moved.
+    // With `anchoredIncrements`, a master whose exponent stays near the one of its last
+    // exponential (its anchor) takes the anchor's increment times a quartic of the exponential
+    // of the difference instead: the drift moves a master by far less than the reach between
+    // updates, and the quartic's error there is below 1e-17 of the increment.
     void setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept;
+    bool anchoredIncrements = true;
+    std::array<double, count> anchorExponent {}, anchorInc {};
+    double anchorRate = 0.0;
 
     // For a silent engine, which advances the phases in closed form: the increments the smoothed
     // drift gives, estimated from `inc` and the cents it was computed from without an
