@@ -145,7 +145,8 @@ TEST(SparseKeys, GiveTheBitsOfEveryLaneComputed)
 // a fourth key coming and going (so the engine moves between the paths while keys sound); chords
 // of three pitch classes in two and four octaves, and of classes that packing cannot put in
 // fewer vectors; a chord held until its decays reach their fixed points, and what moves them off
-// again; and releases ending one after the other.
+// again; the waveform and the grain changed under a held chord; and releases ending one after the
+// other.
 TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
 {
     const auto fewKeys = [](Engine& e, const Append& append)
@@ -188,6 +189,11 @@ TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
         append(20000);
         e.settings.sus = 0.3f;
         append(20000);
+        // The waveform and the grain changed under a held chord.
+        e.settings.wave = (e.settings.wave + 1) % 6;
+        append(3000);
+        e.settings.dividerOffset = e.settings.dividerOffset == 1 ? -1 : e.settings.dividerOffset + 1;
+        append(3000);
         e.releaseAll();
         append(30000);
         e.keyOn(47);

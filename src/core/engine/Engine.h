@@ -174,7 +174,9 @@ public:
     // held, the samples up to the next sub-rate update go in three passes (the running parts,
     // each key with its state in registers, the common section) instead of one by one. With more
     // keys, the divider bank computes the sounding pitch classes packed side by side in its first
-    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), and
+    // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), with
+    // its layout worked out only when the set of sounding keys changes; keys spread thin over
+    // their groups of four (scalarKeysPay) run their envelopes and filters by themselves too; and
     // held keys whose decay has reached its fixed point leave the envelope passes.
     // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups (and
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
@@ -268,6 +270,10 @@ private:
     std::uint64_t settledKeys = 0;
     double settledDecay = 0.0, settledSustain = 0.0;
     std::uint64_t soundingKeys = 0;
+    // Whether the active keys' envelopes and filters run each by itself (scalarKeysPay), for the
+    // set it was decided for.
+    std::uint64_t scalarKeysFor = 0;
+    bool scalarKeys = true;
     alignas(32) std::array<double, numKeys> soundingLanes {};
 
     alignas(32) std::array<double, numKeys> keyWave {}; // this sample's raw waveform per sounding key

@@ -267,20 +267,26 @@ inline bool stepSoleEnvelope(double& level, double& stage, const EnvelopeStep& s
     return false;
 }
 
-// stepEnvelopes for a few active keys, each by itself, without the vector passes over the other
-// keys of its group.
+// stepEnvelopes for a few active keys, or keys spread thin over their groups, each by itself,
+// without the vector passes over the other keys of its group; it records the settled keys as
+// stepEnvelopes does.
 std::uint64_t stepSoleEnvelopes(KeyFilterBank::Column& level, KeyFilterBank::Column& stage, const EnvelopeStep& step,
-                                std::uint64_t& changed, std::uint64_t active) noexcept
+                                std::uint64_t& changed, std::uint64_t& settled, std::uint64_t active) noexcept
 {
     std::uint64_t sounding = 0;
     for (std::uint64_t keys = active; keys != 0; keys &= keys - 1)
     {
         const auto k = (std::size_t) __builtin_ctzll(keys);
+        const std::uint64_t bit = std::uint64_t { 1 } << k;
+        const double before = level[k];
+        const bool decaying = stage[k] == 2.0;
         bool ends = false;
         if (stepSoleEnvelope(level[k], stage[k], step, ends))
-            sounding |= std::uint64_t { 1 } << k;
+            sounding |= bit;
         if (ends)
-            changed |= std::uint64_t { 1 } << k;
+            changed |= bit;
+        if (decaying && level[k] == before)
+            settled |= bit;
     }
     return sounding;
 }
@@ -386,7 +392,12 @@ double Engine::renderKeys() noexcept
     std::uint64_t changed = 0;
     // Sparse: only the groups of keys that can change; otherwise every group, as the plain loop.
     // A few keys: each by itself.
-    const bool sole = sparseKeys && compactKeys && fewKeys(activeKeys);
+    if (activeKeys != scalarKeysFor)
+    {
+        scalarKeysFor = activeKeys;
+        scalarKeys = scalarKeysPay(activeKeys);
+    }
+    const bool sole = sparseKeys && compactKeys && scalarKeys;
     // A decaying key whose level stood still stands still from then on (the step of a fixed
     // point gives the fixed point) until its stage or the step changes: the passes leave it out.
     if (step.decay != settledDecay || step.sustain != settledSustain)
@@ -399,7 +410,7 @@ double Engine::renderKeys() noexcept
     const std::uint64_t active = sparseKeys ? activeKeys & ~settled : everyKey;
     const std::uint64_t sounding =
         settled
-        | (sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, active)
+        | (sole           ? stepSoleEnvelopes(envLevel, envStageLanes, step, changed, settledKeys, active)
            : useWideLanes ? stepEnvelopesAvx2(envLevel, envStageLanes, step, changed, settledKeys, active)
                           : stepEnvelopesSse2(envLevel, envStageLanes, step, changed, settledKeys, active));
     // A key that changed stage this sample: its byte follows its lane (rare, so key by key).

@@ -623,13 +623,96 @@ bool packingSaves(unsigned classes) noexcept
     return (count + width - 1) / width < groups;
 }
 
+// staircaseSawtooths over the first packedVector lanes, `L::count` at a time, each sum held in a
+// register: the same products summed in the same stage order.
+template <typename L>
+ZT_LANES_INLINE void packedSawtooths(const DividerBank& bank, int octave, int stages, Row& out) noexcept
+{
+    using V = typename L::Value;
+    const double offset = 1.0 - inversePowersOfTwo[(size_t) stages];
+    for (size_t p = 0; p < packedVector; p += (size_t) L::count)
+    {
+        V sum {};
+        double weight = 0.5;
+        for (int j = 0; j < stages; ++j)
+        {
+            sum = sum + weight * loadLanes<V>(&bank.bit[(size_t) (octave + j)][p]);
+            weight *= 0.5;
+        }
+        storeLanes(&out[p], 2.0 * sum - offset);
+    }
+}
+
+// Works out `layout` for `sounding`: each pitch class as far up as its highest sounding key
+// reaches, silent ones not at all. With `sparse`, the sounding pitch classes go side by side in
+// the bank's first lanes when that fills fewer vectors of `width` lanes than each class in its
+// own lane (three classes, one in each group of four, take one vector instead of three). The
+// lanes never depend on each other, so a class gets the bits its own lane gives it.
+template <int width>
+void layOut(DividerBank::Layout& layout, int wave, int dividerOffset, std::uint64_t sounding, bool sparse) noexcept
+{
+    constexpr std::uint64_t octaveMask = (1u << lanes) - 1;
+    layout.sounding = sounding;
+    layout.wave = wave;
+    layout.dividerOffset = dividerOffset;
+    layout.octaveCount = 0;
+    layout.keyCount = 0;
+    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
+    std::array<int, lanes> lengths {};
+    unsigned classes = 0;
+    for (int o = 0; o < DividerBank::Layout::octaves; ++o)
+    {
+        const auto keys = (unsigned) ((sounding >> (o * (int) lanes)) & octaveMask);
+        if (keys == 0)
+            continue;
+        const auto i = (size_t) layout.octaveCount++;
+        const int n = dividerStages(o, dividerOffset);
+        const int reach = o + (staircase ? n : 1);
+        layout.octave[i] = o;
+        layout.stages[i] = n;
+        layout.firstKey[i] = layout.keyCount;
+        for (unsigned left = keys; left != 0; left &= left - 1)
+        {
+            const auto p = (size_t) __builtin_ctz(left);
+            lengths[p] = std::max(lengths[p], reach);
+            layout.key[(size_t) layout.keyCount++] = o * (int) lanes + (int) p;
+        }
+        classes |= keys;
+    }
+    layout.firstKey[(size_t) layout.octaveCount] = layout.keyCount;
+
+    layout.packed = sparse && packingSaves<width>(classes);
+    if (!layout.packed)
+    {
+        layout.lengths = lengths;
+        for (size_t j = 0; j < (size_t) layout.keyCount; ++j)
+            layout.keyLane[j] = layout.key[j] % (int) lanes;
+        return;
+    }
+    std::array<int, lanes> laneOf {}; // the packed lane of each sounding pitch class
+    layout.lengths.fill(0);
+    int used = 0;
+    for (unsigned left = classes; left != 0; left &= left - 1, ++used)
+    {
+        const auto p = __builtin_ctz(left);
+        laneOf[(size_t) p] = used;
+        layout.laneClass[(size_t) used] = p;
+        layout.lengths[(size_t) used] = lengths[(size_t) p];
+    }
+    // The lanes past the classes repeat the first class, so that the rest of the last vector
+    // computes nothing odd; nobody reads it. Vectors past it have no stages to compute.
+    for (auto c = (size_t) used; c < lanes; ++c)
+        layout.laneClass[c] = layout.laneClass[0];
+    layout.used = used;
+    for (size_t j = 0; j < (size_t) layout.keyCount; ++j)
+        layout.keyLane[j] = laneOf[(size_t) (layout.key[j] % (int) lanes)];
+}
+
 template <typename L>
 ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBank& bank, int wave, int dividerOffset,
                                      double pwmTarget, std::uint64_t sounding, std::array<double, keyboardKeys>& out,
                                      bool sparse) noexcept
 {
-    constexpr int octaves = keyboardKeys / (int) lanes;
-    constexpr std::uint64_t octaveMask = (1u << lanes) - 1;
     if (sounding == 0)
         return;
 
@@ -648,81 +731,45 @@ ZT_LANES_INLINE void renderWaveforms(const MasterOscillators& masters, DividerBa
         return;
     }
 
-    // Each pitch class as far up as its highest sounding key reaches; silent ones not at all.
-    const bool staircase = wave == waveTriangle || wave == waveSawtooth;
-    std::array<int, octaves> stages {};
-    std::array<unsigned, octaves> octaveKeys {}; // bit p: the key of pitch class p sounds
-    std::array<int, lanes> lengths {};
-    for (int o = 0; o < octaves; ++o)
-    {
-        stages[(size_t) o] = dividerStages(o, dividerOffset);
-        octaveKeys[(size_t) o] = (unsigned) ((sounding >> (o * (int) lanes)) & octaveMask);
-        const int reach = o + (staircase ? stages[(size_t) o] : 1);
-        for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
-        {
-            const auto p = (size_t) __builtin_ctz(keys);
-            lengths[p] = std::max(lengths[p], reach);
-        }
-    }
+    DividerBank::Layout& layout = bank.layout;
+    if (!sparse || sounding != layout.sounding || wave != layout.wave || dividerOffset != layout.dividerOffset)
+        layOut<L::count>(layout, wave, dividerOffset, sounding, sparse);
+    const auto octaves = (size_t) layout.octaveCount;
 
-    // The sounding pitch classes side by side in the bank's first lanes, when that fills fewer
-    // vectors than each class in its own lane (three classes, one in each group of four, take one
-    // vector instead of three). The lanes never depend on each other, so a class gets the bits
-    // its own lane gives it.
-    unsigned classes = 0;
-    for (unsigned keys : octaveKeys)
-        classes |= keys;
-    if (sparse && packingSaves<L::count>(classes))
+    if (layout.packed)
     {
-        Row phase {}, inc {};
-        std::array<int, lanes> packedLengths {};
-        std::array<size_t, lanes> laneOf {}; // the packed lane of each sounding pitch class
-        size_t used = 0;
-        for (unsigned left = classes; left != 0; left &= left - 1, ++used)
+        // Whole vectors of packed lanes; the lanes past the classes repeat the first one.
+        const auto filled = (size_t) ((layout.used + L::count - 1) & ~(L::count - 1));
+        for (size_t c = 0; c < filled; ++c)
         {
-            const auto p = (size_t) __builtin_ctz(left);
-            laneOf[p] = used;
-            phase[used] = masters.phase[p];
-            inc[used] = masters.incEff[p];
-            packedLengths[used] = lengths[p];
+            const auto p = (size_t) layout.laneClass[c];
+            bank.packedPhase[c] = masters.phase[p];
+            bank.packedInc[c] = masters.incEff[p];
         }
-        // The rest of the last vector repeats the first class, so that it computes nothing odd;
-        // nobody reads it. Vectors past it have no stages to compute.
-        for (size_t c = used; c % (size_t) L::count != 0; ++c)
+        computeBank<L>(bank, bank.packedPhase, bank.packedInc, layout.lengths, DividerBank::needsOf(wave));
+        for (size_t i = 0; i < octaves; ++i)
         {
-            phase[c] = phase[0];
-            inc[c] = inc[0];
-        }
-        computeBank<L>(bank, phase, inc, packedLengths, DividerBank::needsOf(wave));
-        for (int o = 0; o < octaves; ++o)
-        {
-            const int n = stages[(size_t) o];
-            if (octaveKeys[(size_t) o] == 0)
-                continue;
-            Row row;
+            const int n = layout.stages[i];
             const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
+            Row row;
             // Up to four classes fill one vector: the octave's waveforms over those lanes alone,
             // a loop of fixed length.
-            if (used <= packedVector)
-                octaveWaveforms<packedVector>(bank, wave, o, n, width, row);
+            if (layout.used <= (int) packedVector && wave == waveSawtooth)
+                packedSawtooths<L>(bank, layout.octave[i], n, row);
+            else if (layout.used <= (int) packedVector)
+                octaveWaveforms<packedVector>(bank, wave, layout.octave[i], n, width, row);
             else
-                octaveWaveforms(bank, wave, o, n, width, row);
-            for (unsigned keys = octaveKeys[(size_t) o]; keys != 0; keys &= keys - 1)
-            {
-                const auto p = (size_t) __builtin_ctz(keys);
-                out[(size_t) o * lanes + p] = row[laneOf[p]];
-            }
+                octaveWaveforms(bank, wave, layout.octave[i], n, width, row);
+            for (auto j = (size_t) layout.firstKey[i]; j < (size_t) layout.firstKey[i + 1]; ++j)
+                out[(size_t) layout.key[j]] = row[(size_t) layout.keyLane[j]];
         }
         return;
     }
 
-    computeBank<L>(bank, masters.phase, masters.incEff, lengths, DividerBank::needsOf(wave));
-    for (int o = 0; o < octaves; ++o)
+    computeBank<L>(bank, masters.phase, masters.incEff, layout.lengths, DividerBank::needsOf(wave));
+    for (size_t i = 0; i < octaves; ++i)
     {
-        const unsigned keys = octaveKeys[(size_t) o];
-        if (keys == 0)
-            continue;
-        const int n = stages[(size_t) o];
+        const int o = layout.octave[i], n = layout.stages[i];
         const double width = wave == wavePwm ? pwmWidth(pwmTarget, n) : 0.0;
         Row row;
         octaveWaveforms(bank, wave, o, n, width, row);
@@ -747,13 +794,82 @@ ZT_LANES_AVX2 void renderWaveformsAvx2(const MasterOscillators& masters, Divider
 
 namespace
 {
+// The staircase sawtooth of one key at `L::count` samples at once, a sample in each lane: its
+// stages one after the other, each by the same exact doubling and band-limiting soleSawtooth
+// gives it, and the weighted bits summed in the same stage order, so each sample gets the bits
+// soleSawtooth gives it.
+template <typename L>
+ZT_LANES_INLINE void soleSawtoothSamples(const double* phases, const double* incs, int octave, int stages,
+                                         double* out) noexcept
+{
+    using V = typename L::Value;
+    const V one = splatLanes<V>(1.0);
+    V v = loadLanes<V>(phases), u = loadLanes<V>(incs);
+    for (int a = 0; a < octave; ++a)
+    {
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    V sum {};
+    double weight = 0.5;
+    for (int j = 0; j < stages; ++j)
+    {
+        V plain, wrap;
+        sum = sum + weight * sawtoothBitLanes(u, bandLimitedSquareLanes(v, u, plain, wrap));
+        weight *= 0.5;
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    storeLanes(out, 2.0 * sum - (1.0 - inversePowersOfTwo[(size_t) stages]));
+}
+
+// The staircase triangle of one key at `L::count` samples at once, a sample in each lane, as
+// soleKeyWaveform gives each: its own stage's plain square and edge, then the higher stages one
+// after the other, summed in the same order. (Away from the edges the band-limited formula gives
+// the plain square and no wrap term exactly, as SoleStage takes them there.)
+template <typename L>
+ZT_LANES_INLINE void soleTriangleSamples(const double* phases, const double* incs, int octave, int stages,
+                                         double* out) noexcept
+{
+    using V = typename L::Value;
+    const V one = splatLanes<V>(1.0), half = splatLanes<V>(0.5);
+    V v = loadLanes<V>(phases), u = loadLanes<V>(incs);
+    for (int a = 0; a < octave; ++a)
+    {
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    V ownPlain, ownWrap;
+    const auto ownOnEdge = bandLimitedSquareLanes(v, u, ownPlain, ownWrap) != ownPlain;
+    V sum {};
+    double weight = 0.5;
+    for (int j = 1; j < stages; ++j)
+    {
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+        V plain, wrap;
+        const V sq = bandLimitedSquareLanes(v, u, plain, wrap);
+        const V stage = selectLanes(ownOnEdge, sq - wrap, sq);
+        sum = sum + weight * selectLanes(u >= 0.5, half, (1.0 - stage * ownPlain) / 2.0);
+        weight *= 0.5;
+    }
+    storeLanes(out, 2.0 * sum / (1.0 - inversePowersOfTwo[(size_t) (stages - 1)]) - 1.0);
+}
+
 template <typename L>
 ZT_LANES_INLINE void soleKeyStretch(int wave, int key, int dividerOffset, const double* phases, const double* incs,
                                     const double* pwmTargets, int samples, double* out) noexcept
 {
     const int o = key / (int) lanes;
     const int n = dividerStages(o, dividerOffset);
-    for (int i = 0; i < samples; ++i)
+    int i = 0;
+    if (wave == waveSawtooth)
+        for (; i + L::count <= samples; i += L::count)
+            soleSawtoothSamples<L>(phases + i, incs + i, o, n, out + i);
+    if (wave == waveTriangle)
+        for (; i + L::count <= samples; i += L::count)
+            soleTriangleSamples<L>(phases + i, incs + i, o, n, out + i);
+    for (; i < samples; ++i)
     {
         const double width = wave == wavePwm ? pwmWidth(pwmTargets[i], n) : 0.0;
         out[i] = soleKeyWaveform<L>(wave, phases[i], incs[i], o, n, width);

@@ -228,6 +228,28 @@ struct DividerBank
     // Computes stages 0 .. stageCounts[p] - 1 of each lane p; higher stages keep stale values.
     void compute(const Row& masterPhase, const Row& masterInc, const std::array<int, lanes>& stageCounts,
                  int needs) noexcept;
+
+    // What one set of sounding keys asks of the bank: which lanes hold which pitch class, how far
+    // up each goes, and where each key reads its waveform. renderKeyWaveforms works it out when
+    // the set, the waveform or the grain changes (every sample without `sparse`), so a held chord
+    // pays for it once.
+    struct Layout
+    {
+        static constexpr int octaves = keyboardKeys / lanes;
+        std::uint64_t sounding = 0; // 0: none worked out yet
+        int wave = -1, dividerOffset = 0;
+        bool packed = false;                              // the sounding pitch classes side by side in the first lanes
+        int used = 0;                                     // packed: the lanes they fill
+        int octaveCount = 0;                              // the octaves with a sounding key, from the lowest
+        int keyCount = 0;                                 // the sounding keys, in key order
+        std::array<int, lanes> lengths {};                // stages computed in each lane
+        std::array<int, lanes> laneClass {};              // packed: the pitch class in each lane
+        std::array<int, octaves> octave {}, stages {};    // per sounding octave
+        std::array<int, octaves + 1> firstKey {};         // its keys: firstKey[i] .. firstKey[i + 1] - 1
+        std::array<int, keyboardKeys> key {}, keyLane {}; // each sounding key and the lane it reads
+    };
+    Layout layout;
+    Row packedPhase {}, packedInc {}; // the masters of the packed lanes, this sample
 };
 
 // Number of divider stages a key of this octave (0..3) uses for a "grain" offset of +1 / 0 / -1.
