@@ -166,21 +166,32 @@ void CommonSection::updateResonators(const EngineSettings& s, const std::array<d
 {
     const double shift = 3.0 * (double) s.rm1a * m[(size_t) s.rm1s] + 3.0 * (double) s.rm2a * m[(size_t) s.rm2s];
     const std::array<double, numResonators> knobs { s.r1f, s.r2f, s.r3f };
-
+    std::array<double, numResonators> targets;
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+        targets[i] = std::log2(50.0) + 7.5 * knobs[i] + shift;
+
+    // A glide at rest stays there while its targets do: its steps would change no bit.
+    if (!(resInit && resAtRest && targets == resRestTargets))
     {
-        const double target = std::log2(50.0) + 7.5 * knobs[i] + shift;
-        if (resInit)
+        bool moved = !resInit;
+        for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
         {
-            const double keep = target > resLogFreq[i] ? resRiseKeep : resFallKeep;
-            resLogFreq[i] += (target - resLogFreq[i]) * (1.0 - keep);
+            const double was = resLogFreq[i];
+            if (resInit)
+            {
+                const double keep = targets[i] > resLogFreq[i] ? resRiseKeep : resFallKeep;
+                resLogFreq[i] += (targets[i] - resLogFreq[i]) * (1.0 - keep);
+            }
+            else
+            {
+                resLogFreq[i] = targets[i];
+            }
+            moved |= !(resLogFreq[i] == was);
         }
-        else
-        {
-            resLogFreq[i] = target;
-        }
+        resInit = true;
+        resAtRest = !moved;
+        resRestTargets = targets;
     }
-    resInit = true;
 
     // The frequencies glide on while the stage is quiet; their filter coefficients are only
     // needed once it runs again.

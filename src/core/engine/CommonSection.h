@@ -112,6 +112,9 @@ public:
 
     // Inspection for tests and tools.
     double resonatorFrequency(int index) const noexcept;
+    // The resonators' glide has come to rest on its targets: while they stay put, updateResonators
+    // changes nothing.
+    bool resonatorGlideAtRest() const noexcept { return resInit && resAtRest; }
     int hallPreDelayLength() const noexcept { return (int) hallPre.samples.size(); }
     int hallAllpassLength(int index) const noexcept { return (int) hallAllpass[(size_t) index].samples.size(); }
     int hallLineLength(int index) const noexcept { return (int) hallLines[(size_t) index].samples.size(); }
@@ -241,6 +244,9 @@ private:
     static constexpr double resK = 1.0 / 6.0;
     std::array<double, numResonators> resLogFreq {}; // octaves above 1 Hz
     bool resInit = false;
+    // A glide at rest: its last step, toward these targets, left every frequency as it was.
+    bool resAtRest = false;
+    std::array<double, numResonators> resRestTargets {};
     double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
     bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};
