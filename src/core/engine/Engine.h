@@ -182,6 +182,8 @@ private:
     void runModulation(bool fillAll) noexcept;
     void stepGeg(int& stage, double& level, double& timer) const noexcept;
     void publishSources(double pink, bool fillAll) noexcept;
+    template <bool gegRuns>
+    double stepModulationUnread(int samples) noexcept;
     void runningStep(bool idle) noexcept;
     void stepRunningParts() noexcept;
     bool steadyPitchFactor(double& factor) const noexcept;

@@ -62,10 +62,10 @@ inline __attribute__((always_inline)) void Engine::soleRunningParts(SoleStretch&
 // The masters, and the generators from the second sample on, in the per-sample loop's order, with
 // the masters' phases in `L::count`-wide registers; records what the keys and the common section
 // read of each sample. The masters step exactly as MasterOscillators::advance steps them. When
-// `quiet` (soleRunningQuiet), the readings are taken once, and the samples between the first and
-// the last step the generators without publishing their sources: no slot reads one, so the pink
-// noise's final sum and the GEG's step while it stands still are left out (the noise's filter
-// states still run, so its sequence is unchanged); the last sample publishes them all as usual.
+// `quiet` (soleRunningQuiet), the readings are taken once, and the generators run ahead for the
+// whole stretch in registers, publishing their sources only after the last sample: no slot reads
+// one meanwhile, so the pink noise's final sum and the GEG's step while it stands still are left
+// out of the samples before it (the noise's filter states still run: its sequence is unchanged).
 template <typename L, bool quiet>
 inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretch& stretch, int samples) noexcept
 {
@@ -92,7 +92,6 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
     const auto pwmTarget = [&] { return (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms]; };
     const auto vcaGain = [&] { return (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain; };
     double factor = 0.0, pwmNow = 0.0, vcaNow = 0.0, amNow = 0.0;
-    bool gegStill = false;
     if constexpr (quiet)
     {
         factor = pitchFactor();
@@ -101,7 +100,15 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
         pwmNow = pwmTarget();
         vcaNow = vcaGain();
         amNow = amplitudeModulation();
-        gegStill = gegSteady();
+        // The generators of the samples after the first, ahead of the masters: nothing the masters
+        // or the keys read of them changes meanwhile.
+        if (samples > 1)
+        {
+            const double pink =
+                gegSteady() ? stepModulationUnread<false>(samples - 1) : stepModulationUnread<true>(samples - 1);
+            coefCounter = (coefCounter + samples - 1) % coefficientInterval;
+            publishSources(pink, true);
+        }
     }
 
     for (int n = 0;;)
@@ -135,15 +142,11 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
 
         if (++n == samples)
             break;
-        if (quiet && n + 1 < samples)
+        if constexpr (!quiet)
         {
-            modulation_step::stepGenerators<false>(mod.running, mod, mg2Fade, rng, s.shSrc);
-            if (!gegStill)
-                stepGeg(gegStage, gegLevel, gegTimer);
-        }
-        else
             runModulation(true);
-        coefCounter = (coefCounter + 1) % coefficientInterval;
+            coefCounter = (coefCounter + 1) % coefficientInterval;
+        }
     }
     for (std::size_t v = 0; v < vectors; ++v)
     {
