@@ -46,8 +46,9 @@ struct IdleProcessor
 };
 
 // The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
-// played as a chord for a second and then left alone for `quietSeconds` before measuring.
-void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds)
+// played as a chord for a second and then left alone for `quietSeconds` before measuring; or,
+// not `played`, measured fresh from its prepare.
+void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds, bool played)
 {
     IdleProcessor idle;
     if (hall)
@@ -61,12 +62,15 @@ void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds)
         idle.set("fxDlySync", 0.0f);
     }
     idle.proc.prepareToPlay(sampleRate, blockSize);
-    for (const int note : chord)
-        idle.midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
-    idle.play(1.0);
-    for (const int note : chord)
-        idle.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
-    idle.play(quietSeconds);
+    if (played)
+    {
+        for (const int note : chord)
+            idle.midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
+        idle.play(1.0);
+        for (const int note : chord)
+            idle.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        idle.play(quietSeconds);
+    }
 
     for (auto _ : state)
     {
@@ -81,17 +85,19 @@ void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds)
 
 void registerCases()
 {
+    benchmark::RegisterBenchmark("Processor/Idle/default/fresh/rate:48000", idle, false, false, 0.0, false)
+        ->Iterations((benchmark::IterationCount)(10 * sampleRate / blockSize));
     for (double quiet : { 5.0, 30.0 })
     {
         const std::string after = "/after:" + std::to_string((int) quiet) + "s/rate:48000";
         // The same ten seconds of audio in every run: an idle instance's state moves on as it is
         // measured (the compressor reaches rest minutes after the last note).
         const auto tenSeconds = (benchmark::IterationCount)(10 * sampleRate / blockSize);
-        benchmark::RegisterBenchmark(("Processor/Idle/default" + after).c_str(), idle, false, false, quiet)
+        benchmark::RegisterBenchmark(("Processor/Idle/default" + after).c_str(), idle, false, false, quiet, true)
             ->Iterations(tenSeconds);
-        benchmark::RegisterBenchmark(("Processor/Idle/default+hall" + after).c_str(), idle, true, false, quiet)
+        benchmark::RegisterBenchmark(("Processor/Idle/default+hall" + after).c_str(), idle, true, false, quiet, true)
             ->Iterations(tenSeconds);
-        benchmark::RegisterBenchmark(("Processor/Idle/allEffects" + after).c_str(), idle, true, true, quiet)
+        benchmark::RegisterBenchmark(("Processor/Idle/allEffects" + after).c_str(), idle, true, true, quiet, true)
             ->Iterations(tenSeconds);
     }
 }

@@ -1,13 +1,14 @@
 // A silent engine advances its masters, drift and generators in closed form. A note played after
 // 1, 10 and 60 seconds of it must be the note the stepped engine plays: every master's pitch
-// within 0.01 cent and the note's level within 0.01 dB (in fact the increments are the same bits,
-// and the waveform differs by rounding in the phases alone).
+// within 0.01 cent and the note's level within 0.01 dB (in fact the increments differ by rounding
+// in the smoothed drift, and the waveform by rounding in the phases).
 
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -92,11 +93,13 @@ TEST(ClosedFormSilence, NoteAfterSilenceMatchesThePlainSteps)
 }
 
 // Tune, temperament and drift turned while nothing sounds, in odd-sized blocks: the closed form
-// takes the new pitch exactly at its next update, so the note after is the stepped one.
+// takes the new pitch at its next update, so the note after is the stepped one (its increments
+// within rounding of the smoothed drift).
 TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
 {
     Stereo notes[2];
     std::unique_ptr<Engine> runs[2];
+    std::array<double, 3> gliding[2];
     for (int closed : { 0, 1 })
     {
         runs[closed] = std::make_unique<Engine>();
@@ -110,15 +113,24 @@ TEST(ClosedFormSilence, KnobsTurnedInSilenceTakeTheirPitch)
         e.settings.tune = 0.4f;
         e.settings.temper[3] = -0.6f;
         e.settings.drift = 1.0f;
+        e.settings.r2f = 0.2f; // from a resonator glide at rest
+        render(e, secondsToSamples(e, 0.05), 333);
+        for (int i = 0; i < 3; ++i)
+            gliding[closed][(size_t) i] = e.commonSection().resonatorFrequency(i);
         render(e, secondsToSamples(e, 1.0), 333);
         e.settings.octave = -1;
         render(e, 1000, 333);
         e.keyOn(27);
         notes[closed] = render(e, 8000, 333);
     }
+    EXPECT_EQ(gliding[0], gliding[1]);
+    EXPECT_NE(gliding[0][1], runs[0]->commonSection().resonatorFrequency(1)) << "still gliding";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runs[0]->commonSection().resonatorFrequency(i), runs[1]->commonSection().resonatorFrequency(i));
     const auto& a = runs[0]->masterOscillators();
     const auto& b = runs[1]->masterOscillators();
-    EXPECT_TRUE(std::equal(a.inc.begin(), a.inc.end(), b.inc.begin()));
+    for (size_t p = 0; p < (size_t) MasterOscillators::count; ++p)
+        EXPECT_LT(std::abs(b.inc[p] / a.inc[p] - 1.0), 1e-13) << "master " << p;
     double worst = 0.0;
     for (size_t i = 0; i < notes[0].left.size(); ++i)
         worst = std::max(worst, std::abs((double) notes[0].left[i] - notes[1].left[i]));

@@ -37,6 +37,12 @@ TEST(Resonators, GlideUpFastDownSlowAndStartWithoutGlide)
     render(*engine, secondsToSamples(*engine, 0.52));
     EXPECT_LT(octavesAway(0.35f), 0.01);
 
+    // From a glide long at rest (every step leaving its bits) the same time constant again.
+    render(*engine, secondsToSamples(*engine, 6.0));
+    s.r1f = 0.75f;
+    render(*engine, secondsToSamples(*engine, 0.012));
+    EXPECT_NEAR(octavesAway(0.75f), 3.0 * std::exp(-1.0), 0.1);
+
     // After a prepare the first update jumps straight to the target.
     s.r1f = 0.9f;
     engine->prepare(48000.0);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 namespace zt::test
 {
@@ -179,13 +180,13 @@ TEST(IdleStretches, GiveThePlainStepsBitsOverRandomPatches)
 }
 
 // The closed form over the same random patches and slicings: the random generator's draws stay
-// exactly where they were (every drift target and smoothing step the same bits, and so every
-// master's increment), the phases and the generators differ by rounding alone, and the note
-// played after the silence is the plain one within -120 dB, sample by sample.
+// exactly where they were (every drift target the same bits), the smoothed drift, the increments,
+// the phases and the generators differ by rounding alone, and the note played after the silence
+// is the plain one within -120 dB, sample by sample.
 TEST(ClosedFormSilence, KeepsTheDrawsAndThePitchOverRandomPatches)
 {
     int silences = 0;
-    double worstOutput = 0.0, worstState = 0.0;
+    double worstOutput = 0.0, worstState = 0.0, worstSmooth = 0.0, worstInc = 0.0;
     for (std::uint32_t seed = 1; seed <= 32; ++seed)
     {
         const IdleRun closed = play(seed, Idle::closedForm, true);
@@ -196,8 +197,8 @@ TEST(ClosedFormSilence, KeepsTheDrawsAndThePitchOverRandomPatches)
         for (size_t p = 0; p < (size_t) MasterOscillators::count; ++p)
         {
             EXPECT_TRUE(sameBits(mc.driftTarget[p], mp.driftTarget[p])) << "seed " << seed << " master " << p;
-            EXPECT_TRUE(sameBits(mc.driftSmooth[p], mp.driftSmooth[p])) << "seed " << seed << " master " << p;
-            EXPECT_TRUE(sameBits(mc.inc[p], mp.inc[p])) << "seed " << seed << " master " << p;
+            worstSmooth = std::max(worstSmooth, std::abs(mc.driftSmooth[p] - mp.driftSmooth[p]));
+            worstInc = std::max(worstInc, std::abs(mc.inc[p] / mp.inc[p] - 1.0));
             const double phase = std::abs(mc.phase[p] - mp.phase[p]);
             worstState = std::max(worstState, std::min(phase, 1.0 - phase));
         }
@@ -218,8 +219,12 @@ TEST(ClosedFormSilence, KeepsTheDrawsAndThePitchOverRandomPatches)
                                      std::abs((double) closed.right[i] - plain.right[i]) });
     }
     EXPECT_GE(silences, 24);
+    EXPECT_LT(worstSmooth, 1e-13);
+    EXPECT_LT(worstInc, 1e-13);
     EXPECT_LT(worstState, 1e-9);
     EXPECT_LT(worstOutput, 1e-6);
+    RecordProperty("worstSmooth", (std::ostringstream {} << worstSmooth).str());
+    RecordProperty("worstInc", (std::ostringstream {} << worstInc).str());
 }
 
 // The pitch slots and the GEG in every kind of idle the stretches tell apart, compared after

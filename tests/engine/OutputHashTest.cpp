@@ -203,11 +203,13 @@ struct Rendered
 // over the whole block.
 // `closedForm`: a silent engine advances its running state in closed form (only where stages are
 // skipped, as silence is found only then).
+// `anchored`: the masters' increments by a quartic from their last exponentials.
 Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool fastSines = false,
-              bool chunkedCommon = true, bool closedForm = false)
+              bool chunkedCommon = true, bool closedForm = false, bool anchored = false)
 {
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
+    engine->setAnchoredIncrements(anchored);
     engine->setSilenceSkipping(skipSilence);
     engine->setChunkedCommon(chunkedCommon);
     engine->setClosedFormSilence(closedForm);
@@ -382,6 +384,30 @@ TEST(OutputHash, ClosedFormSilenceChangesNothingAudible)
         worstOfAll = std::max(worstOfAll, worst);
     }
     RecordProperty("worstDifference", (std::ostringstream {} << worstOfAll).str());
+}
+
+// The masters' increments anchored to their last exponentials (what the instrument runs) against
+// an exponential at every update: no sample of the engine moves by as much as -120 dB.
+TEST(OutputHash, AnchoredIncrementsChangeNothingAudible)
+{
+    double worstOfAll = 0.0;
+    int changed = 0;
+    for (const auto& c : hashCases())
+    {
+        const auto plain = play(c, false);
+        const auto anchored = play(c, false, true, false, true, false, true);
+        double worst = 0.0;
+        for (size_t i = 0; i < plain.left.size(); ++i)
+            worst = std::max({ worst, std::abs((double) plain.left[i] - anchored.left[i]),
+                               std::abs((double) plain.right[i] - anchored.right[i]) });
+        EXPECT_LT(worst, 1e-6) << c.name;
+        changed += plain.hash != anchored.hash ? 1 : 0;
+        worstOfAll = std::max(worstOfAll, worst);
+    }
+    // Where the masters drift the anchors act (a case without drift never needs an exponential).
+    EXPECT_GE(changed, 3);
+    RecordProperty("worstDifference", (std::ostringstream {} << worstOfAll).str());
+    RecordProperty("casesChanged", changed);
 }
 
 } // namespace

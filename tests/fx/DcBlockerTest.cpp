@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zt
@@ -72,4 +73,28 @@ TEST(DcBlocker, RestSkippingKeepsThePlainBits)
 }
 
 } // namespace
+// The zero check in both its forms: one stray bit anywhere (the vector loops' body, their tail,
+// the first and last sample) is found, -0.0 and the smallest denormal included.
+TEST(DcBlocker, ZeroCheckFindsAnyBitInEitherForm)
+{
+    const std::vector<bool> forms =
+        zt::DcBlocker::wideCheckAvailable() ? std::vector<bool> { false, true } : std::vector<bool> { false };
+    for (bool wide : forms)
+        for (int count : { 0, 1, 7, 8, 9, 31, 512, 515 })
+        {
+            std::vector<float> x((size_t) count, 0.0f);
+            EXPECT_TRUE(zt::DcBlocker::allPositiveZero(x.data(), count, wide)) << count;
+            for (int at : { 0, count / 2, count - 1 })
+                for (float stray : { -0.0f, std::numeric_limits<float>::denorm_min(), 1.0f })
+                {
+                    if (at < 0 || at >= count)
+                        continue;
+                    x[(size_t) at] = stray;
+                    EXPECT_FALSE(zt::DcBlocker::allPositiveZero(x.data(), count, wide))
+                        << (wide ? "wide, " : "narrow, ") << count << " samples, at " << at << ": " << stray;
+                    x[(size_t) at] = 0.0f;
+                }
+        }
+}
+
 } // namespace zt

@@ -155,4 +155,26 @@ TYPED_TEST(StageSkip, SkippingIsProcessingSilenceBitForBit)
         }
 }
 
+// A stage keeps its filter coefficients while the settings they come from stand still; a reset
+// (here the prepare of a second run at the same settings) clears them and must design them
+// again: the second run plays the first one's bits.
+TYPED_TEST(StageSkip, KeptCoefficientsAreDesignedAgainAfterAReset)
+{
+    zt::FxSettings settings;
+    settings.dlySync = false;
+    settings.dlyTime = 0.02f;
+    settings.dlyFreq = 0.6f;
+    settings.eqBass = 6.0f;
+    settings.eqHmG = 5.0f;
+    settings.eqLmG = -4.0f;
+    settings.cmpAmt = 0.8f;
+    const auto input = music(4000, 21u);
+    auto stage = std::make_unique<TypeParam>();
+    const auto first = fxtest::runStage(*stage, 48000.0, settings, input, input);
+    const auto second = fxtest::runStage(*stage, 48000.0, settings, input, input);
+    EXPECT_EQ(first.left, second.left);
+    EXPECT_EQ(first.right, second.right);
+    EXPECT_NE(first.left, input) << "the stage did act on the music";
+}
+
 } // namespace

@@ -10,8 +10,10 @@ ZT_LANES_KERNELS
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <type_traits>
 
 // GCC would pair the filters' scalar states into vectors in the chunk loops and spend more on
 // shuffling them than the pairs save.
@@ -164,21 +166,32 @@ void CommonSection::updateResonators(const EngineSettings& s, const std::array<d
 {
     const double shift = 3.0 * (double) s.rm1a * m[(size_t) s.rm1s] + 3.0 * (double) s.rm2a * m[(size_t) s.rm2s];
     const std::array<double, numResonators> knobs { s.r1f, s.r2f, s.r3f };
-
+    std::array<double, numResonators> targets;
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+        targets[i] = std::log2(50.0) + 7.5 * knobs[i] + shift;
+
+    // A glide at rest stays there while its targets do: its steps would change no bit.
+    if (!(resInit && resAtRest && targets == resRestTargets))
     {
-        const double target = std::log2(50.0) + 7.5 * knobs[i] + shift;
-        if (resInit)
+        bool moved = !resInit;
+        for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
         {
-            const double keep = target > resLogFreq[i] ? resRiseKeep : resFallKeep;
-            resLogFreq[i] += (target - resLogFreq[i]) * (1.0 - keep);
+            const double was = resLogFreq[i];
+            if (resInit)
+            {
+                const double keep = targets[i] > resLogFreq[i] ? resRiseKeep : resFallKeep;
+                resLogFreq[i] += (targets[i] - resLogFreq[i]) * (1.0 - keep);
+            }
+            else
+            {
+                resLogFreq[i] = targets[i];
+            }
+            moved |= !(resLogFreq[i] == was);
         }
-        else
-        {
-            resLogFreq[i] = target;
-        }
+        resInit = true;
+        resAtRest = !moved;
+        resRestTargets = targets;
     }
-    resInit = true;
 
     // The frequencies glide on while the stage is quiet; their filter coefficients are only
     // needed once it runs again.
@@ -562,8 +575,16 @@ namespace
 // into whole samples and fraction. Each lane computes what the per-sample form does, in the same
 // order; the floor is had by rounding to the nearest whole number (adding and taking away 1.5 ×
 // 2^52, exact for line positions) and stepping down where that rounded up.
+struct LfoSteps
+{
+    std::array<double, 2> lfo, inc;
+    int write, mask;
+    double *phases, *writes;
+};
+
 struct TapLanes
 {
+    LfoSteps* steps;      // where not null, the LFOs to step (four lanes, polynomial sines only)
     const double* phases; // or, without `polynomial`, the sines themselves
     const double* writes; // the write index of each lane's sample
     double *wholes, *fractions;
@@ -584,21 +605,53 @@ ZT_LANES_INLINE void tapRun(const TapLanes& in, int count) noexcept
     const V rounder = splatLanes<V>(6755399441055744.0);
     // In locals: the stores below could otherwise overwrite them, as far as the compiler knows.
     const double depth = in.depth, sweepSeconds = in.sweepSeconds, sampleRate = in.sampleRate;
-    const auto step = [&](int i, V sweep)
+    const auto step = [&](int i, V sweep, V write)
     {
         const V delay = base + sign * (sweep * depth * sweepSeconds * sampleRate);
-        const V position = loadLanes<V>(in.writes + i) - delay;
+        const V position = write - delay;
         const V nearest = (position + rounder) - rounder;
         const V whole = selectLanes(nearest > position, nearest - 1.0, nearest);
         storeLanes(in.wholes + i, whole);
         storeLanes(in.fractions + i, position - whole);
     };
+    if constexpr (width == 4)
+        if (in.steps != nullptr)
+        {
+            // The LFOs stepped here, two samples to a vector: each lane moves on twice a pass, adding
+            // and wrapping as stepLfos() does, so the phases and write indices are the same.
+            LfoSteps& s = *in.steps;
+            const V inc { s.inc[0], s.inc[1], s.inc[0], s.inc[1] };
+            const double last = s.mask;
+            const auto nextPhase = [&inc](V p)
+            {
+                p += inc;
+                return selectLanes(p >= 1.0, p - 1.0, p);
+            };
+            const auto nextWrite = [last](V w) { return selectLanes(w == last, splatLanes<V>(0.0), w + 1.0); };
+            V phase = nextPhase(V { s.lfo[0], s.lfo[1], s.lfo[0], s.lfo[1] });
+            V write = splatLanes<V>((double) s.write);
+            const V phaseAhead = nextPhase(phase), writeAhead = nextWrite(write);
+            phase = V { phase[0], phase[1], phaseAhead[2], phaseAhead[3] };
+            write = V { write[0], write[1], writeAhead[2], writeAhead[3] };
+            V stepped = phase;
+            for (int i = 0; i < count; i += width)
+            {
+                step(i, sinTwoPiLanes(phase), write);
+                stepped = phase;
+                phase = nextPhase(nextPhase(phase));
+                write = nextWrite(nextWrite(write));
+            }
+            // The chunk's last sample is the first pair of the last vector for an odd chunk.
+            s.lfo = count % width == 0 ? std::array<double, 2> { stepped[2], stepped[3] }
+                                       : std::array<double, 2> { stepped[0], stepped[1] };
+            return;
+        }
     if (in.polynomial)
         for (int i = 0; i < count; i += width)
-            step(i, sinTwoPiLanes(loadLanes<V>(in.phases + i)));
+            step(i, sinTwoPiLanes(loadLanes<V>(in.phases + i)), loadLanes<V>(in.writes + i));
     else
         for (int i = 0; i < count; i += width)
-            step(i, loadLanes<V>(in.phases + i));
+            step(i, loadLanes<V>(in.phases + i), loadLanes<V>(in.writes + i));
 }
 
 void tapsNarrow(const TapLanes& in, int count) noexcept
@@ -616,12 +669,6 @@ namespace
 {
 // advanceEnsembleLfos() for both LFOs in one vector, sample after sample, and each sample's write
 // index counted in doubles: the tap schedule's inputs, side by side as its lanes take them.
-struct LfoSteps
-{
-    std::array<double, 2> lfo, inc;
-    int write, mask;
-    double *phases, *writes;
-};
 
 ZT_LANES_INLINE void stepLfos(LfoSteps& s, int samples) noexcept
 {
@@ -652,13 +699,23 @@ ZT_LANES_AVX2 void stepLfosWide(LfoSteps& s, int samples) noexcept
 void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
 {
     alignas(32) std::array<double, 2 * maxChunk> phases, writes;
+    const double tap0 = ensTap0Seconds * sampleRate, tap1 = ensTap1Seconds * sampleRate;
+    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
+    if (wideLanes && fastSines)
+    {
+        // The LFOs stepped within the tap kernel, without the round trip through memory.
+        const TapLanes in { &steps, nullptr,     nullptr,         wholes,     fractions, tap0,
+                            tap1,   block->ensI, ensSweepSeconds, sampleRate, true };
+        tapsWide(in, 2 * samples);
+        ensLfo = steps.lfo;
+        return;
+    }
     if (samples % 2 == 1)
     {
         // A four-lane kernel reads the two lanes after an odd chunk's last sample.
         const auto after = (std::size_t)(2 * samples);
         phases[after] = phases[after + 1] = writes[after] = writes[after + 1] = 0.0;
     }
-    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
     if (wideLanes)
         stepLfosWide(steps, samples);
     else
@@ -668,10 +725,8 @@ void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int s
     if (!fastSines)
         for (int i = 0; i < count; ++i)
             phases[(std::size_t) i] = std::sin(twoPi * phases[(std::size_t) i]);
-    const TapLanes in {
-        phases.data(), writes.data(),   wholes,     fractions, ensTap0Seconds * sampleRate, ensTap1Seconds * sampleRate,
-        block->ensI,   ensSweepSeconds, sampleRate, fastSines
-    };
+    const TapLanes in { nullptr, phases.data(), writes.data(),   wholes,     fractions, tap0,
+                        tap1,    block->ensI,   ensSweepSeconds, sampleRate, fastSines };
     if (wideLanes)
         tapsWide(in, count);
     else
@@ -721,6 +776,19 @@ inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* 
 
 namespace
 {
+// A vector of doubles rounded to floats, stored at `out`: one conversion for all lanes, each
+// rounded as a cast of its own would round it.
+using FloatPair = float __attribute__((vector_size(8)));
+using FloatQuad = float __attribute__((vector_size(16)));
+
+template <typename V>
+ZT_LANES_INLINE void storeAsFloats(float* out, V x) noexcept
+{
+    using Floats = std::conditional_t<sizeof(V) == 2 * sizeof(FloatQuad), FloatQuad, FloatPair>;
+    const Floats rounded = __builtin_convertvector(x, Floats);
+    std::memcpy(out, &rounded, sizeof rounded);
+}
+
 // The ensemble line's bucket-brigade clip of a chunk's low-passed inputs: sat() four (or two) to
 // a vector, the same bits.
 template <typename V>
@@ -729,9 +797,7 @@ ZT_LANES_INLINE void clipForLine(const double* x, float* out, int count) noexcep
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     for (int i = 0; i < count; i += width)
     {
-        const V clipped = satLanes(0.8 * loadLanes<V>(x + i)) / 0.8;
-        for (int k = 0; k < width; ++k)
-            out[i + k] = (float) clipped[k];
+        storeAsFloats(out + i, satLanes(0.8 * loadLanes<V>(x + i)) / 0.8);
     }
 }
 
@@ -825,6 +891,70 @@ ZT_SCALAR_STATES void CommonSection::loudEnsemble(double* left, double* right, c
         ensFilters.quietRun = 0;
 }
 
+namespace
+{
+using HallRows = std::array<std::array<double, CommonSection::maxChunk>, CommonSection::numHallLines>;
+
+// The hall lines' damping low-passes over samples [from, to) of a chunk, line after line: `u` what
+// enters each line's low-pass, `fed` what goes back into the line.
+void dampHallLines(const HallRows& u, HallRows& fed, std::array<double, CommonSection::numHallLines>& damp,
+                   double feedback, int from, int to) noexcept
+{
+    for (std::size_t i = 0; i < u.size(); ++i)
+    {
+        double d = damp[i];
+        for (auto k = (std::size_t) from; k < (std::size_t) to; ++k)
+        {
+            d += (u[i][k] - d) * 0.5;
+            fed[i][k] = d * feedback;
+        }
+        damp[i] = d;
+    }
+}
+
+ZT_LANES_AVX2 inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) noexcept
+{
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+    r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// dampHallLines() with four lines to a vector: each low-pass is a chain from sample to sample, so
+// the lanes run across lines, four samples of four lines turned on their side at a time. Each lane
+// does the scalar steps in their order: the same bits.
+ZT_LANES_AVX2 void dampHallLinesWide(const HallRows& u, HallRows& fed,
+                                     std::array<double, CommonSection::numHallLines>& damp, double feedback,
+                                     int samples) noexcept
+{
+    const int whole = samples & ~3;
+    const __m256d half = _mm256_set1_pd(0.5), gain = _mm256_set1_pd(feedback);
+    for (std::size_t g = 0; g < u.size(); g += 4)
+    {
+        __m256d d = _mm256_loadu_pd(damp.data() + g);
+        for (int k = 0; k < whole; k += 4)
+        {
+            __m256d x[4];
+            for (std::size_t r = 0; r < 4; ++r)
+                x[r] = _mm256_load_pd(u[g + r].data() + k);
+            transpose4(x[0], x[1], x[2], x[3]);
+            for (auto& sample : x)
+            {
+                d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_sub_pd(sample, d), half));
+                sample = _mm256_mul_pd(d, gain);
+            }
+            transpose4(x[0], x[1], x[2], x[3]);
+            for (std::size_t r = 0; r < 4; ++r)
+                _mm256_store_pd(fed[g + r].data() + k, x[r]);
+        }
+        _mm256_storeu_pd(damp.data() + g, d);
+    }
+    dampHallLines(u, fed, damp, feedback, whole, samples);
+}
+} // namespace
+
 // The hall over a chunk. While it runs and its input stays above the silence floor, stage by
 // stage over the whole chunk: no line is shorter than a chunk, so each sample's oldest value was
 // written before the chunk began and every stage can read and rewrite its line for all the
@@ -845,18 +975,13 @@ inline __attribute__((always_inline)) void CommonSection::hallChunk(double* left
     if (wideLanes)
         loudHallWide(left, right, samples);
     else
-        loudHall(left, right, samples);
+        loudHallNarrow(left, right, samples);
 }
 
-// The compiler's own vectors along the chunk's samples, four to a register with AVX2: each lane
-// does what one sample's step does, nothing reordered, so both give the same bits.
-ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
+template <int fixedCount>
+inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int count) noexcept
 {
-    loudHall(left, right, samples);
-}
-
-inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int samples) noexcept
-{
+    const int samples = fixedCount > 0 ? fixedCount : count;
     // Each stage reads the chunk's oldest samples of its line, then writes the new ones back.
     alignas(32) std::array<double, maxChunk> x, w;
     hallPre.read(samples, x.data());
@@ -882,30 +1007,47 @@ inline __attribute__((always_inline)) void CommonSection::loudHall(double* left,
     alignas(32) std::array<double, maxChunk> mean;
     for (std::size_t k = 0; k < (std::size_t) samples; ++k)
         mean[k] = 0.25 * (o[0][k] + o[1][k] + o[2][k] + o[3][k] + o[4][k] + o[5][k] + o[6][k] + o[7][k]);
+    alignas(32) HallRows u, fed;
     for (std::size_t i = 0; i < o.size(); ++i)
     {
-        alignas(32) std::array<double, maxChunk> u;
         if (i % 2 == 0)
             for (std::size_t k = 0; k < (std::size_t) samples; ++k)
-                u[k] = o[i][k] - mean[k] + diffused[k];
+                u[i][k] = o[i][k] - mean[k] + diffused[k];
         else
             for (std::size_t k = 0; k < (std::size_t) samples; ++k)
-                u[k] = o[i][k] - mean[k] - diffused[k];
-        double damp = hallDamp[i];
-        for (std::size_t k = 0; k < (std::size_t) samples; ++k)
-        {
-            damp += (u[k] - damp) * 0.5;
-            w[k] = damp * hallFeedback;
-        }
-        hallDamp[i] = damp;
-        hallLines[i].write(samples, w.data());
+                u[i][k] = o[i][k] - mean[k] - diffused[k];
     }
+    if (wideLanes)
+        dampHallLinesWide(u, fed, hallDamp, hallFeedback, samples);
+    else
+        dampHallLines(u, fed, hallDamp, hallFeedback, 0, samples);
+    for (std::size_t i = 0; i < o.size(); ++i)
+        hallLines[i].write(samples, fed[i].data());
     for (int n = 0; n < samples; ++n)
     {
         const auto k = (std::size_t) n;
         left[n] += hallWet * (o[0][k] + o[2][k] + o[4][k] + o[6][k]);
         right[n] += hallWet * (o[1][k] + o[3][k] + o[5][k] + o[7][k]);
     }
+}
+
+// The compiler's own vectors along the chunk's samples, four to a register with AVX2: each lane
+// does what one sample's step does, nothing reordered, so both give the same bits. A whole chunk,
+// the usual case, has its length known to the compiler, which then leaves out the loops' tails.
+ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
+{
+    if (samples == maxChunk)
+        loudHall<maxChunk>(left, right, samples);
+    else
+        loudHall<0>(left, right, samples);
+}
+
+void CommonSection::loudHallNarrow(double* left, double* right, int samples) noexcept
+{
+    if (samples == maxChunk)
+        loudHall<maxChunk>(left, right, samples);
+    else
+        loudHall<0>(left, right, samples);
 }
 
 namespace
@@ -918,11 +1060,7 @@ ZT_LANES_INLINE void clipToOutput(const double* x, float* out, int count) noexce
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     int i = 0;
     for (; i + width <= count; i += width)
-    {
-        const V clipped = satLanes(loadLanes<V>(x + i));
-        for (int k = 0; k < width; ++k)
-            out[i + k] = (float) clipped[k];
-    }
+        storeAsFloats(out + i, satLanes(loadLanes<V>(x + i)));
     for (; i < count; ++i)
         out[i] = (float) sat(x[i]);
 }

@@ -112,6 +112,9 @@ public:
 
     // Inspection for tests and tools.
     double resonatorFrequency(int index) const noexcept;
+    // The resonators' glide has come to rest on its targets: while they stay put, updateResonators
+    // changes nothing.
+    bool resonatorGlideAtRest() const noexcept { return resInit && resAtRest; }
     int hallPreDelayLength() const noexcept { return (int) hallPre.samples.size(); }
     int hallAllpassLength(int index) const noexcept { return (int) hallAllpass[(size_t) index].samples.size(); }
     int hallLineLength(int index) const noexcept { return (int) hallLines[(size_t) index].samples.size(); }
@@ -136,6 +139,15 @@ private:
         // moves on. In at most two runs each, up to the line's end and on from its start.
         void read(int count, double* out) const noexcept
         {
+            // A whole chunk that does not wrap, the usual case: a loop of fixed length that the
+            // compiler unrolls into a few vector conversions.
+            if (count == maxChunk && index + (std::size_t) maxChunk <= samples.size())
+            {
+                const float* from = samples.data() + index;
+                for (int n = 0; n < maxChunk; ++n)
+                    out[n] = from[n];
+                return;
+            }
             const int first = std::min(count, (int) (samples.size() - index));
             for (int n = 0; n < first; ++n)
                 out[n] = samples[index + (std::size_t) n];
@@ -144,6 +156,16 @@ private:
         }
         void write(int count, const double* values) noexcept
         {
+            if (count == maxChunk && index + (std::size_t) maxChunk <= samples.size())
+            {
+                float* to = samples.data() + index;
+                for (int n = 0; n < maxChunk; ++n)
+                    to[n] = (float) values[n];
+                index += (std::size_t) maxChunk;
+                if (index == samples.size())
+                    index = 0;
+                return;
+            }
             const int first = std::min(count, (int) (samples.size() - index));
             for (int n = 0; n < first; ++n)
                 samples[index + (std::size_t) n] = (float) values[n];
@@ -202,7 +224,10 @@ private:
     void warmth(double& left, double& right) noexcept;
     void hall(double& left, double& right) noexcept;
     void hallChunk(double* left, double* right, int samples) noexcept;
+    // `fixedCount`, where not 0, is the chunk's length known to the compiler.
+    template <int fixedCount>
     void loudHall(double* left, double* right, int samples) noexcept;
+    void loudHallNarrow(double* left, double* right, int samples) noexcept;
     void loudHallWide(double* left, double* right, int samples) noexcept;
     void clearHall() noexcept;
 
@@ -219,6 +244,9 @@ private:
     static constexpr double resK = 1.0 / 6.0;
     std::array<double, numResonators> resLogFreq {}; // octaves above 1 Hz
     bool resInit = false;
+    // A glide at rest: its last step, toward these targets, left every frequency as it was.
+    bool resAtRest = false;
+    std::array<double, numResonators> resRestTargets {};
     double resRiseKeep = 0.0, resFallKeep = 0.0; // glide per 16-sample step, by the rate
     bool resCoefficientsStale = false;           // skipped while the stage is quiet
     std::array<double, numResonators> resA1 {}, resA2 {}, resA3 {};

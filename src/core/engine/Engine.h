@@ -130,16 +130,26 @@ public:
     // turns it off.
     void setIdleStretches(bool on) noexcept { idleStretches = on; }
     // Fast path: closed-form silence. While nothing sounds and the pitch stays put, the masters,
-    // MG1, MG2, the sample and hold and the ensemble's LFOs move on in closed form, one step per
-    // sub-rate update or per call instead of one per sample, and the masters' exponentials run
-    // once a render call instead of at every update; the random generator jumps over the noise
-    // draws nobody hears (the drift's draws and smoothing stay exactly as they were). About three
-    // quarters of what an idle instance cost with the idle stretches. Not bit-exact: a note after
-    // the silence matches the plain path within 0.01 cent and 0.01 dB (and within 1e-6 sample by
-    // sample), proved by ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps;
-    // measured by Instrument/Idle/default against its stepped twin. setClosedFormSilence(false)
-    // turns it off (the idle stretches then run, bit-exact).
+    // MG1, MG2, the sample and hold and the ensemble's LFOs move on in closed form, once per call
+    // (the sample and hold also where it wraps) instead of once per sample, the drift's smoothing
+    // once per run of updates without a redraw, and the masters' exponentials once a render call
+    // instead of at every update; the random generator jumps over the noise draws nobody hears
+    // (the drift's draws stay exactly as they were), and a resting resonator glide takes no
+    // steps. Most of what an idle instance cost with the idle stretches. Not
+    // bit-exact: a note after the silence matches the plain path within 0.01 cent and 0.01 dB
+    // (and within 1e-6 sample by sample), proved by
+    // ClosedFormSilence.NoteAfterSilenceMatchesThePlainSteps; measured by Instrument/Idle/default
+    // against its stepped twin. setClosedFormSilence(false) turns it off (the idle stretches then
+    // run, bit-exact).
     void setClosedFormSilence(bool on) noexcept { closedFormSilence = on; }
+    // Fast path: anchored increments. At every sub-rate update a drifting master takes its
+    // increment from that of its last exponential by a quartic instead of an exponential of its
+    // own, while its pitch stays within a quarter of a cent of that one's (about 25 instructions
+    // a sample of one sounding key). Not bit-exact: within 1e-6 of the exponentials, sample by
+    // sample, over the output-hash cases, proved by OutputHash.AnchoredIncrementsChangeNothingAudible;
+    // measured by Instrument/Keys/N/default against .../exactIncrements.
+    // setAnchoredIncrements(false) turns it off.
+    void setAnchoredIncrements(bool on) noexcept { masters.anchoredIncrements = on; }
     // Fast path: a quiet scope. A silent render call over a scope ring that holds only zeros
     // moves its write position alone instead of storing a zero per sample (the ring's content is
     // the same). About 15 % of an idle instance's instructions without it. Proved by
@@ -196,7 +206,8 @@ private:
     bool closedFormApplies(double& pitchFactor) const noexcept;
     void runSilenceClosedForm(int samples, double pitchFactor) noexcept;
     template <typename Between>
-    void skipGenerators(int samples, Between between) noexcept;
+    void skipGenerators(int samples, Between between, int& pending) noexcept;
+    void moveGeneratorsOn(int samples) noexcept;
     bool noiseRead() const noexcept;
     double sourceValue(int source) const noexcept;
     double currentSourceValue(int source) const noexcept;

@@ -125,6 +125,31 @@ constexpr std::array<double, 17> sampleHoldKeep = []
     return keep;
 }();
 
+// (1 - smoothing)^n for any n, by squaring: the sample and hold's smoothing over the samples
+// of a stretch without a wrap.
+double sampleHoldKeepOver(int samples) noexcept
+{
+    if (samples < (int) sampleHoldKeep.size())
+        return sampleHoldKeep[(std::size_t) samples];
+    double keep = 1.0, power = sampleHoldKeep[1];
+    for (unsigned n = (unsigned) samples; n != 0; n >>= 1)
+    {
+        if ((n & 1u) != 0)
+            keep *= power;
+        power *= power;
+    }
+    return keep;
+}
+
+// The generator's jump over a sub-rate interval of silence whose update draws no new drift
+// target: the noise of every sample and the drift's twelve draws.
+constexpr Random::Step drawsOfAQuietInterval = []
+{
+    const auto& noise = Random::shortSkips[16];
+    const auto& drift = Random::shortSkips[(std::size_t) MasterOscillators::count];
+    return Random::Step { noise.multiplier * drift.multiplier, noise.multiplier * drift.increment + noise.increment };
+}();
+
 } // namespace
 
 // A modulation slot reads the pink noise, whose filter needs every draw. Where none does, a
@@ -148,16 +173,42 @@ bool Engine::closedFormApplies(double& pitchFactor) const noexcept
            && mod.shInc * coefficientInterval < 1.0 && !noiseRead() && steadyPitchFactor(pitchFactor);
 }
 
+// MG1, MG2 with its fade and the sample and hold moved on by `samples` samples in which the
+// sample and hold does not wrap.
+void Engine::moveGeneratorsOn(int samples) noexcept
+{
+    auto& g = mod.running;
+    g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * sampleHoldKeepOver(samples);
+    g.shPhase += samples * mod.shInc;
+    g.mg1Phase = frac(g.mg1Phase + samples * mod.mg1Inc);
+    g.mg2Phase = frac(g.mg2Phase + samples * mod.mg2Inc);
+    if (mg2Fade < 1.0)
+        mg2Fade = std::min(mg2Fade + samples * mod.mg2FadeStep, 1.0);
+    mod.mg2Fade = mg2Fade;
+}
+
 // `samples` samples (at most one sub-rate interval) of MG1, MG2 with its fade and the sample and
 // hold at once, with the generator moved on by their noise draws; `between` runs after the first
 // sample's draw (an update draws after the noise of its own sample) and must not read the
 // generators. Only the sample and hold can hear a draw: the one of the sample where it wraps.
+// Stretches without a wrap only add to `pending`, the samples the generators are yet to move on
+// by, which a wrap or the caller's moveGeneratorsOn applies at once.
 template <typename Between>
-inline void Engine::skipGenerators(int samples, Between between) noexcept
+inline void Engine::skipGenerators(int samples, Between between, int& pending) noexcept
 {
     auto& g = mod.running;
-    const double shEnd = g.shPhase + samples * mod.shInc;
-    const int wrap = shEnd >= 1.0 ? std::clamp((int) std::ceil((1.0 - g.shPhase) / mod.shInc), 1, samples) : 0;
+    const double shEnd = g.shPhase + (pending + samples) * mod.shInc;
+    if (shEnd < 1.0)
+    {
+        rng.skip(1);
+        between();
+        rng.skip((std::uint32_t)(samples - 1));
+        pending += samples;
+        return;
+    }
+    moveGeneratorsOn(pending);
+    pending = 0;
+    const int wrap = std::clamp((int) std::ceil((1.0 - g.shPhase) / mod.shInc), 1, samples);
     double white = 0.0;
     if (wrap == 1)
         white = rng.bipolar();
@@ -174,18 +225,10 @@ inline void Engine::skipGenerators(int samples, Between between) noexcept
         rng.skip((std::uint32_t)(samples - 1));
 
     auto keep = [](int n) { return sampleHoldKeep[(std::size_t) n]; };
-    if (wrap > 0)
-    {
-        g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(wrap - 1);
-        g.shHeld = settings.shSrc == 1 ? mg1Triangle(frac(g.mg1Phase + wrap * mod.mg1Inc)) : white;
-        g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(samples - wrap + 1);
-        g.shPhase = shEnd - 1.0;
-    }
-    else
-    {
-        g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(samples);
-        g.shPhase = shEnd;
-    }
+    g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(wrap - 1);
+    g.shHeld = settings.shSrc == 1 ? mg1Triangle(frac(g.mg1Phase + wrap * mod.mg1Inc)) : white;
+    g.shSmooth = g.shHeld + (g.shSmooth - g.shHeld) * keep(samples - wrap + 1);
+    g.shPhase = g.shPhase + samples * mod.shInc - 1.0;
     g.mg1Phase = frac(g.mg1Phase + samples * mod.mg1Inc);
     g.mg2Phase = frac(g.mg2Phase + samples * mod.mg2Inc);
     if (mg2Fade < 1.0)
@@ -193,10 +236,11 @@ inline void Engine::skipGenerators(int samples, Between between) noexcept
     mod.mg2Fade = mg2Fade;
 }
 
-// A silent engine, from one sub-rate update to the next. An update steps the drift exactly (its
-// draws and smoothing) and the resonators' glide; the masters' exponentials run only at the
-// call's last update, with the full update, and the phases between are moved on by estimated
-// increments. The phases then differ from the stepped ones by rounding alone.
+// A silent engine, from one sub-rate update to the next. An update draws the drift exactly and
+// steps the resonators' glide; the drift's smoothing goes in closed form over each run of updates
+// without a redraw. The masters' exponentials run only at the call's last update, with the full
+// update, and the phases between are moved on by estimated increments. The phases and the
+// smoothed drift then differ from the stepped ones by rounding alone.
 void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
 {
     const auto& s = settings;
@@ -206,17 +250,41 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
     // update is then an exact one.
     bool exactFirst = !estimate.near(masters.driftSmooth);
     bool estimated = false; // the increments since the last update are those its cents give
+    MasterOscillators::DriftRun run;
+    int pending = 0;        // samples the generators are yet to move on by
+    bool glideSeen = false; // the resonators' glide has been updated in this call
     // Resonator slots with a depth read their sources at the update, after its own sample's step.
     const bool resonatorsRead = s.rm1a != 0.0f || s.rm2a != 0.0f;
+    static_assert(coefficientInterval == 16, "a quiet interval's draws are those of 16 samples");
+    const auto nothing = [] {};
     for (int n = 0; n < samples;)
     {
+        // Whole intervals within a run, with the glide at rest, the call's last update still
+        // ahead and no wrap of the sample and hold due: nothing but the generator's jump over
+        // the interval's draws once the update is found to draw no new target.
+        if (coefCounter == 0 && !exactFirst && !resonatorsRead && glideSeen && common.resonatorGlideAtRest())
+            while (n + coefficientInterval < samples
+                   && mod.running.shPhase + (pending + coefficientInterval) * mod.shInc < 1.0)
+            {
+                Random atUpdate = rng;
+                atUpdate.skip(1);
+                if (masters.redrawDue(atUpdate))
+                    break;
+                rng.state = drawsOfAQuietInterval.multiplier * rng.state + drawsOfAQuietInterval.increment;
+                run.step();
+                estimated = false;
+                pending += coefficientInterval;
+                n += coefficientInterval;
+            }
         const int length = std::min(samples - n, coefficientInterval - coefCounter);
         const bool last = n + coefficientInterval >= samples;
         const auto update = [&]
         {
             if (last || exactFirst)
             {
+                masters.finishDriftRun(estimate, run, coefficientInterval, distance);
                 updateCoefficients();
+                glideSeen = true;
                 if (!last)
                     estimate = masters.driftEstimate(s);
                 exactFirst = false;
@@ -224,33 +292,54 @@ void Engine::runSilenceClosedForm(int samples, double pitchFactor) noexcept
             }
             else
             {
-                masters.stepDrift(rng, sampleRate);
-                common.updateResonators(s, mod.values);
-                estimated = true;
+                // A redraw ends the run: the update's own drift step then is the plain one.
+                estimated = masters.redrawDue(rng);
+                if (estimated)
+                {
+                    masters.finishDriftRun(estimate, run, coefficientInterval, distance);
+                    masters.stepDrift(rng, sampleRate);
+                }
+                else
+                {
+                    rng.skip(MasterOscillators::count);
+                    run.step();
+                }
+                // Without a resonator slot their targets stay put through the call, so a glide
+                // found at rest by this call's update stays at rest (not one found at rest by an
+                // earlier call: a knob may have moved since).
+                if (resonatorsRead || !glideSeen || !common.resonatorGlideAtRest())
+                    common.updateResonators(s, mod.values);
+                glideSeen = true;
             }
         };
         if (coefCounter != 0)
-            skipGenerators(length, [] {});
+            skipGenerators(length, nothing, pending);
         else if (!resonatorsRead)
-            skipGenerators(length, update);
+            skipGenerators(length, update, pending);
         else
         {
-            skipGenerators(1, [] {});
+            skipGenerators(1, nothing, pending);
+            moveGeneratorsOn(pending);
+            pending = 0;
             for (int source : { s.rm1s, s.rm2s })
                 mod.values[(std::size_t) source] = currentSourceValue(source);
             update();
             if (length > 1)
-                skipGenerators(length - 1, [] {});
+                skipGenerators(length - 1, nothing, pending);
         }
+        // An update in the run adds its travel when the run ends; its interval is a whole one,
+        // since the call's last update is an exact one.
         if (estimated)
             masters.addEstimatedTravel(estimate, length, distance);
-        else
+        else if (run.updates == 0)
             for (std::size_t p = 0; p < distance.size(); ++p)
                 distance[p] += masters.inc[p] * length;
         coefCounter = (coefCounter + length) % coefficientInterval;
         n += length;
     }
+    masters.finishDriftRun(estimate, run, coefficientInterval, distance);
     masters.travel(distance, pitchFactor);
+    moveGeneratorsOn(pending);
 
     for (int source : { s.pm1s, s.pm2s, s.rm1s, s.rm2s })
         mod.values[(std::size_t) source] = currentSourceValue(source);

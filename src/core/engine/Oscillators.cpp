@@ -16,7 +16,6 @@ namespace
 {
 // On average a master picks a new drift target every 1.7 seconds.
 constexpr double driftRedrawSeconds = 1.7;
-constexpr double driftSmoothing = 0.0006;
 constexpr int updateInterval = 16;
 } // namespace
 
@@ -63,23 +62,36 @@ void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
         // uniform() < chance just when the draw's 24 bits are below chance × 2^24, rounded up.
         redrawBelow = (std::uint32_t) std::ceil(redrawChance * 16777216.0);
     }
-    // The draws in pitch-class order (a redraw takes a second draw at once). The twelve come from
-    // the generator's state at once, by the powers of its step; only when one of them redraws
-    // (about one update in 400) are they taken one by one, since the redraw's own draw moves
-    // those after it.
-    std::uint32_t redraws = 0;
-    for (size_t p = 0; p < (size_t) count; ++p)
-    {
-        const auto& step = Random::shortSkips[p + 1];
-        redraws |= (std::uint32_t)(((step.multiplier * rng.state + step.increment) >> 8) < redrawBelow);
-    }
-    if (redraws == 0)
+    // The draws in pitch-class order (a redraw takes a second draw at once). Only when one of
+    // them redraws (about one update in 400) are they taken one by one, since the redraw's own
+    // draw moves those after it.
+    if (!redrawDue(rng))
         rng.skip(count);
     else
         for (auto& target : driftTarget)
             if (rng.uniform() < redrawChance)
                 target = rng.bipolar();
+    smoothDrift();
+}
 
+bool MasterOscillators::redrawDue(const Random& rng) const noexcept
+{
+    // The twelve draws come from the generator's state at once, by the powers of its step. A
+    // draw's 24 bits fall below the bound just when its whole state falls below the bound's
+    // 256-fold (compared in 64 bits, which hold it for every bound).
+    const std::uint64_t below = (std::uint64_t) redrawBelow << 8;
+    std::uint32_t redraws = 0;
+    for (size_t p = 0; p < (size_t) count; ++p)
+    {
+        const auto& step = Random::shortSkips[p + 1];
+        redraws |=
+            (std::uint32_t)((std::uint64_t)(std::uint32_t)(step.multiplier * rng.state + step.increment) < below);
+    }
+    return redraws != 0;
+}
+
+void MasterOscillators::smoothDrift() noexcept
+{
     using V = Lanes<2>::Value;
     for (size_t p = 0; p < (size_t) count; p += 2)
     {
@@ -120,10 +132,28 @@ void MasterOscillators::setIncrements(const std::array<double, count>& cents, do
         storeLanes(&exponent[p], c / 1200.0 + loadLanes<V>(&semitonesFromA4[p]));
         moved |= (~laneBits(keeps) & 3u) << p;
     }
+    if (anchorRate != sampleRate)
+    {
+        anchorRate = sampleRate;
+        anchorExponent.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    // A quarter of a cent, in octaves: (ln 2 × reach)^5 / 120 is below 1e-17.
+    constexpr double reach = 0.25 / 1200.0, ln2 = 0.6931471805599453;
     for (; moved != 0; moved &= moved - 1)
     {
         const auto p = (size_t) __builtin_ctz(moved);
-        inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+        const double away = exponent[p] - anchorExponent[p];
+        if (anchoredIncrements && std::abs(away) < reach)
+        {
+            const double d = away * ln2;
+            inc[p] = anchorInc[p] * (1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d * (1.0 / 24.0)))));
+        }
+        else
+        {
+            inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+            anchorExponent[p] = exponent[p];
+            anchorInc[p] = inc[p];
+        }
     }
 }
 
@@ -153,6 +183,33 @@ void MasterOscillators::addEstimatedTravel(const DriftEstimate& e, double sample
         const V growth = 1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0)));
         storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * samples);
     }
+}
+
+void MasterOscillators::finishDriftRun(const DriftEstimate& e, DriftRun& run, double interval,
+                                       std::array<double, count>& distance) noexcept
+{
+    // At update k of the run the cubic's argument is d = a + b r^k, with a the one of the held
+    // target and b that of the distance to it; the sums of d, d² and d³ over the run follow from
+    // the sums of the powers of r^k.
+    if (run.updates == 0)
+        return; // (target + (smooth - target) need not give back the smooth's bits)
+    using V = Lanes<2>::Value;
+    const double k = run.updates;
+    for (size_t p = 0; p < (size_t) count; p += 2)
+    {
+        const V target = loadLanes<V>(&driftTarget[p]);
+        const V away = loadLanes<V>(&driftSmooth[p]) - target;
+        const V a = e.slope * target + loadLanes<V>(&e.offset[p]);
+        const V b = e.slope * away;
+        const V ab = a * b, bb = b * b;
+        const V d1 = k * a + b * run.sum1;
+        const V d2 = k * a * a + 2.0 * ab * run.sum1 + bb * run.sum2;
+        const V d3 = k * a * a * a + 3.0 * a * ab * run.sum1 + 3.0 * a * bb * run.sum2 + b * bb * run.sum3;
+        const V growth = k + d1 + 0.5 * d2 + (1.0 / 6.0) * d3;
+        storeLanes(&distance[p], loadLanes<V>(&distance[p]) + loadLanes<V>(&inc[p]) * growth * interval);
+        storeLanes(&driftSmooth[p], target + away * run.decay);
+    }
+    run = DriftRun {};
 }
 
 void MasterOscillators::travel(const std::array<double, count>& distance, double pitchFactor) noexcept

@@ -32,6 +32,8 @@ constexpr std::array<int, 4> standardDividerStages { 6, 5, 4, 3 };
 struct MasterOscillators
 {
     static constexpr int count = keysPerOctave;
+    // The share of its distance to the target the smoothed drift covers at each update.
+    static constexpr double driftSmoothing = 0.0006;
 
     std::array<double, count> phase {};       // [0, 1)
     std::array<double, count> inc {};         // per-sample increment without pitch modulation
@@ -53,12 +55,23 @@ struct MasterOscillators
     // Sub-rate update: drift (with its random redraws), temperament, tune and octave into `inc`.
     // It is stepDrift, pitchCents and setIncrements.
     void updateIncrements(const EngineSettings& settings, Random& rng, double sampleRate) noexcept;
-    // The update's drift: its draws (in order, exactly) and its smoothing step.
+    // The update's drift: its draws (in order, exactly) and its smoothing step (smoothDrift).
+    // redrawDue tells, at the rate of the last update, whether one of the draws from the
+    // generator's state takes a new target; without one the draws just move the generator on.
     void stepDrift(Random& rng, double sampleRate) noexcept;
+    bool redrawDue(const Random& rng) const noexcept;
+    void smoothDrift() noexcept;
     // The pitch of every master in cents from A's at their keys: drift, temperament, tune, octave.
     void pitchCents(const EngineSettings& settings, std::array<double, count>& cents) const noexcept;
     // The increments for those cents, with an exponential for each master whose pitch moved.
+    // With `anchoredIncrements`, a master whose exponent stays near the one of its last
+    // exponential (its anchor) takes the anchor's increment times a quartic of the exponential
+    // of the difference instead: the drift moves a master by far less than the reach between
+    // updates, and the quartic's error there is below 1e-17 of the increment.
     void setIncrements(const std::array<double, count>& cents, double sampleRate) noexcept;
+    bool anchoredIncrements = true;
+    std::array<double, count> anchorExponent {}, anchorInc {};
+    double anchorRate = 0.0;
 
     // For a silent engine, which advances the phases in closed form: the increments the smoothed
     // drift gives, estimated from `inc` and the cents it was computed from without an
@@ -82,6 +95,29 @@ struct MasterOscillators
     DriftEstimate driftEstimate(const EngineSettings& settings) const noexcept;
     void addEstimatedTravel(const DriftEstimate& estimate, double samples,
                             std::array<double, count>& distance) const noexcept;
+
+    // A run of sub-rate updates without a redraw, for a silent engine: the smoothed drift keeps
+    // the same share of its distance to the held target at every update, so after k of them it is
+    // the target plus that distance times r^k. The run gathers the sums of r^k, r^2k and r^3k, from
+    // which finishDriftRun adds the travel of the run's updates (each followed by `interval`
+    // samples) by the same cubic as addEstimatedTravel, and leaves the smoothed drift where the
+    // run's smoothing steps would, within rounding.
+    struct DriftRun
+    {
+        int updates = 0;
+        double decay = 1.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+        void step() noexcept
+        {
+            decay *= 1.0 - driftSmoothing;
+            const double square = decay * decay;
+            sum1 += decay;
+            sum2 += square;
+            sum3 += square * decay;
+            ++updates;
+        }
+    };
+    void finishDriftRun(const DriftEstimate& estimate, DriftRun& run, double interval,
+                        std::array<double, count>& distance) noexcept;
     void travel(const std::array<double, count>& distance, double pitchFactor) noexcept;
 
     // Every sample: applies the pitch-modulation factor and advances every phase.

@@ -36,7 +36,8 @@ public:
 
     void process(float* left, float* right, int count) noexcept
     {
-        if (restSkipping && atRest() && allPositiveZero(left, count) && allPositiveZero(right, count))
+        if (restSkipping && atRest() && allPositiveZero(left, count, wideCheck)
+            && allPositiveZero(right, count, wideCheck))
         {
             ++restBlocks;
             return;
@@ -50,6 +51,13 @@ public:
     {
         static long restBlocks(const DcBlocker& blocker) noexcept { return blocker.restBlocks; }
     };
+
+    // Every sample is +0.0 (its bits all clear; -0.0 would come out as +0.0): one OR over the
+    // block, in vector registers; `wide` runs it with AVX2 (eight samples an instruction), only
+    // where wideCheckAvailable(). The check is most of what an idle processor's block spends
+    // outside the engine.
+    static bool allPositiveZero(const float* x, int count, bool wide) noexcept;
+    static bool wideCheckAvailable() noexcept;
 
 private:
     struct Channel
@@ -81,23 +89,10 @@ private:
         return true;
     }
 
-    // Every sample is +0.0 (its bits all clear; -0.0 would come out as +0.0): one OR over the
-    // block, which the compiler runs in vector registers.
-    static bool allPositiveZero(const float* x, int count) noexcept
-    {
-        std::uint32_t bits = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            std::uint32_t b;
-            std::memcpy(&b, x + i, sizeof b);
-            bits |= b;
-        }
-        return bits == 0;
-    }
-
     double keep = 0.0;
     std::array<Channel, 2> channels {};
     bool restSkipping = true;
+    bool wideCheck = wideCheckAvailable();
     long restBlocks = 0;
 };
 

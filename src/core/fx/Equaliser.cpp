@@ -69,6 +69,7 @@ void Equaliser::reset() noexcept
     lowMid = {};
     midNoise = { 3301987u, 9120443u };
     fresh = true;
+    designed = false;
 }
 
 void Equaliser::beginBlock(const FxSettings& settings) noexcept
@@ -93,6 +94,17 @@ void Equaliser::beginBlock(const FxSettings& settings) noexcept
 
 void Equaliser::design() noexcept
 {
+    // The coefficients follow from the six values alone (at one rate: a new one resets), so a
+    // block whose settings stand where they stood keeps them, without its powers and tangents.
+    const auto glides = settingsNow.all();
+    std::array<double, 6> values;
+    for (size_t i = 0; i < glides.size(); ++i)
+        values[i] = glides[i]->value();
+    if (designed && values == designedFrom)
+        return;
+    designedFrom = values;
+    designed = true;
+
     const double bassDb = settingsNow.bassDb.value(), trebleDb = settingsNow.trebleDb.value();
     tone.bassGain = std::pow(10.0, bassDb / 20.0);
     tone.trebleGain = std::pow(10.0, trebleDb / 20.0);

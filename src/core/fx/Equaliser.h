@@ -93,6 +93,10 @@ private:
     };
     Settings settingsNow;
     bool fresh = true; // reset and not run since: a new setting is taken at once
+    // The glides' values the coefficients were last designed from; a reset clears the
+    // coefficients, and `designed` with them.
+    std::array<double, 6> designedFrom {};
+    bool designed = false;
 
     // Tone control: two sets (A and B) per channel of one treble and one bass low-pass,
     // alternating sample by sample with shared coefficients.

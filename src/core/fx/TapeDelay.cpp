@@ -55,6 +55,7 @@ void TapeDelay::reset() noexcept
     counter = 0;
     noise = { 1557133u, 4400089u };
     fresh = true;
+    designed = false;
 }
 
 void TapeDelay::beginBlock(const FxSettings& settings) noexcept
@@ -88,6 +89,12 @@ void TapeDelay::beginBlock(const FxSettings& settings) noexcept
 void TapeDelay::designFilters() noexcept
 {
     const double frequency = filterFrequency.value(), feedbackQ = filterResonance.value();
+    // Settings standing where they stood keep the coefficients (at one rate: a new one resets).
+    if (designed && frequency == designedFrequency && feedbackQ == designedResonance)
+        return;
+    designed = true;
+    designedFrequency = frequency;
+    designedResonance = feedbackQ;
     feedbackDesign = bandPass(frequency, feedbackQ);
     outputDesign = bandPass(frequency, goldenRatio * feedbackQ);
     auto redesign = [](Biquad& filter, const Biquad& design)

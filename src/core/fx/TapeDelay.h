@@ -214,6 +214,10 @@ private:
     Glide filterFrequency { Glide::Law::geometric }, filterResonance { Glide::Law::geometric };
     bool fresh = true; // reset and not run since: a new setting is taken at once
     Biquad feedbackDesign {}, outputDesign {};
+    // The frequency and resonance the filters were last designed for; a reset clears the
+    // filters, and `designed` with them.
+    double designedFrequency = 0.0, designedResonance = 0.0;
+    bool designed = false;
     FlutterPass ahead;
     Channel left {}, right {};
     std::int32_t counter = 0;
