@@ -217,5 +217,75 @@ TEST(CompactKeys, GiveTheBitsOfTheKeyGroups)
             }
 }
 
+// While no slot read every sample moves, a stretch takes those readings once and leaves the
+// noise's sum and a standing GEG out of the samples between its first and its last. Each case
+// keeps the pitch, pulse-width and AM slots at zero depth and varies what still moves: a cutoff
+// slot reading the noise at the sub-rate update under a bent pitch; the VCA on the GEG through
+// its delay and attack into its sustain, then kept there by the hold alone; the VCA off at full depth with the
+// GEG repeating by itself unread; a pulse-width slot naming the noise at zero depth.
+TEST(CompactKeys, QuietStretchesGiveTheBitsOfTheFullPath)
+{
+    struct Case
+    {
+        const char* name;
+        float cutoffNoise, pitchBend; // a cutoff slot's depth on the noise; semitones
+        int vcaSource;
+        float vcaDepth;
+        bool hold, gegAuto, noiseNamed; // noiseNamed: the pitch, pulse-width and AM slots name the noise
+    };
+    const Case cases[] = {
+        { "noise at the cutoff, pitch bent", 0.3f, 1.5f, srcMg1Square, 0.0f, false, false, false },
+        { "VCA on a held GEG", 0.0f, 0.0f, srcGeg, 0.8f, true, false, false },
+        { "VCA off, GEG repeating", 0.0f, 0.0f, srcOff, 1.0f, false, true, false },
+        { "noise named at zero depth", 0.0f, 0.0f, srcMg1Square, 0.0f, false, false, true },
+    };
+    const auto scenario = [](Engine& e, const Append& append)
+    {
+        e.keyOn(30);
+        append(5001);
+        e.keyOn(42); // the GEG starts over: its delay and attack, then its sustain
+        e.keyOn(7);
+        append(3000);
+        e.keyOff(7);
+        append(1000);
+        for (int key : { 30, 42 }) // with the hold the keys and the GEG stay where they are
+            e.keyOff(key);
+        append(3000);
+        e.settings.hold = false;
+        append(20000);
+        e.keyOn(11);
+        append(999);
+    };
+    for (bool wide : { false, cpuHasAvx2() })
+        for (const auto& c : cases)
+        {
+            const auto configured = [&]
+            {
+                auto engine = slottedEngine(true, wide, 0, 0, 0.0f);
+                auto& s = engine->settings;
+                s.cm1s = srcNoise;
+                s.cm1a = c.cutoffNoise;
+                s.pitchBend = c.pitchBend;
+                s.v1s = c.vcaSource;
+                s.v1a = c.vcaDepth;
+                s.hold = c.hold;
+                s.gegAuto = c.gegAuto;
+                s.gegA = s.gegR = 0.05f;
+                if (c.noiseNamed)
+                    s.pm1s = s.pwms = s.amSrc = srcNoise;
+                return engine;
+            };
+            const auto full = configured();
+            full->setCompactKeys(false);
+            const auto expected = play(*full, scenario);
+            for (int blockSize : { 100, 7, 1 })
+            {
+                const auto compact = configured();
+                expectSamePlay(expected, play(*compact, scenario, blockSize),
+                               ::testing::Message() << c.name << " wide " << wide << " blocks of " << blockSize);
+            }
+        }
+}
+
 } // namespace
 } // namespace zt::test

@@ -822,15 +822,17 @@ void readTapsNarrow(const float* line, int mask, const double* wholes, const dou
 ZT_LANES_AVX2 void readTapsWide(const float* line, int mask, const double* wholes, const double* fractions,
                                 double* taps, int count) noexcept
 {
-    using V = Lanes<4>::Value;
+    // Intrinsics throughout (not the lane helpers): clang refuses to pass 32-byte vectors to the
+    // helpers from a function compiled for AVX2 on its own.
     const __m128i lineMask = _mm_set1_epi32(mask), next = _mm_set1_epi32(1);
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
         const __m128i i0 = _mm256_cvttpd_epi32(_mm256_loadu_pd(wholes + i));
-        const V a = (V) _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(i0, lineMask), 4));
-        const V b = (V) _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(_mm_add_epi32(i0, next), lineMask), 4));
-        storeLanes(taps + i, a + (b - a) * loadLanes<V>(fractions + i));
+        const __m256d a = _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(i0, lineMask), 4));
+        const __m256d b = _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(_mm_add_epi32(i0, next), lineMask), 4));
+        const __m256d fraction = _mm256_loadu_pd(fractions + i);
+        _mm256_storeu_pd(taps + i, _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), fraction)));
     }
     for (; i < count; ++i)
         taps[i] = tapAt(line, mask, wholes[i], fractions[i]);

@@ -177,8 +177,12 @@ public:
     // lanes (a chord of three pitch classes takes one vector of four lanes instead of three), with
     // its layout worked out only when the set of sounding keys changes; keys spread thin over
     // their groups of four (scalarKeysPay) run their envelopes and filters by themselves too; and
-    // held keys whose decay has reached its fixed point leave the envelope passes.
-    // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups (and
+    // held keys whose decay has reached its fixed point leave the envelope passes. A stretch in
+    // which no slot read every sample moves takes those readings once and steps the generators
+    // without publishing their sources until its last sample (about 100 instructions a sample
+    // fewer at one key of the default sound).
+    // Same bits, proved by CompactKeys.GiveTheBitsOfTheKeyGroups and
+    // CompactKeys.QuietStretchesGiveTheBitsOfTheFullPath (and
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
     // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
     void setCompactKeys(bool on) noexcept { compactKeys = on; }
@@ -188,6 +192,8 @@ private:
     void runModulation(bool fillAll) noexcept;
     void stepGeg(int& stage, double& level, double& timer) const noexcept;
     void publishSources(double pink, bool fillAll) noexcept;
+    template <bool gegRuns>
+    double stepModulationUnread(int samples) noexcept;
     void runningStep(bool idle) noexcept;
     void stepRunningParts() noexcept;
     bool steadyPitchFactor(double& factor) const noexcept;
@@ -220,6 +226,10 @@ private:
     void renderSoleStretch(float* left, float* right, int samples) noexcept;
     template <typename L>
     void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
+    template <typename L, bool quiet>
+    void soleRunningSamples(SoleStretch& stretch, int samples) noexcept;
+    bool soleRunningQuiet() const noexcept;
+    bool gegSteady() const noexcept;
     void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;
     void soleKeysStretch(SoleStretch& stretch, int samples) noexcept;
     double vcaModulation() const noexcept;

@@ -69,30 +69,7 @@ inline __attribute__((always_inline)) void Engine::idleStretch(int samples, doub
         first = 1;
     }
     if (samples > first)
-    {
-        const int shSrc = settings.shSrc;
-        auto running = mod.running;
-        double fade = mg2Fade;
-        Random random = rng;
-        int stage = gegStage;
-        double level = gegLevel, timer = gegTimer;
-        for (int n = first + 1; n < samples; ++n)
-        {
-            modulation_step::stepGenerators<false>(running, mod, fade, random, shSrc);
-            if constexpr (gegRuns)
-                stepGeg(stage, level, timer);
-        }
-        const double pink = modulation_step::stepGenerators<true>(running, mod, fade, random, shSrc);
-        if constexpr (gegRuns)
-            stepGeg(stage, level, timer);
-        mod.running = running;
-        mg2Fade = fade;
-        rng = random;
-        gegStage = stage;
-        gegLevel = level;
-        gegTimer = timer;
-        publishSources(pink, false);
-    }
+        publishSources(stepModulationUnread<gegRuns>(samples - first), false);
 
     masters.advanceSteadily<L>(pitchFactor, samples);
     coefCounter = (coefCounter + samples) % coefficientInterval;

@@ -130,6 +130,36 @@ inline __attribute__((always_inline)) void Engine::stepGeg(int& stage, double& l
     }
 }
 
+// `samples` (at least one) steps of the generators, and of the GEG when `gegRuns`, on copies held
+// in registers and stored back at the end; returns the last step's pink noise, the only one whose
+// sum is taken, for a stretch in which nothing reads the sources before its last sample.
+template <bool gegRuns>
+inline __attribute__((always_inline)) double Engine::stepModulationUnread(int samples) noexcept
+{
+    const int shSrc = settings.shSrc;
+    auto running = mod.running;
+    double fade = mg2Fade;
+    Random random = rng;
+    int stage = gegStage;
+    double level = gegLevel, timer = gegTimer;
+    for (int n = 1; n < samples; ++n)
+    {
+        modulation_step::stepGenerators<false>(running, mod, fade, random, shSrc);
+        if constexpr (gegRuns)
+            stepGeg(stage, level, timer);
+    }
+    const double pink = modulation_step::stepGenerators<true>(running, mod, fade, random, shSrc);
+    if constexpr (gegRuns)
+        stepGeg(stage, level, timer);
+    mod.running = running;
+    mg2Fade = fade;
+    rng = random;
+    gegStage = stage;
+    gegLevel = level;
+    gegTimer = timer;
+    return pink;
+}
+
 inline __attribute__((always_inline)) void Engine::runModulation(bool fillAll) noexcept
 {
     const double pink = modulation_step::stepGenerators<true>(mod.running, mod, mg2Fade, rng, settings.shSrc);
