@@ -11,6 +11,7 @@
 #include "fx/TapeDelay.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,30 @@ void dcBlockerIdle(benchmark::State& state)
     reportRealtime(state, 48000.0);
 }
 BENCHMARK(dcBlockerIdle)->ArgName("skip")->Arg(1)->Arg(0);
+
+// The output's DC blocker while sound passes (a 220 Hz tone on both channels): `paired` 1 runs
+// both channels as one register's two lanes, 0 the two plain loops (the pair's plain side).
+void dcBlockerSounding(benchmark::State& state)
+{
+    zt::DcBlocker blocker;
+    blocker.setPairedLanes(state.range(0) != 0);
+    blocker.prepare(48000.0);
+    std::vector<float> left(blockSize), right(blockSize);
+    double phase = 0.0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i, phase += 220.0 / 48000.0)
+        {
+            left[(size_t) i] = (float) std::sin(6.283185307179586 * phase);
+            right[(size_t) i] = 0.5f * left[(size_t) i];
+        }
+        blocker.process(left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportRealtime(state, 48000.0);
+}
+BENCHMARK(dcBlockerSounding)->ArgName("paired")->Arg(1)->Arg(0);
 
 // The compressor left alone: a second of noise, then `quiet` seconds of silence before the
 // measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the

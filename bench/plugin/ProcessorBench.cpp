@@ -45,6 +45,20 @@ struct IdleProcessor
     }
 };
 
+// Block after block as the host asks for them, with the share of a core they take.
+void measure(benchmark::State& state, IdleProcessor& running)
+{
+    for (auto _ : state)
+    {
+        running.block();
+        benchmark::DoNotOptimize(running.buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["core%"] =
+        benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The default sound (ensemble on; `hall` adds the built-in hall), optionally with every effect,
 // played as a chord for a second and then left alone for `quietSeconds` before measuring; or,
 // not `played`, measured fresh from its prepare.
@@ -72,19 +86,26 @@ void idle(benchmark::State& state, bool hall, bool effects, double quietSeconds,
         idle.play(quietSeconds);
     }
 
-    for (auto _ : state)
-    {
-        idle.block();
-        benchmark::DoNotOptimize(idle.buffer.getReadPointer(0));
-        benchmark::ClobberMemory();
-    }
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["core%"] =
-        benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    measure(state, idle);
+}
+
+// One key held at the default sound: the processor's own per-block work while a note sounds
+// (MIDI, parameters, effect chain with every stage off, DC blocker, display values), on top of
+// the engine's rendering of that key.
+void oneNote(benchmark::State& state)
+{
+    IdleProcessor held;
+    held.proc.prepareToPlay(sampleRate, blockSize);
+    held.midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    held.play(0.5);
+
+    measure(state, held);
 }
 
 void registerCases()
 {
+    benchmark::RegisterBenchmark("Processor/OneNote/default/key:60/rate:48000", oneNote)
+        ->Iterations((benchmark::IterationCount)(4 * sampleRate / blockSize));
     benchmark::RegisterBenchmark("Processor/Idle/default/fresh/rate:48000", idle, false, false, 0.0, false)
         ->Iterations((benchmark::IterationCount)(10 * sampleRate / blockSize));
     for (double quiet : { 5.0, 30.0 })

@@ -33,17 +33,18 @@ struct Blocks
     }
 };
 
-long run(Blocks& blocks, bool skipping)
+long run(Blocks& blocks, bool skipping, bool paired = true)
 {
     DcBlocker blocker;
     blocker.setRestSkipping(skipping);
+    blocker.setPairedLanes(paired);
     blocker.prepare(48000.0);
     for (size_t b = 0; b < blocks.left.size(); ++b)
         blocker.process(blocks.left[b].data(), blocks.right[b].data(), (int) blocks.left[b].size());
     return DcBlocker::Probe::restBlocks(blocker);
 }
 
-TEST(DcBlocker, RestSkippingKeepsThePlainBits)
+Blocks musicThenRest()
 {
     Blocks input;
     const auto zero = [](int) { return 0.0f; };
@@ -58,18 +59,42 @@ TEST(DcBlocker, RestSkippingKeepsThePlainBits)
     input.add(zero, 512);
     input.add([](int i) { return 0.2f * (float) std::cos(0.02 * i); }, 300);
     input.add(zero, 512);
+    return input;
+}
 
+void expectSameBits(const Blocks& a, const Blocks& b)
+{
+    for (size_t i = 0; i < a.left.size(); ++i)
+    {
+        const size_t bytes = a.left[i].size() * sizeof(float);
+        EXPECT_EQ(0, std::memcmp(a.left[i].data(), b.left[i].data(), bytes)) << "block " << i;
+        EXPECT_EQ(0, std::memcmp(a.right[i].data(), b.right[i].data(), bytes)) << "block " << i;
+    }
+}
+
+TEST(DcBlocker, RestSkippingKeepsThePlainBits)
+{
+    const Blocks input = musicThenRest();
     Blocks skipped = input, plain = input;
     const long rested = run(skipped, true);
     EXPECT_EQ(run(plain, false), 0);
     EXPECT_GT(rested, 300) << "the blocker came to rest and skipped";
     EXPECT_LT(rested, 440) << "no block was skipped while the tail rang";
-    for (size_t b = 0; b < input.left.size(); ++b)
-    {
-        const size_t bytes = input.left[b].size() * sizeof(float);
-        EXPECT_EQ(0, std::memcmp(skipped.left[b].data(), plain.left[b].data(), bytes)) << "block " << b;
-        EXPECT_EQ(0, std::memcmp(skipped.right[b].data(), plain.right[b].data(), bytes)) << "block " << b;
-    }
+    expectSameBits(skipped, plain);
+}
+
+// Both channels as one register's lanes against the two serial loops, every block run (no rest
+// skipping): the loud start, the tail crossing the flush threshold on each channel at its own
+// time (the right is half the left), zeros of both signs, a lone tiny value, music again; and
+// full-scale clipping material with the channels of opposite sign.
+TEST(DcBlocker, PairedLanesKeepThePlainBits)
+{
+    Blocks input = musicThenRest();
+    input.add([](int i) { return (i % 3 == 0 ? -1.0f : 1.0f) * (float) (i % 17) / 4.0f; }, 777);
+    Blocks paired = input, plain = input;
+    run(paired, false, true);
+    run(plain, false, false);
+    expectSameBits(paired, plain);
 }
 
 } // namespace

@@ -34,12 +34,24 @@ public:
     // setRestSkipping(false) turns it off.
     void setRestSkipping(bool on) noexcept { restSkipping = on; }
 
+    // Fast path: paired lanes. While sound passes, both channels run as the two lanes of one
+    // SSE2 register: the same operations in the same order on each lane, so the same bits, at
+    // about half the cost of two serial loops (most of the processor's own work per sample while
+    // a note sounds). Proved by DcBlocker.PairedLanesKeepThePlainBits; measured by
+    // dcBlockerSounding/paired:1 against paired:0. setPairedLanes(false) turns it off.
+    void setPairedLanes(bool on) noexcept { pairedLanes = on; }
+
     void process(float* left, float* right, int count) noexcept
     {
         if (restSkipping && atRest() && allPositiveZero(left, count, wideCheck)
             && allPositiveZero(right, count, wideCheck))
         {
             ++restBlocks;
+            return;
+        }
+        if (pairedLanes)
+        {
+            runPaired(left, right, count);
             return;
         }
         channels[0].run(left, count, keep);
@@ -81,6 +93,35 @@ private:
         }
     };
 
+    // Both channels' Channel::run at once, left in lane 0 and right in lane 1.
+    void runPaired(float* left, float* right, int count) noexcept
+    {
+        using Pair = double __attribute__((vector_size(16)));
+        using Mask = std::int64_t __attribute__((vector_size(16)));
+        const Pair k = { keep, keep };
+        const Pair flush = { 1.0e-20, 1.0e-20 };
+        const Mask magnitude = { INT64_MAX, INT64_MAX };
+        Pair in1 = { channels[0].in1, channels[1].in1 };
+        Pair mid1 = { channels[0].mid1, channels[1].mid1 };
+        Pair out1 = { channels[0].out1, channels[1].out1 };
+        const auto tiny = [&](Pair v) { return (Pair) ((Mask) v & magnitude) < flush; };
+        for (int i = 0; i < count; ++i)
+        {
+            const Pair in = { (double) left[i], (double) right[i] };
+            const Pair mid = in - in1 + k * mid1;
+            Pair out = mid - mid1 + k * out1;
+            const Mask midTiny = tiny(mid);
+            out = (Pair) ((Mask) out & ~(tiny(out) & midTiny));
+            in1 = in;
+            mid1 = (Pair) ((Mask) mid & ~midTiny);
+            out1 = out;
+            left[i] = (float) out[0];
+            right[i] = (float) out[1];
+        }
+        channels[0] = { in1[0], mid1[0], out1[0] };
+        channels[1] = { in1[1], mid1[1], out1[1] };
+    }
+
     bool atRest() const noexcept
     {
         for (const auto& c : channels)
@@ -92,6 +133,7 @@ private:
     double keep = 0.0;
     std::array<Channel, 2> channels {};
     bool restSkipping = true;
+    bool pairedLanes = true;
     bool wideCheck = wideCheckAvailable();
     long restBlocks = 0;
 };
