@@ -28,7 +28,7 @@ if(ZO_LV2INFO)
                 "$<TARGET_FILE_DIR:ZO3100_LV2>" "${ZO_LV2_URI}" "${PROJECT_VERSION}")
 endif()
 
-# The bundle's description against the LV2 specification's own data (lv2-dev, sordi): no error,
+# The bundle's description against the LV2 standard's own data (lv2-dev, sordi): no error,
 # no warning.
 find_program(ZO_LV2_VALIDATE lv2_validate)
 if(ZO_LV2_VALIDATE)

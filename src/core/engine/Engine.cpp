@@ -139,6 +139,18 @@ void Engine::render(float* left, float* right, int count)
     scopePos.store(scopeWrite, std::memory_order_relaxed);
 }
 
+// The common section over `samples` samples of key bus and gains: as one chunk, or (the chunked
+// form's plain twin) one call a sample.
+void Engine::runCommon(const double* mixes, const double* amGains, const double* vcaGains, float* left, float* right,
+                       int samples) noexcept
+{
+    if (chunkedCommon)
+        common.processChunk(mixes, amGains, vcaGains, left, right, samples);
+    else
+        for (int n = 0; n < samples; ++n)
+            common.process(mixes[n], amGains[n], vcaGains[n], left[n], right[n]);
+}
+
 // Sample by sample from `n`, until `count` or until the set of active keys changes (or, with none
 // active, the common section falls silent); returns where it stopped.
 int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
@@ -162,10 +174,7 @@ int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
             vcaGains[(std::size_t) m] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
             amGains[(std::size_t) m] = amplitudeModulation();
         } while (++m < chunk && activeKeys == keys && activeKeys != 0);
-        if (chunkedCommon)
-            common.processChunk(mixes.data(), amGains.data(), vcaGains.data(), left + n, right + n, m);
-        else
-            common.process(mixes[0], amGains[0], vcaGains[0], left[n], right[n]);
+        runCommon(mixes.data(), amGains.data(), vcaGains.data(), left + n, right + n, m);
         n += m;
         if (activeKeys != keys || (keys == 0 && common.silent()))
             break;

@@ -222,6 +222,8 @@ private:
     // the common section. SoleStretch holds what the first part leaves for the others.
     struct SoleStretch;
     int renderSamples(float* left, float* right, int n, int count) noexcept;
+    void runCommon(const double* mixes, const double* amGains, const double* vcaGains, float* left, float* right,
+                   int samples) noexcept;
     bool soleStretchFits() const noexcept;
     void renderSoleStretch(float* left, float* right, int samples) noexcept;
     template <typename L>

@@ -174,14 +174,7 @@ void Engine::renderSoleStretch(float* left, float* right, int samples) noexcept
     else
         soleRunningParts<Lanes<2>>(stretch, samples);
     soleKeysStretch(stretch, samples);
-    if (chunkedCommon)
-        common.processChunk(stretch.mix.data(), stretch.amGain.data(), stretch.vcaGain.data(), left, right, samples);
-    else
-        for (int n = 0; n < samples; ++n)
-        {
-            const auto at = (std::size_t) n;
-            common.process(stretch.mix[at], stretch.amGain[at], stretch.vcaGain[at], left[n], right[n]);
-        }
+    runCommon(stretch.mix.data(), stretch.amGain.data(), stretch.vcaGain.data(), left, right, samples);
     keyMix = stretch.mix[(std::size_t)(samples - 1)];
 }
 
