@@ -52,6 +52,9 @@ std::unique_ptr<Engine> slottedEngine(bool sparse, bool wide, int wave, int grai
     s.rel = 0.2f;
     engine->setWideLanes(wide);
     engine->setSparseKeys(sparse);
+    // These compare bits between paths: the folded key filters, within a bound of their own
+    // (KeyFilterFoldingTest.cpp), stay off.
+    engine->setFoldedKeyFilters(false);
     engine->prepare(48000.0);
     return engine;
 }

@@ -186,6 +186,15 @@ public:
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
     // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
     void setCompactKeys(bool on) noexcept { compactKeys = on; }
+    // Fast path, within 1e-6 of the plain path: while at most soleKeyLimit keys are active, each
+    // key filter's recursion is rearranged (Keys.cpp, FoldedKeyFilter) so that a sample waits on
+    // the one before only through the saturation and one multiply-add instead of the whole chain
+    // of both integrators and the feedback sum: the filter is the longest wait of a held key.
+    // Only the feedback sum is rounded differently. Proved by
+    // KeyFilterFolding.StaysWithinBoundOfThePlainStep (every output-hash case, on against off);
+    // measured by Instrument/Keys/N/default against .../plainKeyFilter.
+    // setFoldedKeyFilters(false) turns it off.
+    void setFoldedKeyFilters(bool on) noexcept { foldedKeyFilters = on; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -267,6 +276,7 @@ private:
     bool chunkedCommon = true;
     bool closedFormSilence = true;
     bool compactKeys = true;
+    bool foldedKeyFilters = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call

@@ -325,42 +325,123 @@ void Engine::applyKeyLevels(std::uint64_t keys) noexcept
     }
 }
 
-// Each of a few keys through all the samples of a stretch, its envelope and filter in registers:
-// per sample, what renderKeys does for it, and the key bus summed in key order as there.
+namespace
+{
+// KeyFilter::process with the feedback K held beside it (the plain step, same bits).
+struct PlainKeyFilter
+{
+    KeyFilter filter;
+    double feedback;
+
+    PlainKeyFilter(const KeyFilter& f, double k) noexcept : filter(f), feedback(k) {}
+    const KeyFilter& states() const noexcept { return filter; }
+    double process(double x) noexcept { return filter.process(x, feedback); }
+};
+
+// The same filter with its recursion rearranged for speed. In the plain step a sample waits on
+// the one before through the whole chain: sat(), both integrator updates, then the feedback sum
+// u = alpha0 (y1 + beta2 s2 + beta3 s3). Both updates are linear in sat()'s value v, so the next
+// sample's sum is (alpha0 y1' + pre) + q v, with `pre` taken from this sample's states before
+// they move: a sample waits on the one before only through sat() and one multiply-add. The
+// states move exactly as in the plain step; only u is rounded differently (a few units in the
+// last place, far inside the bound KeyFilterFolding.StaysWithinBoundOfThePlainStep proves).
+struct FoldedKeyFilter
+{
+    KeyFilter filter;
+    double feedback;
+    double p2, p3, q; // the next sum's weights of this sample's s2, s3 and v
+    double pre;       // the coming sample's sum without its alpha0 y1 term and its q v term
+    double v = 0.0;   // the last sat() value (none before the first sample: q 0 adds nothing)
+
+    FoldedKeyFilter(const KeyFilter& f, double k) noexcept : filter(f), feedback(k)
+    {
+        const double G = f.G, a2 = f.alpha0 * f.beta2, a3 = f.alpha0 * f.beta3;
+        // s2' = (1 - 2G) s2 + 2G v; s3' = (1 - 2G) s3 + 2GK (1 - G) s2 + 2G^2 K v.
+        const double keep = 1.0 - 2.0 * G, cross = 2.0 * G * k * (1.0 - G), fed = 2.0 * G * G * k;
+        p2 = a2 * keep + a3 * cross;
+        p3 = a3 * keep;
+        q = a2 * 2.0 * G + a3 * fed;
+        pre = a2 * f.s2 + a3 * f.s3;
+    }
+    const KeyFilter& states() const noexcept { return filter; }
+    double process(double x) noexcept
+    {
+        auto& f = filter;
+        const double d1 = (x - f.s1) * f.G;
+        const double y1 = f.s1 + d1;
+        f.s1 = y1 + d1;
+        v = sat((f.alpha0 * y1 + pre) + q * v);
+        pre = p2 * f.s2 + p3 * f.s3;
+        const double d2 = (v - f.s2) * f.G;
+        const double y2 = f.s2 + d2;
+        f.s2 = y2 + d2;
+        const double d3 = (feedback * y2 - f.s3) * f.G;
+        f.s3 = f.s3 + 2.0 * d3;
+        return y2;
+    }
+};
+
+// Samples [from, to) of `keys` filters side by side, so that their recursions, which do not
+// wait on each other, overlap: each output is the filter's times the envelope level times the
+// key's expression gain (1 when it has none, which changes no bit).
+template <int keys, typename Filter, typename Samples>
+ZT_LANES_INLINE void filterSoleKeys(Filter* filters, const Samples* wave, const Samples* level, const double* gain,
+                                    Samples* out, int from, int to) noexcept
+{
+    for (int n = from; n < to; ++n)
+        for (int i = 0; i < keys; ++i)
+        {
+            const auto at = (std::size_t) n;
+            out[i][at] = filters[i].process(wave[i][at]) * level[i][at] * gain[i];
+        }
+}
+
+// Every key's filter over the samples it sounds in: all of them together up to the first whose
+// release ends, then each by itself.
+template <typename Filter, typename Samples>
+void filterSoleStretch(Filter* filters, int count, const Samples* wave, const Samples* level, const double* gain,
+                       Samples* out, const int* sounds) noexcept
+{
+    const int together = *std::min_element(sounds, sounds + count);
+    if (count == 1)
+        filterSoleKeys<1>(filters, wave, level, gain, out, 0, together);
+    else if (count == 2)
+        filterSoleKeys<2>(filters, wave, level, gain, out, 0, together);
+    else
+        filterSoleKeys<3>(filters, wave, level, gain, out, 0, together);
+    for (int i = 0; i < count; ++i)
+        filterSoleKeys<1>(filters + i, wave + i, level + i, gain + i, out + i, together, sounds[i]);
+}
+} // namespace
+
+// Each of a few keys through all the samples of a stretch: its envelope, then the filters of all
+// of them in one loop, their states in registers; per sample, what renderKeys does for each, and
+// the key bus summed in key order as there.
 void Engine::soleKeysStretch(SoleStretch& stretch, int samples) noexcept
 {
     const auto& s = settings;
     const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
     using Samples = SoleStretch::Samples;
-    std::array<Samples, soleKeyLimit> out;
+    std::array<Samples, soleKeyLimit> wave, level, out;
     std::array<int, soleKeyLimit> sounds {}; // how many of the samples the key sounds in, from the first
-    for (int i = 0; i < stretch.count; ++i)
+    std::array<double, soleKeyLimit> gain {};
+    const int count = stretch.count;
+    for (int i = 0; i < count; ++i)
     {
         const auto slot = (std::size_t) i;
         const int key = stretch.keys[slot];
         const auto k = (std::size_t) key;
-        Samples wave;
         soleKeyWaveforms(s.wave, key, s.dividerOffset, stretch.phase[slot].data(), stretch.inc[slot].data(),
-                         stretch.pwmTarget.data(), samples, wave.data(), useWideLanes);
-        double level = envLevel[k], stage = envStageLanes[k];
-        KeyFilter filter = keyFilters.key(key);
-        const bool expressed = ((expression.live >> k) & 1u) != 0;
-        const double expressionLevel = expression.levelNow[k];
+                         stretch.pwmTarget.data(), samples, wave[slot].data(), useWideLanes);
+        double x = envLevel[k], stage = envStageLanes[k];
+        gain[slot] = ((expression.live >> k) & 1u) != 0 ? expression.levelNow[k] : 1.0;
         int n = 0;
-        for (bool ends = false; n < samples; ++n)
-        {
-            if (!stepSoleEnvelope(level, stage, step, ends))
-                break;
-            const double y = filter.process(wave[(std::size_t) n], feedbackGain) * level;
-            out[slot][(std::size_t) n] = expressed ? y * expressionLevel : y;
-        }
+        for (bool ends = false; n < samples && stepSoleEnvelope(x, stage, step, ends); ++n)
+            level[slot][(std::size_t) n] = x;
         sounds[slot] = n;
-        envLevel[k] = level;
+        envLevel[k] = x;
         envStageLanes[k] = stage;
         envStage[k] = (std::uint8_t) stage;
-        keyFilters.s1[k] = filter.s1;
-        keyFilters.s2[k] = filter.s2;
-        keyFilters.s3[k] = filter.s3;
         if (n < samples)
         {
             // Its release ended: the voice takes its expression with it.
@@ -369,11 +450,42 @@ void Engine::soleKeysStretch(SoleStretch& stretch, int samples) noexcept
         }
     }
 
+    const auto filterWith = [&](auto* filters)
+    {
+        filterSoleStretch(filters, count, wave.data(), level.data(), gain.data(), out.data(), sounds.data());
+        for (int i = 0; i < count; ++i)
+        {
+            const auto k = (std::size_t) stretch.keys[(std::size_t) i];
+            const KeyFilter& f = filters[i].states();
+            keyFilters.s1[k] = f.s1;
+            keyFilters.s2[k] = f.s2;
+            keyFilters.s3[k] = f.s3;
+        }
+    };
+    if (foldedKeyFilters)
+    {
+        std::array<FoldedKeyFilter, soleKeyLimit> filters {
+            FoldedKeyFilter { keyFilters.key(stretch.keys[0]), feedbackGain },
+            FoldedKeyFilter { keyFilters.key(stretch.keys[1]), feedbackGain },
+            FoldedKeyFilter { keyFilters.key(stretch.keys[2]), feedbackGain }
+        };
+        filterWith(filters.data());
+    }
+    else
+    {
+        std::array<PlainKeyFilter, soleKeyLimit> filters {
+            PlainKeyFilter { keyFilters.key(stretch.keys[0]), feedbackGain },
+            PlainKeyFilter { keyFilters.key(stretch.keys[1]), feedbackGain },
+            PlainKeyFilter { keyFilters.key(stretch.keys[2]), feedbackGain }
+        };
+        filterWith(filters.data());
+    }
+
     const double lowerGain = std::min(1.0 - (double) s.kbal, 1.0), upperGain = std::min(1.0 + (double) s.kbal, 1.0);
     for (int n = 0; n < samples; ++n)
     {
         double lower = 0.0, upper = 0.0;
-        for (int i = 0; i < stretch.count; ++i)
+        for (int i = 0; i < count; ++i)
             if (n < sounds[(std::size_t) i])
                 (stretch.keys[(std::size_t) i] < keysPerHalf ? lower : upper) += out[(std::size_t) i][(std::size_t) n];
         stretch.mix[(std::size_t) n] = (lower * lowerGain + upper * upperGain) * busGain;
