@@ -6,6 +6,8 @@ ZT_LANES_KERNELS
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace zt
 {
@@ -396,100 +398,104 @@ ZT_LANES_INLINE void filterSoleKeys(Filter* filters, const Samples* wave, const 
         }
 }
 
-// Every key's filter over the samples it sounds in: all of them together up to the first whose
-// release ends, then each by itself.
-template <typename Filter, typename Samples>
-void filterSoleStretch(Filter* filters, int count, const Samples* wave, const Samples* level, const double* gain,
-                       Samples* out, const int* sounds) noexcept
+// An array of f(0), f(1), ... built in place.
+template <typename F, std::size_t... index>
+ZT_LANES_INLINE auto arrayOf(F f, std::index_sequence<index...>) noexcept
 {
-    const int together = *std::min_element(sounds, sounds + count);
-    if (count == 1)
-        filterSoleKeys<1>(filters, wave, level, gain, out, 0, together);
-    else if (count == 2)
-        filterSoleKeys<2>(filters, wave, level, gain, out, 0, together);
-    else
-        filterSoleKeys<3>(filters, wave, level, gain, out, 0, together);
-    for (int i = 0; i < count; ++i)
-        filterSoleKeys<1>(filters + i, wave + i, level + i, gain + i, out + i, together, sounds[i]);
+    return std::array<decltype(f(0)), sizeof...(index)> { f(index)... };
 }
 } // namespace
 
-// Each of a few keys through all the samples of a stretch: its envelope, then the filters of all
-// of them in one loop, their states in registers; per sample, what renderKeys does for each, and
-// the key bus summed in key order as there.
+// Each of a few keys through all the samples of a stretch: its waveform and envelope, then the
+// filters of all of them in one loop, their states in registers; per sample, what renderKeys does
+// for each, and the key bus summed in key order as there. Compiled for each count of keys, so
+// every loop over them is unrolled and nothing is set up for keys that are not there.
 void Engine::soleKeysStretch(SoleStretch& stretch, int samples) noexcept
 {
     const auto& s = settings;
     const EnvelopeStep step { atkCoef, decCoef, relCoef, (double) s.sus };
     using Samples = SoleStretch::Samples;
-    std::array<Samples, soleKeyLimit> wave, level, out;
-    std::array<int, soleKeyLimit> sounds {}; // how many of the samples the key sounds in, from the first
-    std::array<double, soleKeyLimit> gain {};
-    const int count = stretch.count;
-    for (int i = 0; i < count; ++i)
+    const auto run = [&](auto keysCount, auto filterOf)
     {
-        const auto slot = (std::size_t) i;
-        const int key = stretch.keys[slot];
-        const auto k = (std::size_t) key;
-        soleKeyWaveforms(s.wave, key, s.dividerOffset, stretch.phase[slot].data(), stretch.inc[slot].data(),
-                         stretch.pwmTarget.data(), samples, wave[slot].data(), useWideLanes);
-        double x = envLevel[k], stage = envStageLanes[k];
-        gain[slot] = ((expression.live >> k) & 1u) != 0 ? expression.levelNow[k] : 1.0;
-        int n = 0;
-        for (bool ends = false; n < samples && stepSoleEnvelope(x, stage, step, ends); ++n)
-            level[slot][(std::size_t) n] = x;
-        sounds[slot] = n;
-        envLevel[k] = x;
-        envStageLanes[k] = stage;
-        envStage[k] = (std::uint8_t) stage;
-        if (n < samples)
+        constexpr int count = decltype(keysCount)::value;
+        constexpr auto slots = std::make_index_sequence<(std::size_t) count> {};
+        std::array<Samples, count> wave, level, out;
+        std::array<int, count> sounds;
+        std::array<double, count> gain;
+        bool all = true; // every key sounds through the stretch
+        for (int i = 0; i < count; ++i)
         {
-            // Its release ended: the voice takes its expression with it.
-            activeKeys &= ~(std::uint64_t { 1 } << k);
-            expression.clear(key);
+            const auto slot = (std::size_t) i;
+            const int key = stretch.keys[slot];
+            const auto k = (std::size_t) key;
+            soleKeyWaveforms(s.wave, key, s.dividerOffset, stretch.phase[slot].data(), stretch.inc[slot].data(),
+                             stretch.pwmTarget.data(), samples, wave[slot].data(), useWideLanes);
+            double x = envLevel[k], stage = envStageLanes[k];
+            gain[slot] = ((expression.live >> k) & 1u) != 0 ? expression.levelNow[k] : 1.0;
+            int n = 0;
+            for (bool ends = false; n < samples && stepSoleEnvelope(x, stage, step, ends); ++n)
+                level[slot][(std::size_t) n] = x;
+            sounds[slot] = n;
+            envLevel[k] = x;
+            envStageLanes[k] = stage;
+            envStage[k] = (std::uint8_t) stage;
+            if (n < samples)
+            {
+                // Its release ended: the voice takes its expression with it.
+                all = false;
+                activeKeys &= ~(std::uint64_t { 1 } << k);
+                expression.clear(key);
+            }
         }
-    }
 
-    const auto filterWith = [&](auto* filters)
-    {
-        filterSoleStretch(filters, count, wave.data(), level.data(), gain.data(), out.data(), sounds.data());
+        auto filters = arrayOf([&](std::size_t slot) { return filterOf(stretch.keys[slot]); }, slots);
+        if (all)
+            filterSoleKeys<count>(filters.data(), wave.data(), level.data(), gain.data(), out.data(), 0, samples);
+        else
+        {
+            // All of them together up to the first whose release ends, then each by itself.
+            const int together = *std::min_element(sounds.begin(), sounds.end());
+            filterSoleKeys<count>(filters.data(), wave.data(), level.data(), gain.data(), out.data(), 0, together);
+            for (int i = 0; i < count; ++i)
+                filterSoleKeys<1>(&filters[(std::size_t) i], &wave[(std::size_t) i], &level[(std::size_t) i],
+                                  &gain[(std::size_t) i], &out[(std::size_t) i], together, sounds[(std::size_t) i]);
+        }
         for (int i = 0; i < count; ++i)
         {
             const auto k = (std::size_t) stretch.keys[(std::size_t) i];
-            const KeyFilter& f = filters[i].states();
+            const KeyFilter& f = filters[(std::size_t) i].states();
             keyFilters.s1[k] = f.s1;
             keyFilters.s2[k] = f.s2;
             keyFilters.s3[k] = f.s3;
         }
-    };
-    if (foldedKeyFilters)
-    {
-        std::array<FoldedKeyFilter, soleKeyLimit> filters {
-            FoldedKeyFilter { keyFilters.key(stretch.keys[0]), feedbackGain },
-            FoldedKeyFilter { keyFilters.key(stretch.keys[1]), feedbackGain },
-            FoldedKeyFilter { keyFilters.key(stretch.keys[2]), feedbackGain }
-        };
-        filterWith(filters.data());
-    }
-    else
-    {
-        std::array<PlainKeyFilter, soleKeyLimit> filters {
-            PlainKeyFilter { keyFilters.key(stretch.keys[0]), feedbackGain },
-            PlainKeyFilter { keyFilters.key(stretch.keys[1]), feedbackGain },
-            PlainKeyFilter { keyFilters.key(stretch.keys[2]), feedbackGain }
-        };
-        filterWith(filters.data());
-    }
 
-    const double lowerGain = std::min(1.0 - (double) s.kbal, 1.0), upperGain = std::min(1.0 + (double) s.kbal, 1.0);
-    for (int n = 0; n < samples; ++n)
-    {
-        double lower = 0.0, upper = 0.0;
+        const double lowerGain = std::min(1.0 - (double) s.kbal, 1.0), upperGain = std::min(1.0 + (double) s.kbal, 1.0);
+        std::array<bool, count> lower;
         for (int i = 0; i < count; ++i)
-            if (n < sounds[(std::size_t) i])
-                (stretch.keys[(std::size_t) i] < keysPerHalf ? lower : upper) += out[(std::size_t) i][(std::size_t) n];
-        stretch.mix[(std::size_t) n] = (lower * lowerGain + upper * upperGain) * busGain;
-    }
+            lower[(std::size_t) i] = stretch.keys[(std::size_t) i] < keysPerHalf;
+        for (int n = 0; n < samples; ++n)
+        {
+            const auto at = (std::size_t) n;
+            double low = 0.0, up = 0.0;
+            for (int i = 0; i < count; ++i)
+                if (all || n < sounds[(std::size_t) i])
+                    (lower[(std::size_t) i] ? low : up) += out[(std::size_t) i][at];
+            stretch.mix[at] = (low * lowerGain + up * upperGain) * busGain;
+        }
+    };
+    const auto withFilter = [&](auto keysCount)
+    {
+        if (foldedKeyFilters)
+            run(keysCount, [&](int key) { return FoldedKeyFilter { keyFilters.key(key), feedbackGain }; });
+        else
+            run(keysCount, [&](int key) { return PlainKeyFilter { keyFilters.key(key), feedbackGain }; });
+    };
+    if (stretch.count == 1)
+        withFilter(std::integral_constant<int, 1> {});
+    else if (stretch.count == 2)
+        withFilter(std::integral_constant<int, 2> {});
+    else
+        withFilter(std::integral_constant<int, 3> {});
 }
 
 double Engine::renderKeys() noexcept
