@@ -284,6 +284,33 @@ ZT_LANES_INLINE V bandLimitedSquareLanes(V v, V u, V& plain, V& wrap) noexcept
     return plain + wrap - blepLanes(shifted - selectLanes(shifted >= 1.0, one, V {}), u);
 }
 
+// The largest lane (NaN-free lanes).
+template <typename V>
+ZT_LANES_INLINE double maxLane(V x) noexcept
+{
+    double most = x[0];
+    for (int i = 1; i < (int) (sizeof(V) / sizeof(double)); ++i)
+        most = x[i] > most ? x[i] : most;
+    return most;
+}
+
+// bandLimitedSquareLanes with the same bits for stages below a quarter of the sample rate (u < 0.25
+// in every lane), whose two edges (at phase 0 and at 1/2) are more than two increments apart, so
+// at most one of the two band-limiting terms is non-zero: one blep() of whichever edge is near
+// instead of both (a zero term adds nothing: the plain square is ±1). `wrap` as there.
+template <typename V>
+ZT_LANES_INLINE V nearEdgeSquareLanes(V v, V u, V& plain, V& wrap) noexcept
+{
+    const V one = splatLanes<V>(1.0);
+    plain = 1.0 - 2.0 * selectLanes(v >= 0.5, one, V {});
+    const V shifted = v + 0.5;
+    const V half = shifted - selectLanes(shifted >= 1.0, one, V {});
+    const auto nearWrap = (v < u) | (v > 1.0 - u);
+    const V edge = blepLanes(selectLanes(nearWrap, v, half), u);
+    wrap = selectLanes(nearWrap, edge, V {});
+    return plain + selectLanes(nearWrap, edge, -edge);
+}
+
 // A staircase sawtooth's bit of a stage whose band-limited square is `sq`; a stage at or above
 // Nyquist gives its mean.
 template <typename V>
@@ -812,7 +839,23 @@ ZT_LANES_INLINE void soleSawtoothSamples(const double* phases, const double* inc
     }
     V sum {};
     double weight = 0.5;
-    for (int j = 0; j < stages; ++j)
+    // The stages below a quarter of the rate first: one edge term each (nearEdgeSquareLanes), and
+    // their bit times its weight in one product, (1 - sq) times weight / 2 (both factors exact
+    // powers of two, so the same bits as halving, then weighting). The increments double exactly,
+    // so the largest lane's tells how many there are.
+    int quarter = 0;
+    for (double fastest = maxLane(u); quarter < stages && fastest < 0.25; ++quarter)
+        fastest *= 2.0;
+    int j = 0;
+    for (; j < quarter; ++j)
+    {
+        V plain, wrap;
+        sum = sum + (1.0 - nearEdgeSquareLanes(v, u, plain, wrap)) * (0.5 * weight);
+        weight *= 0.5;
+        v = 2.0 * v - selectLanes(v >= 0.5, one, V {});
+        u = 2.0 * u;
+    }
+    for (; j < stages; ++j)
     {
         V plain, wrap;
         sum = sum + weight * sawtoothBitLanes(u, bandLimitedSquareLanes(v, u, plain, wrap));
