@@ -162,7 +162,7 @@ void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool all
 void registerCases()
 {
     const auto fourSeconds = (benchmark::IterationCount)(4 * 48000 / blockSize);
-    for (int keys : { 1, 6, 12, 24, 48 })
+    for (int keys : { 1, 2, 3, 6, 12, 24, 48 })
     {
         const std::string name = "Instrument/Keys/" + std::to_string(keys);
         // Each fast path's pair: the default against the same case with that path turned off.
