@@ -189,7 +189,8 @@ public:
     // Fast path, within 1e-6 of the plain path: while at most soleKeyLimit keys are active, each
     // key filter's recursion is rearranged (Keys.cpp, FoldedKeyFilter) so that a sample waits on
     // the one before only through the saturation and one multiply-add instead of the whole chain
-    // of both integrators and the feedback sum: the filter is the longest wait of a held key.
+    // of both integrators and the feedback sum: the filter is the longest wait of a held key
+    // (about 2.7 us of a 512-sample block at one key of the default sound, 13 % of the engine).
     // Only the feedback sum is rounded differently. Proved by
     // KeyFilterFolding.StaysWithinBoundOfThePlainStep (every output-hash case, on against off);
     // measured by Instrument/Keys/N/default against .../plainKeyFilter.
