@@ -121,6 +121,7 @@ public:
     void setWideLanes(bool wide) noexcept
     {
         useWideLanes = wide && cpuHasAvx2();
+        masters.wideLanes = useWideLanes;
         common.setWideLanes(wide);
     }
     // Fast path: idle stretches. An idle engine runs the samples between its sub-rate updates as
@@ -186,6 +187,18 @@ public:
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
     // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
     void setCompactKeys(bool on) noexcept { compactKeys = on; }
+    // Fast path: lean running parts. The masters' sub-rate update smooths the drift, sums the
+    // cents and sets the increments in one pass of vectors (AVX2 where the processor has it)
+    // and checks the drift's twelve draws for a redraw side by side; a few-key stretch in which
+    // no slot read every sample moves (soleRunningQuiet) steps the generators and the masters in
+    // one loop, its noise draws taken at once by the powers of the random generator's step.
+    // Same bits, proved by LeanRunningParts.GiveThePlainBits; measured by Instrument/Keys/N/default
+    // against .../plainRunning. setLeanRunningParts(false) turns it off.
+    void setLeanRunningParts(bool on) noexcept
+    {
+        leanRunning = on;
+        masters.onePass = on;
+    }
 
 private:
     void beginModulationBlock() noexcept;
@@ -267,6 +280,7 @@ private:
     bool chunkedCommon = true;
     bool closedFormSilence = true;
     bool compactKeys = true;
+    bool leanRunning = true;
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
