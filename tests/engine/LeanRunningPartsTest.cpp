@@ -70,8 +70,9 @@ TEST(LeanRunningParts, UpdateTheMastersAsTheThreeSteps)
                 lean.updateIncrements(s, leanDraws, rate);
                 redraws += sameBits(targets, lean.driftTarget) ? 0 : 1;
                 ASSERT_EQ(plainDraws.state, leanDraws.state) << update;
-                expectSameMasters(plain, lean, ::testing::Message() << "update " << update << " anchored " << anchored
-                                                                    << " wide " << wide);
+                expectSameMasters(plain, lean,
+                                  ::testing::Message()
+                                      << "update " << update << " anchored " << anchored << " wide " << wide);
                 if (::testing::Test::HasFailure())
                     return;
             }

@@ -243,6 +243,8 @@ private:
     void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
     template <typename L, bool quiet>
     void soleRunningSamples(SoleStretch& stretch, int samples) noexcept;
+    template <typename L, bool gegRuns>
+    void soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept;
     bool soleRunningQuiet() const noexcept;
     bool gegSteady() const noexcept;
     void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;
@@ -281,7 +283,8 @@ private:
     bool closedFormSilence = true;
     bool compactKeys = true;
     bool leanRunning = true;
-    bool gateHeld = false; // anyGate() for the render call: gates change only between calls
+    bool settingsCoefficientsTaken = false; // in this render call (see updateCoefficients)
+    bool gateHeld = false;                  // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
     // starts and kept up to date while it runs, so silent keys cost nothing.

@@ -23,6 +23,7 @@ void Engine::beginModulationBlock() noexcept
 {
     const auto& s = settings;
     const double sr = sampleRate;
+    settingsCoefficientsTaken = false;
     const auto phaseStep = [sr](float rate) { return modulationRateHz(rate) / sr; };
     mod.mg1Inc = mg1IncCache(s.mg1f, sr, [&] { return phaseStep(s.mg1f); });
     mod.mg2Inc = mg2IncCache(s.mg2f, sr, [&] { return phaseStep(s.mg2f); });
