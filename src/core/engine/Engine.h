@@ -205,6 +205,7 @@ private:
     void runModulation(bool fillAll) noexcept;
     void stepGeg(int& stage, double& level, double& timer) const noexcept;
     void publishSources(double pink, bool fillAll) noexcept;
+    void readSources() noexcept;
     template <bool gegRuns>
     double stepModulationUnread(int samples) noexcept;
     void runningStep(bool idle) noexcept;
@@ -243,8 +244,8 @@ private:
     void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
     template <typename L, bool quiet>
     void soleRunningSamples(SoleStretch& stretch, int samples) noexcept;
-    template <typename L, bool gegRuns>
-    void soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept;
+    template <typename L, bool gegRuns, bool firstToo>
+    void soleLeanQuietSamples(SoleStretch& stretch, int samples, double firstWhite) noexcept;
     bool soleRunningQuiet() const noexcept;
     bool gegSteady() const noexcept;
     void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;
@@ -284,7 +285,10 @@ private:
     bool compactKeys = true;
     bool leanRunning = true;
     bool settingsCoefficientsTaken = false; // in this render call (see updateCoefficients)
-    bool gateHeld = false;                  // anyGate() for the render call: gates change only between calls
+    // The sources some slot reads every sample, and those plus the ones read at the sub-rate
+    // update, one bit per source: taken once a render call for publishSources.
+    std::array<std::uint32_t, 2> sourcesRead {};
+    bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call
     // starts and kept up to date while it runs, so silent keys cost nothing.

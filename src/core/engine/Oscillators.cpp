@@ -64,8 +64,9 @@ ZT_LANES_INLINE void followDrift(MasterOscillators& m, const EngineSettings& s, 
     const double driftCents = 6.0 * (double) s.drift;
     const double tuneCents = 100.0 * (double) s.tune;
     const double octaveCents = 1200.0 * (double) s.octave;
-    // As in setIncrements.
-    constexpr double reach = 0.25 / 1200.0, ln2 = 0.6931471805599453;
+    // As in setIncrements; without the anchors no master is near enough.
+    constexpr double ln2 = 0.6931471805599453;
+    const double reach = m.anchoredIncrements ? 0.25 / 1200.0 : -1.0;
     const V magnitude = (V) splatLanes<V>(-0.0);
     alignas(32) std::array<double, count> exponent;
     unsigned exact = 0;
@@ -88,9 +89,7 @@ ZT_LANES_INLINE void followDrift(MasterOscillators& m, const EngineSettings& s, 
         const V quartic =
             loadLanes<V>(&m.anchorInc[p]) * (1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d * (1.0 / 24.0)))));
         // |away| < reach, NaN (no anchor yet) not.
-        auto near = (V) ((decltype(keeps)) away & ~(decltype(keeps)) magnitude) < reach;
-        if (!m.anchoredIncrements)
-            near = near & 0;
+        const auto near = (V) ((decltype(keeps)) away & ~(decltype(keeps)) magnitude) < reach;
         storeLanes(&m.inc[p], selectLanes(keeps | ~near, loadLanes<V>(&m.inc[p]), quartic));
         exact |= (~laneBits(keeps | near) & ((1u << width) - 1u)) << p;
     }

@@ -27,7 +27,7 @@ bool Engine::soleStretchFits() const noexcept
 
 // The GEG stands still from one sample to the next: idle, or sustaining while the gate or the
 // hold keeps it there.
-bool Engine::gegSteady() const noexcept
+inline __attribute__((always_inline)) bool Engine::gegSteady() const noexcept
 {
     return gegStage == gegIdle || (gegStage == gegSustain && (settings.hold || gateHeld));
 }
@@ -39,7 +39,7 @@ bool Engine::gegSteady() const noexcept
 // every sample whether read or not: a zero-depth product with it could flip the sign of a zero,
 // which only matters where it is added to the pulse width (the pitch factor of a zero offset is
 // one whatever its sign), so a pulse-width slot naming it keeps the stretch on the full path.
-bool Engine::soleRunningQuiet() const noexcept
+inline __attribute__((always_inline)) bool Engine::soleRunningQuiet() const noexcept
 {
     const auto& s = settings;
     const bool vcaStill = s.v1s == srcOff || !(std::abs(s.v1a) > 0.000001f) || (s.v1s == srcGeg && gegSteady());
@@ -51,6 +51,23 @@ bool Engine::soleRunningQuiet() const noexcept
 template <typename L>
 inline __attribute__((always_inline)) void Engine::soleRunningParts(SoleStretch& stretch, int samples) noexcept
 {
+    // The lean form of a quiet stretch at a standing GEG whose update (if one falls there) reads
+    // no source: the first sample's sources are read by nobody (the readings of the stretch
+    // read no source, a zero-depth slot adds a zero whatever its finite source gives), so its
+    // generators step with the others in one loop after the update; only its noise draw, which
+    // comes before the update's drift draws, is taken first. The standing GEG's step changes
+    // nothing.
+    const auto& s = settings;
+    const bool updateReads = coefCounter == 0 && (s.cm1a != 0.0f || s.cm2a != 0.0f || s.rm1a != 0.0f || s.rm2a != 0.0f);
+    if (leanRunning && !updateReads && gegSteady() && soleRunningQuiet())
+    {
+        const double firstWhite = rng.bipolar();
+        if (coefCounter == 0)
+            updateCoefficients();
+        coefCounter = (coefCounter + 1) % coefficientInterval;
+        soleLeanQuietSamples<L, false, true>(stretch, samples, firstWhite);
+        return;
+    }
     runModulation(true);
     if (coefCounter == 0)
         updateCoefficients();
@@ -60,18 +77,18 @@ inline __attribute__((always_inline)) void Engine::soleRunningParts(SoleStretch&
     else if (!leanRunning)
         soleRunningSamples<L, true>(stretch, samples);
     else if (gegSteady())
-        soleLeanQuietSamples<L, false>(stretch, samples);
+        soleLeanQuietSamples<L, false, false>(stretch, samples, 0.0);
     else
-        soleLeanQuietSamples<L, true>(stretch, samples);
+        soleLeanQuietSamples<L, true, false>(stretch, samples, 0.0);
 }
 
 namespace
 {
 // The white noise of the next 16 samples, bipolar() of each of the generator's next 16 draws,
-// taken from its state at once by the powers of its step (the draws' order is kept: draw k is
-// the one the k-th step would take); the generator moves on by the first `used` of them.
+// taken from its state at once by the powers of its step (whites[k] is the draw the (k + 1)-th
+// step would take); the generator moves on by the first `used` of them.
 template <int width>
-ZT_LANES_INLINE void drawWhites(Random& rng, int used, std::array<double, 16>& whites) noexcept
+ZT_LANES_INLINE void drawWhites(Random& rng, int used, double* whites) noexcept
 {
     if constexpr (width == 4)
     {
@@ -105,20 +122,41 @@ ZT_LANES_INLINE void drawWhites(Random& rng, int used, std::array<double, 16>& w
     else
     {
         for (int k = 0; k < used; ++k)
-            whites[(std::size_t) k] = rng.bipolar();
+            whites[k] = rng.bipolar();
+    }
+}
+// Whether any master's phase or any clock has reached one (and must wrap). Four lanes wide, the
+// lanes' largest is compared at once (a > b ? a : b is the maximum instruction's own rule).
+template <typename V, std::size_t vectors>
+ZT_LANES_INLINE bool anyReachesOne(const V (&phase)[vectors], Lanes<4>::Value clocks) noexcept
+{
+    if constexpr (sizeof(V) == sizeof clocks)
+    {
+        V top = clocks;
+        for (std::size_t v = 0; v < vectors; ++v)
+            top = phase[v] > top ? phase[v] : top;
+        return anyLane(top >= 1.0);
+    }
+    else
+    {
+        bool reached = anyLane(clocks >= 1.0);
+        for (std::size_t v = 0; v < vectors; ++v)
+            reached |= anyLane(phase[v] >= 1.0);
+        return reached;
     }
 }
 } // namespace
 
 // soleRunningSamples<L, true> in one loop: each sample steps the masters and, from the second
-// on, the generators (and the GEG when `gegRuns`) on copies in registers, exactly as
-// stepModulationUnread steps them: MG1, MG2 and the sample and hold's clock side by side in one
-// vector, the pink filter's states in two, the white draws taken before the loop. Nothing of
-// one depends on the other, so the masters' additions and the records they leave fill the
-// time the generators' chains (the sample and hold's smoothing, the pink filter) wait on their
-// previous sample. The readings that stand still are recorded once for the whole stretch.
-template <typename L, bool gegRuns>
-inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept
+// on (from the first with `firstToo`, whose noise draw is `firstWhite`), the generators (and the
+// GEG when `gegRuns`) on copies in registers, exactly as stepModulationUnread steps them: MG1,
+// MG2 and the sample and hold's clock side by side in one vector, the pink filter's states in
+// two, the white draws taken before the loop. Nothing of one depends on the other, so the
+// masters' additions and the records they leave fill the time the pink filter's chain waits on
+// its previous sample. The readings that stand still are recorded once for the whole stretch.
+template <typename L, bool gegRuns, bool firstToo>
+inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStretch& stretch, int samples,
+                                                                        double firstWhite) noexcept
 {
     using V = typename L::Value;
     using Four = Lanes<4>::Value;
@@ -154,9 +192,12 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
             inc = incNow;
     }
 
-    const int unread = samples - 1;
-    alignas(32) std::array<double, 16> whites;
-    drawWhites<L::count>(rng, unread, whites);
+    // whites[n]: the noise draw of sample n.
+    constexpr std::size_t first = firstToo ? 0 : 1;
+    const int steps = samples - (int) first;
+    alignas(32) std::array<double, coefficientInterval + 1> whites;
+    whites[0] = firstWhite;
+    drawWhites<L::count>(rng, samples - 1, &whites[1]);
     auto g = mod.running;
     Four clocks { g.mg1Phase, g.mg2Phase, g.shPhase, 0.0 };
     const Four rates { mod.mg1Inc, mod.mg2Inc, mod.shInc, 0.0 };
@@ -169,47 +210,87 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
     double fade = mg2Fade, held = g.shHeld, smooth = g.shSmooth;
     int stage = gegStage;
     double level = gegLevel, timer = gegTimer;
-
-    for (std::size_t n = 0;;)
+    // The sample and hold's smoothing at its fixed point (reached a second or so after each new
+    // value, and kept until the next) gives back its own bits at every step: it stands still
+    // until a new value is held.
+    const auto smoothStep = [&] { return smooth + (held - smooth) * modulation_step::sampleHoldSmoothing; };
+    bool smoothing = true;
     {
-        MasterOscillators::stepPhases(phase, step);
-        alignas(32) std::array<double, MasterOscillators::count> phaseNow;
-        for (std::size_t v = 0; v < vectors; ++v)
-            storeLanes(&phaseNow[v * width], phase[v]);
-        for (std::size_t i = 0; i < keys; ++i)
-            stretch.phase[i][n] = phaseNow[pitchClass[i]];
-        if (++n == (std::size_t) samples)
-            break;
+        const double next = smoothStep();
+        smoothing = std::memcmp(&next, &smooth, sizeof next) != 0;
+    }
 
-        const double white = whites[n - 1];
-        clocks = clocks + rates;
+    // Every master's phase of every sample, handed to the keys after the loop.
+    alignas(32) std::array<std::array<double, MasterOscillators::count>, coefficientInterval> phases;
+    const auto record = [&](std::size_t n)
+    {
+        for (std::size_t v = 0; v < vectors; ++v)
+            storeLanes(&phases[n][v * width], phase[v]);
+    };
+    // The clocks' wrap, once their step has been added.
+    const auto wrapClocks = [&](std::size_t n)
+    {
         const auto wrapped = clocks >= 1.0;
-        if (anyLane(wrapped))
+        clocks = selectLanes(wrapped, clocks - 1.0, clocks);
+        // The sample and hold takes MG1's triangle after MG1's own step, or this draw.
+        if (wrapped[2] != 0)
         {
-            clocks = selectLanes(wrapped, clocks - 1.0, clocks);
-            // The sample and hold takes MG1's triangle after MG1's own step, or this draw.
-            if (wrapped[2] != 0)
-                held = shSrc == 1 ? mg1Triangle(clocks[0]) : white;
+            held = shSrc == 1 ? mg1Triangle(clocks[0]) : whites[n];
+            smoothing = true;
         }
+    };
+    // The rest of the generators' step (and the GEG's), after the clocks'.
+    const auto stepRest = [&](std::size_t n)
+    {
+        const double white = whites[n];
         if (fade < 1.0)
             fade = std::min(fade + mod.mg2FadeStep, 1.0);
         pinkLow = keepLow * pinkLow + gainLow * white;
         pinkHigh = keepHigh * pinkHigh + gainHigh * white;
-        smooth += (held - smooth) * modulation_step::sampleHoldSmoothing;
+        if (smoothing)
+            smooth = smoothStep();
         if constexpr (gegRuns)
             stepGeg(stage, level, timer);
+    };
+
+    MasterOscillators::stepPhases(phase, step);
+    record(0);
+    if constexpr (firstToo)
+    {
+        clocks = clocks + rates;
+        if (anyLane(clocks >= 1.0))
+            wrapClocks(0);
+        stepRest(0);
+    }
+    for (std::size_t n = 1; n < (std::size_t) samples; ++n)
+    {
+        // The masters' and the three clocks' wraps are rare: one test for all of them.
+        for (std::size_t v = 0; v < vectors; ++v)
+            phase[v] = phase[v] + step[v];
+        clocks = clocks + rates;
+        if (anyReachesOne(phase, clocks))
+        {
+            for (std::size_t v = 0; v < vectors; ++v)
+                phase[v] = selectLanes(phase[v] >= 1.0, phase[v] - 1.0, phase[v]);
+            wrapClocks(n);
+        }
+        record(n);
+        stepRest(n);
     }
     for (std::size_t v = 0; v < vectors; ++v)
     {
         storeLanes(&masters.phase[v * width], phase[v]);
         storeLanes(&masters.incEff[v * width], step[v]);
     }
-    if (unread == 0)
+    for (std::size_t i = 0; i < keys; ++i)
+        for (std::size_t n = 0; n < (std::size_t) samples; ++n)
+            stretch.phase[i][n] = phases[n][pitchClass[i]];
+    if (steps == 0)
         return;
 
     // The last sample's pink noise, the only one whose sum anything reads.
-    const double last = whites[(std::size_t) unread - 1];
-    const double before = unread > 1 ? 0.115926 * whites[(std::size_t) unread - 2] : g.pink6;
+    const double last = whites[(std::size_t) samples - 1];
+    const double before = steps > 1 ? 0.115926 * whites[(std::size_t) samples - 2] : g.pink6;
     const double pink =
         0.11 * (pinkLow[0] + pinkLow[1] + pinkLow[2] + pinkLow[3] + pinkHigh[0] + pinkHigh[1] + before + 0.5362 * last);
     g.mg1Phase = clocks[0];
@@ -226,7 +307,7 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
     gegStage = stage;
     gegLevel = level;
     gegTimer = timer;
-    coefCounter = (coefCounter + unread) % coefficientInterval;
+    coefCounter = (coefCounter + samples - 1) % coefficientInterval;
     publishSources(pink, true);
 }
 
