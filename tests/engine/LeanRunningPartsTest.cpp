@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace zt::test
@@ -108,6 +110,147 @@ TEST(LeanRunningParts, FindTheRedrawsTheDrawsTake)
         }
     }
     EXPECT_GT(due, 100);
+}
+
+struct Run
+{
+    Stereo out;
+    std::array<double, numModSources> sources {};
+    std::unique_ptr<Engine> engine;
+};
+
+// One key, then three (a key of each of two pitch classes and an octave), a slot turned on to
+// read what ran unread until then, then one key again: in blocks of `blockSize`.
+Run play(const std::function<void(EngineSettings&)>& patch, bool lean, int blockSize, double rate)
+{
+    Run run;
+    run.engine = std::make_unique<Engine>();
+    Engine& e = *run.engine;
+    e.setLeanRunningParts(lean);
+    patch(e.settings);
+    e.prepare(rate);
+    const auto append = [&](double seconds)
+    {
+        const auto part = render(e, secondsToSamples(e, seconds), blockSize);
+        run.out.left.insert(run.out.left.end(), part.left.begin(), part.left.end());
+        run.out.right.insert(run.out.right.end(), part.right.begin(), part.right.end());
+    };
+    e.keyOn(24);
+    append(0.6);
+    e.keyOn(31);
+    e.keyOn(36);
+    append(0.4);
+    e.settings.cm2s = srcNoise;
+    e.settings.cm2a = 0.25f;
+    e.settings.rm2s = srcSampleHold;
+    e.settings.rm2a = 0.5f;
+    append(0.3);
+    for (int key : { 24, 31, 36 })
+        e.keyOff(key);
+    e.keyOn(17);
+    append(0.5);
+    for (int source = 0; source < numModSources; ++source)
+        run.sources[(std::size_t) source] = e.modulationValue(source);
+    return run;
+}
+
+// Patches for each branch of the lean stretches: the default sound (a standing GEG, nothing read
+// at the update); the sample and hold running fast on the noise or on MG1 and read at the update;
+// the noise read at the update; the GEG repeating unread, and moving the VCA; MG2 fading in and
+// read by a resonator; a bent pitch; other rates, tunings and a strong drift.
+TEST(LeanRunningParts, QuietStretchesGiveThePlainBits)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(EngineSettings&)> patch;
+        double rate = 48000.0;
+    };
+    const Case cases[] = {
+        { "default", [](EngineSettings&) {} },
+        { "sample and hold on the noise at the cutoff",
+          [](EngineSettings& s)
+          {
+              s.shf = 1.0f;
+              s.cm1s = srcSampleHold;
+              s.cm1a = 0.3f;
+          } },
+        { "sample and hold on MG1 at a resonator",
+          [](EngineSettings& s)
+          {
+              s.shf = 0.9f;
+              s.shSrc = 1;
+              s.rm1s = srcSampleHold;
+              s.rm1a = 0.5f;
+              s.r1l = 0.6f;
+          } },
+        { "noise at the cutoff",
+          [](EngineSettings& s)
+          {
+              s.cm1s = srcNoise;
+              s.cm1a = 0.2f;
+          } },
+        { "GEG repeating unread",
+          [](EngineSettings& s)
+          {
+              s.gegAuto = true;
+              s.gegA = s.gegR = 0.05f;
+              s.shf = 0.8f;
+          } },
+        { "GEG at the VCA",
+          [](EngineSettings& s)
+          {
+              s.v1s = srcGeg;
+              s.v1a = 0.7f;
+              s.gegD = 0.2f;
+              s.gegA = 0.2f;
+          } },
+        { "MG2 fading in at a resonator",
+          [](EngineSettings& s)
+          {
+              s.mg2d = 0.1f;
+              s.mg2f = 0.9f;
+              s.rm1s = srcMg2;
+              s.rm1a = -0.4f;
+              s.r2l = 0.5f;
+          } },
+        { "bent, tuned and tempered, drifting hard",
+          [](EngineSettings& s)
+          {
+              s.pitchBend = -1.25f;
+              s.tune = 0.3f;
+              s.octave = 1;
+              s.drift = 1.0f;
+              s.temper[3] = 0.4f;
+              s.temper[7] = -0.6f;
+          } },
+        { "44.1 kHz", [](EngineSettings& s) { s.drift = 0.8f; }, 44100.0 },
+        { "96 kHz, coarse triangle",
+          [](EngineSettings& s)
+          {
+              s.wave = 0;
+              s.dividerOffset = -1;
+          },
+          96000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plain = play(c.patch, false, 512, c.rate);
+        for (int blockSize : { 512, 100, 7, 1 })
+        {
+            const auto lean = play(c.patch, true, blockSize, c.rate);
+            const ::testing::Message where = ::testing::Message() << c.name << ", blocks of " << blockSize;
+            ASSERT_EQ(plain.out.left.size(), lean.out.left.size());
+            EXPECT_EQ(0,
+                      std::memcmp(plain.out.left.data(), lean.out.left.data(), plain.out.left.size() * sizeof(float)))
+                << where;
+            EXPECT_EQ(
+                0, std::memcmp(plain.out.right.data(), lean.out.right.data(), plain.out.right.size() * sizeof(float)))
+                << where;
+            EXPECT_TRUE(sameBits(plain.sources, lean.sources)) << where;
+            expectSameMasters(plain.engine->masterOscillators(), lean.engine->masterOscillators(), where);
+        }
+    }
 }
 
 // Every output-hash case, lean against plain, bit for bit: with the anchors and without, the
