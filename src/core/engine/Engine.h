@@ -244,8 +244,8 @@ private:
     void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
     template <typename L, bool quiet>
     void soleRunningSamples(SoleStretch& stretch, int samples) noexcept;
-    template <typename L, bool gegRuns, bool firstToo>
-    void soleLeanQuietSamples(SoleStretch& stretch, int samples, double firstWhite) noexcept;
+    template <typename L, bool gegRuns>
+    void soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept;
     bool soleRunningQuiet() const noexcept;
     bool gegSteady() const noexcept;
     void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;

@@ -51,23 +51,6 @@ inline __attribute__((always_inline)) bool Engine::soleRunningQuiet() const noex
 template <typename L>
 inline __attribute__((always_inline)) void Engine::soleRunningParts(SoleStretch& stretch, int samples) noexcept
 {
-    // The lean form of a quiet stretch at a standing GEG whose update (if one falls there) reads
-    // no source: the first sample's sources are read by nobody (the readings of the stretch
-    // read no source, a zero-depth slot adds a zero whatever its finite source gives), so its
-    // generators step with the others in one loop after the update; only its noise draw, which
-    // comes before the update's drift draws, is taken first. The standing GEG's step changes
-    // nothing.
-    const auto& s = settings;
-    const bool updateReads = coefCounter == 0 && (s.cm1a != 0.0f || s.cm2a != 0.0f || s.rm1a != 0.0f || s.rm2a != 0.0f);
-    if (leanRunning && !updateReads && gegSteady() && soleRunningQuiet())
-    {
-        const double firstWhite = rng.bipolar();
-        if (coefCounter == 0)
-            updateCoefficients();
-        coefCounter = (coefCounter + 1) % coefficientInterval;
-        soleLeanQuietSamples<L, false, true>(stretch, samples, firstWhite);
-        return;
-    }
     runModulation(true);
     if (coefCounter == 0)
         updateCoefficients();
@@ -77,9 +60,9 @@ inline __attribute__((always_inline)) void Engine::soleRunningParts(SoleStretch&
     else if (!leanRunning)
         soleRunningSamples<L, true>(stretch, samples);
     else if (gegSteady())
-        soleLeanQuietSamples<L, false, false>(stretch, samples, 0.0);
+        soleLeanQuietSamples<L, false>(stretch, samples);
     else
-        soleLeanQuietSamples<L, true, false>(stretch, samples, 0.0);
+        soleLeanQuietSamples<L, true>(stretch, samples);
 }
 
 namespace
@@ -148,15 +131,13 @@ ZT_LANES_INLINE bool anyReachesOne(const V (&phase)[vectors], Lanes<4>::Value cl
 } // namespace
 
 // soleRunningSamples<L, true> in one loop: each sample steps the masters and, from the second
-// on (from the first with `firstToo`, whose noise draw is `firstWhite`), the generators (and the
-// GEG when `gegRuns`) on copies in registers, exactly as stepModulationUnread steps them: MG1,
-// MG2 and the sample and hold's clock side by side in one vector, the pink filter's states in
-// two, the white draws taken before the loop. Nothing of one depends on the other, so the
+// on, the generators (and the GEG when `gegRuns`) on copies in registers, exactly as
+// stepModulationUnread steps them: MG1, MG2 and the sample and hold's clock side by side in one
+// vector, the pink filter's states in two, the white draws taken before the loop. Nothing of one depends on the other, so the
 // masters' additions and the records they leave fill the time the pink filter's chain waits on
 // its previous sample. The readings that stand still are recorded once for the whole stretch.
-template <typename L, bool gegRuns, bool firstToo>
-inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStretch& stretch, int samples,
-                                                                        double firstWhite) noexcept
+template <typename L, bool gegRuns>
+inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept
 {
     using V = typename L::Value;
     using Four = Lanes<4>::Value;
@@ -192,11 +173,8 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
             inc = incNow;
     }
 
-    // whites[n]: the noise draw of sample n.
-    constexpr std::size_t first = firstToo ? 0 : 1;
-    const int steps = samples - (int) first;
+    // whites[n]: the noise draw of sample n (from the second on).
     alignas(32) std::array<double, coefficientInterval + 1> whites;
-    whites[0] = firstWhite;
     drawWhites<L::count>(rng, samples - 1, &whites[1]);
     auto g = mod.running;
     Four clocks { g.mg1Phase, g.mg2Phase, g.shPhase, 0.0 };
@@ -255,13 +233,6 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
 
     MasterOscillators::stepPhases(phase, step);
     record(0);
-    if constexpr (firstToo)
-    {
-        clocks = clocks + rates;
-        if (anyLane(clocks >= 1.0))
-            wrapClocks(0);
-        stepRest(0);
-    }
     for (std::size_t n = 1; n < (std::size_t) samples; ++n)
     {
         // The masters' and the three clocks' wraps are rare: one test for all of them.
@@ -285,12 +256,12 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
     for (std::size_t i = 0; i < keys; ++i)
         for (std::size_t n = 0; n < (std::size_t) samples; ++n)
             stretch.phase[i][n] = phases[n][pitchClass[i]];
-    if (steps == 0)
+    if (samples == 1)
         return;
 
     // The last sample's pink noise, the only one whose sum anything reads.
     const double last = whites[(std::size_t) samples - 1];
-    const double before = steps > 1 ? 0.115926 * whites[(std::size_t) samples - 2] : g.pink6;
+    const double before = samples > 2 ? 0.115926 * whites[(std::size_t) samples - 2] : g.pink6;
     const double pink =
         0.11 * (pinkLow[0] + pinkLow[1] + pinkLow[2] + pinkLow[3] + pinkHigh[0] + pinkHigh[1] + before + 0.5362 * last);
     g.mg1Phase = clocks[0];
