@@ -236,6 +236,7 @@ TEST(LeanRunningParts, QuietStretchesGiveThePlainBits)
     for (const auto& c : cases)
     {
         const auto plain = play(c.patch, false, 512, c.rate);
+        EXPECT_EQ(plain.engine->leanStretchCount(), 0) << c.name;
         for (int blockSize : { 512, 100, 7, 1 })
         {
             const auto lean = play(c.patch, true, blockSize, c.rate);
@@ -249,6 +250,7 @@ TEST(LeanRunningParts, QuietStretchesGiveThePlainBits)
                 << where;
             EXPECT_TRUE(sameBits(plain.sources, lean.sources)) << where;
             expectSameMasters(plain.engine->masterOscillators(), lean.engine->masterOscillators(), where);
+            EXPECT_GT(lean.engine->leanStretchCount(), 100) << where;
         }
     }
 }

@@ -199,6 +199,8 @@ public:
         leanRunning = on;
         masters.onePass = on;
     }
+    // For tests: the quiet stretches that took the lean loop.
+    long leanStretchCount() const noexcept { return leanStretches; }
 
 private:
     void beginModulationBlock() noexcept;
@@ -285,6 +287,7 @@ private:
     bool compactKeys = true;
     bool leanRunning = true;
     bool settingsCoefficientsTaken = false; // in this render call (see updateCoefficients)
+    long leanStretches = 0;
     // The sources some slot reads every sample, and those plus the ones read at the sub-rate
     // update, one bit per source: taken once a render call for publishSources.
     std::array<std::uint32_t, 2> sourcesRead {};

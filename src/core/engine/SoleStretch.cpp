@@ -144,6 +144,7 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
     using Two = Lanes<2>::Value;
     constexpr std::size_t width = (std::size_t) L::count, vectors = (std::size_t) MasterOscillators::count / width;
     const auto& s = settings;
+    ++leanStretches;
 
     const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s] + pm2Depth * mod.values[(std::size_t) s.pm2s]
                              + (double) s.pitchBend;
