@@ -133,9 +133,10 @@ ZT_LANES_INLINE bool anyReachesOne(const V (&phase)[vectors], Lanes<4>::Value cl
 // soleRunningSamples<L, true> in one loop: each sample steps the masters and, from the second
 // on, the generators (and the GEG when `gegRuns`) on copies in registers, exactly as
 // stepModulationUnread steps them: MG1, MG2 and the sample and hold's clock side by side in one
-// vector, the pink filter's states in two, the white draws taken before the loop. Nothing of one depends on the other, so the
-// masters' additions and the records they leave fill the time the pink filter's chain waits on
-// its previous sample. The readings that stand still are recorded once for the whole stretch.
+// vector, the pink filter's states in two, the white draws taken before the loop. Nothing of
+// one depends on the other, so the masters' additions and the records they leave fill the time
+// the pink filter's chain waits on its previous sample. The readings that stand still are
+// recorded once for the whole stretch.
 template <typename L, bool gegRuns>
 inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept
 {
