@@ -129,29 +129,14 @@ void fullLoad(benchmark::State& state, double rate)
     measure(state, instrument);
 }
 
-// `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound;
-// `hall` adds the built-in hall, `plain` turns the ensemble off; `allLanes` computes every key
-// lane and modulation source (the sparse keys' pair), `libmSines` takes the ensemble's LFO sines
-// from libm (the polynomial sines' pair), `perSampleCommon` calls the common section once a sample
-// (the chunked common section's pair), `groups` runs the keys through the vector passes over
-// whole groups of keys and pitch classes (the compact keys' pair), `exactIncrements` takes an
-// exponential for every drifting master at every update (the anchored increments' pair),
-// `plainKeyFilter` runs the key filters' plain recursion (the folded key filters' pair). Fixed at four seconds of
-// audio, so instruction counts (valgrind --tool=callgrind) compare between builds.
-void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines,
-              bool perSampleCommon, bool groups, bool exactIncrements, bool plainKeyFilter)
+// `keys` keys spread evenly over the keyboard (key 24 alone for one), held at the default sound,
+// `configure` setting the engine up first: a sound's variant, or one fast path turned off for the
+// pair of the default case. Fixed at four seconds of audio, so instruction counts
+// (valgrind --tool=callgrind) compare between builds.
+void heldKeys(benchmark::State& state, int keys, void (*configure)(zt::Engine&))
 {
     Instrument instrument;
-    instrument.engine->setFoldedKeyFilters(!plainKeyFilter);
-    instrument.engine->setAnchoredIncrements(!exactIncrements);
-    instrument.engine->setSparseKeys(!allLanes);
-    instrument.engine->setCompactKeys(!groups);
-    instrument.engine->setFastSines(!libmSines);
-    instrument.engine->setChunkedCommon(!perSampleCommon);
-    if (hall)
-        instrument.engine->settings.revMix = 0.3f;
-    if (plain)
-        instrument.engine->settings.ensOn = false;
+    configure(*instrument.engine);
     instrument.prepare(48000.0);
     for (int i = 0; i < keys; ++i)
         instrument.engine->keyOn(keys == 1 ? 24 : i * zt::Engine::numKeys / keys);
@@ -169,24 +154,36 @@ void registerCases()
         struct Variant
         {
             const char* suffix;
-            bool hall, plain, allLanes, libmSines, perSampleCommon, groups, exactIncrements;
-            bool plainKeyFilter = false;
+            void (*configure)(zt::Engine&);
         };
-        constexpr Variant variants[] = {
-            { "/default", false, false, false, false, false, false, false },
-            { "/default/allLanes", false, false, true, false, false, false, false },
-            { "/default/libmSines", false, false, false, true, false, false, false },
-            { "/default/perSampleCommon", false, false, false, false, true, false, false },
-            { "/default/groups", false, false, false, false, false, true, false },
-            { "/default/exactIncrements", false, false, false, false, false, false, true },
-            { "/default/plainKeyFilter", false, false, false, false, false, false, false, true },
-            { "/default+hall", true, false, false, false, false, false, false },
-            { "/default+hall/perSampleCommon", true, false, false, false, true, false, false },
-            { "/noEnsemble", false, true, false, false, false, false, false },
+        static constexpr Variant variants[] = {
+            { "/default", [](zt::Engine&) {} },
+            // every key lane and modulation source computed (the sparse keys' pair)
+            { "/default/allLanes", [](zt::Engine& e) { e.setSparseKeys(false); } },
+            // the ensemble's LFO sines from libm (the polynomial sines' pair)
+            { "/default/libmSines", [](zt::Engine& e) { e.setFastSines(false); } },
+            // the common section once a sample (the chunked common section's pair)
+            { "/default/perSampleCommon", [](zt::Engine& e) { e.setChunkedCommon(false); } },
+            // the keys through the vector passes over whole groups (the compact keys' pair)
+            { "/default/groups", [](zt::Engine& e) { e.setCompactKeys(false); } },
+            // an exponential for every drifting master at every update (the anchored increments' pair)
+            { "/default/exactIncrements", [](zt::Engine& e) { e.setAnchoredIncrements(false); } },
+            // the key filters' plain recursion (the folded key filters' pair)
+            { "/default/plainKeyFilter", [](zt::Engine& e) { e.setFoldedKeyFilters(false); } },
+            // the masters' update and a quiet stretch's running parts step by step (the lean
+            // running parts' pair)
+            { "/default/plainRunning", [](zt::Engine& e) { e.setLeanRunningParts(false); } },
+            { "/default+hall", [](zt::Engine& e) { e.settings.revMix = 0.3f; } },
+            { "/default+hall/perSampleCommon",
+              [](zt::Engine& e)
+              {
+                  e.settings.revMix = 0.3f;
+                  e.setChunkedCommon(false);
+              } },
+            { "/noEnsemble", [](zt::Engine& e) { e.settings.ensOn = false; } },
         };
         for (const auto& v : variants)
-            benchmark::RegisterBenchmark((name + v.suffix).c_str(), heldKeys, keys, v.hall, v.plain, v.allLanes,
-                                         v.libmSines, v.perSampleCommon, v.groups, v.exactIncrements, v.plainKeyFilter)
+            benchmark::RegisterBenchmark((name + v.suffix).c_str(), heldKeys, keys, v.configure)
                 ->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })

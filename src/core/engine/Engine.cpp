@@ -49,20 +49,32 @@ void Engine::updateCoefficients() noexcept
 {
     const auto& s = settings;
     const double sr = sampleRate;
-    const auto attack = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / attackTimeConstants, sr); };
-    const auto fall = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / fallTimeConstants, sr); };
-    atkCoef = atkCache(s.atk, sr, [&] { return attack(s.atk); });
-    decCoef = decCache(s.dec, sr, [&] { return fall(s.dec); });
-    relCoef = relCache(s.rel, sr, [&] { return fall(s.rel); });
-    feedbackGain = 1.85 * (double) s.peak + 0.1;
-    mod.gegAtkCoef = gegAtkCache(s.gegA, sr, [&] { return attack(s.gegA); });
-    mod.gegRelCoef = gegRelCache(s.gegR, sr, [&] { return fall(s.gegR); });
+    // These follow the settings and the rate alone, which stand still through a render call: the
+    // lean running parts look them up at its first update only.
+    if (!(leanRunning && settingsCoefficientsTaken))
+    {
+        const auto attack = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / attackTimeConstants, sr); };
+        const auto fall = [sr](float x) { return onePoleCoefficient(envelopeSeconds(x) / fallTimeConstants, sr); };
+        atkCoef = atkCache(s.atk, sr, [&] { return attack(s.atk); });
+        decCoef = decCache(s.dec, sr, [&] { return fall(s.dec); });
+        relCoef = relCache(s.rel, sr, [&] { return fall(s.rel); });
+        feedbackGain = 1.85 * (double) s.peak + 0.1;
+        mod.gegAtkCoef = gegAtkCache(s.gegA, sr, [&] { return attack(s.gegA); });
+        mod.gegRelCoef = gegRelCache(s.gegR, sr, [&] { return fall(s.gegR); });
+        settingsCoefficientsTaken = true;
+    }
 
-    masters.updateIncrements(s, rng, sampleRate);
+    if (!leanRunning)
+        masters.updateIncrements(s, rng, sampleRate);
     if (expression.live != 0)
         expression.glide(expressionKeep(sampleRate), (double) s.vca1);
     updateKeyCoefficients();
     common.updateResonators(s, mod.values);
+    // Nothing above reads the masters or the random generator, so the lean running parts take
+    // the masters' update last: its long chain of dependent steps then overlaps with the work
+    // after it that does not wait for the increments (the generators' samples).
+    if (leanRunning)
+        masters.updateIncrements(s, rng, sampleRate);
 }
 
 void Engine::render(float* left, float* right, int count)

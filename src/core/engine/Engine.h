@@ -121,6 +121,7 @@ public:
     void setWideLanes(bool wide) noexcept
     {
         useWideLanes = wide && cpuHasAvx2();
+        masters.wideLanes = useWideLanes;
         common.setWideLanes(wide);
     }
     // Fast path: idle stretches. An idle engine runs the samples between its sub-rate updates as
@@ -196,12 +197,31 @@ public:
     // measured by Instrument/Keys/N/default against .../plainKeyFilter.
     // setFoldedKeyFilters(false) turns it off.
     void setFoldedKeyFilters(bool on) noexcept { foldedKeyFilters = on; }
+    // Fast path: lean running parts. The masters' sub-rate update smooths the drift, sums the
+    // cents and sets the increments in one pass of vectors (AVX2 where the processor has it),
+    // checks the drift's twelve draws for a redraw side by side and runs last in the update; the
+    // update's settings coefficients are looked up once a render call, and the sources the
+    // slots read are gathered once a render call. A few-key stretch in which no slot read every
+    // sample moves (soleRunningQuiet) steps the generators and the masters in one loop, its
+    // noise draws taken at once by the powers of the random generator's step, the sample and
+    // hold's smoothing left out at its fixed point. At one key about 58 instructions a sample
+    // fewer and some 40 % of the running parts' time. Same bits, proved by LeanRunningParts.*;
+    // measured by Instrument/Keys/N/default against .../plainRunning. setLeanRunningParts(false)
+    // turns it off.
+    void setLeanRunningParts(bool on) noexcept
+    {
+        leanRunning = on;
+        masters.onePass = on;
+    }
+    // For tests: the quiet stretches that took the lean loop.
+    long leanStretchCount() const noexcept { return leanStretches; }
 
 private:
     void beginModulationBlock() noexcept;
     void runModulation(bool fillAll) noexcept;
     void stepGeg(int& stage, double& level, double& timer) const noexcept;
     void publishSources(double pink, bool fillAll) noexcept;
+    void readSources() noexcept;
     template <bool gegRuns>
     double stepModulationUnread(int samples) noexcept;
     void runningStep(bool idle) noexcept;
@@ -240,6 +260,8 @@ private:
     void soleRunningParts(SoleStretch& stretch, int samples) noexcept;
     template <typename L, bool quiet>
     void soleRunningSamples(SoleStretch& stretch, int samples) noexcept;
+    template <typename L, bool gegRuns>
+    void soleLeanQuietSamples(SoleStretch& stretch, int samples) noexcept;
     bool soleRunningQuiet() const noexcept;
     bool gegSteady() const noexcept;
     void soleRunningPartsWide(SoleStretch& stretch, int samples) noexcept;
@@ -278,6 +300,12 @@ private:
     bool closedFormSilence = true;
     bool compactKeys = true;
     bool foldedKeyFilters = true;
+    bool leanRunning = true;
+    bool settingsCoefficientsTaken = false; // in this render call (see updateCoefficients)
+    long leanStretches = 0;
+    // The sources some slot reads every sample, and those plus the ones read at the sub-rate
+    // update, one bit per source: taken once a render call for publishSources.
+    std::array<std::uint32_t, 2> sourcesRead {};
     bool gateHeld = false; // anyGate() for the render call: gates change only between calls
 
     // Keys whose stage is not idle (bit k for key k), taken from envStage when a render call

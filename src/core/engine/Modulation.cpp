@@ -23,6 +23,7 @@ void Engine::beginModulationBlock() noexcept
 {
     const auto& s = settings;
     const double sr = sampleRate;
+    settingsCoefficientsTaken = false;
     const auto phaseStep = [sr](float rate) { return modulationRateHz(rate) / sr; };
     mod.mg1Inc = mg1IncCache(s.mg1f, sr, [&] { return phaseStep(s.mg1f); });
     mod.mg2Inc = mg2IncCache(s.mg2f, sr, [&] { return phaseStep(s.mg2f); });
@@ -33,6 +34,30 @@ void Engine::beginModulationBlock() noexcept
     // Pitch slots act with a squared law that keeps their sign, up to ±12 semitones each.
     pm1Depth = (double) s.pm1a * std::abs((double) s.pm1a) * 12.0;
     pm2Depth = (double) s.pm2a * std::abs((double) s.pm2a) * 12.0;
+    readSources();
+}
+
+void Engine::readSources() noexcept
+{
+    // As publishSources' sparse fill decides them, from settings that stand still through the
+    // render call: the sources read every sample, and those read at the sub-rate update too.
+    const auto& s = settings;
+    std::uint32_t each = 0, atUpdate = 0;
+    const auto read = [](std::uint32_t& sources, bool reads, int source)
+    {
+        if (reads)
+            sources |= 1u << source;
+    };
+    read(each, pm1Depth != 0.0, s.pm1s);
+    read(each, pm2Depth != 0.0, s.pm2s);
+    read(each, s.pwma != 0.0f, s.pwms);
+    read(each, s.v1s != srcGeg && std::abs(s.v1a) > 0.000001f, s.v1s);
+    read(each, s.amD > 0.0f, s.amSrc);
+    read(atUpdate, s.cm1a != 0.0f, s.cm1s);
+    read(atUpdate, s.cm2a != 0.0f, s.cm2s);
+    read(atUpdate, s.rm1a != 0.0f, s.rm1s);
+    read(atUpdate, s.rm2a != 0.0f, s.rm2s);
+    sourcesRead = { each, each | atUpdate };
 }
 
 double Engine::sourceValue(int source) const noexcept

@@ -186,6 +186,16 @@ inline __attribute__((always_inline)) void Engine::publishSources(double pink, b
                 m[(std::size_t) source] = currentSourceValue(source);
         return;
     }
+    if (sparseKeys && leanRunning)
+    {
+        // The sources of the sparse fill below, gathered for the render call (readSources).
+        for (std::uint32_t read = sourcesRead[coefCounter == 0 ? 1 : 0]; read != 0; read &= read - 1)
+        {
+            const int source = __builtin_ctz(read);
+            m[(std::size_t) source] = currentSourceValue(source);
+        }
+        return;
+    }
     if (sparseKeys)
     {
         // What sounding keys read: the pitch, pulse-width, VCA and AM slots every sample, the

@@ -7,6 +7,7 @@ ZT_LANES_KERNELS
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace zt
@@ -43,15 +44,94 @@ constexpr std::array<double, MasterOscillators::count> semitonesFromA4 = []
 }();
 } // namespace
 
+namespace
+{
+// smoothDrift, pitchCents and setIncrements in one pass, `L::count` masters at a time: each
+// master's operations are theirs in their order, so the bits are theirs. The quartic is taken
+// on every lane and kept where the anchor is near; the exponentials of the masters that moved
+// too far from their anchors (a few updates a second) follow one by one.
+template <typename L>
+ZT_LANES_INLINE void followDrift(MasterOscillators& m, const EngineSettings& s, double sampleRate) noexcept
+{
+    using V = typename L::Value;
+    constexpr std::size_t width = (std::size_t) L::count, count = (std::size_t) MasterOscillators::count;
+    static_assert(count % width == 0, "the masters fill whole vectors");
+    if (m.anchorRate != sampleRate)
+    {
+        m.anchorRate = sampleRate;
+        m.anchorExponent.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    const double driftCents = 6.0 * (double) s.drift;
+    const double tuneCents = 100.0 * (double) s.tune;
+    const double octaveCents = 1200.0 * (double) s.octave;
+    // As in setIncrements; without the anchors no master is near enough.
+    constexpr double ln2 = 0.6931471805599453;
+    const double reach = m.anchoredIncrements ? 0.25 / 1200.0 : -1.0;
+    const V magnitude = (V) splatLanes<V>(-0.0);
+    alignas(32) std::array<double, count> exponent;
+    unsigned exact = 0;
+    for (std::size_t p = 0; p < count; p += width)
+    {
+        V smooth = loadLanes<V>(&m.driftSmooth[p]);
+        smooth = smooth + (loadLanes<V>(&m.driftTarget[p]) - smooth) * MasterOscillators::driftSmoothing;
+        storeLanes(&m.driftSmooth[p], smooth);
+        V temper;
+        for (std::size_t i = 0; i < width; ++i)
+            temper[i] = (double) s.temper[p + i];
+        const V c = driftCents * smooth + 50.0 * temper + tuneCents + octaveCents;
+        const V last = loadLanes<V>(&m.incCents[p]);
+        const auto keeps = c == last;
+        storeLanes(&m.incCents[p], selectLanes(keeps, last, c));
+        const V e = c / 1200.0 + loadLanes<V>(&semitonesFromA4[p]);
+        storeLanes(&exponent[p], e);
+        const V away = e - loadLanes<V>(&m.anchorExponent[p]);
+        const V d = away * ln2;
+        const V quartic =
+            loadLanes<V>(&m.anchorInc[p]) * (1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d * (1.0 / 24.0)))));
+        // |away| < reach, NaN (no anchor yet) not.
+        const auto near = (V) ((decltype(keeps)) away & ~(decltype(keeps)) magnitude) < reach;
+        storeLanes(&m.inc[p], selectLanes(keeps | ~near, loadLanes<V>(&m.inc[p]), quartic));
+        exact |= (~laneBits(keeps | near) & ((1u << width) - 1u)) << p;
+    }
+    for (; exact != 0; exact &= exact - 1)
+    {
+        const auto p = (std::size_t) __builtin_ctz(exact);
+        m.inc[p] = 440.0 * std::exp2(exponent[p]) / sampleRate;
+        m.anchorExponent[p] = exponent[p];
+        m.anchorInc[p] = m.inc[p];
+    }
+}
+} // namespace
+
 void MasterOscillators::updateIncrements(const EngineSettings& s, Random& rng, double sampleRate) noexcept
 {
+    if (onePass)
+    {
+        drawDrift(rng, sampleRate);
+        if (wideLanes)
+            followDriftWide(s, sampleRate);
+        else
+            followDrift<Lanes<2>>(*this, s, sampleRate);
+        return;
+    }
     std::array<double, count> cents;
     stepDrift(rng, sampleRate);
     pitchCents(s, cents);
     setIncrements(cents, sampleRate);
 }
 
+ZT_LANES_AVX2 void MasterOscillators::followDriftWide(const EngineSettings& s, double sampleRate) noexcept
+{
+    followDrift<Lanes<4>>(*this, s, sampleRate);
+}
+
 void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
+{
+    drawDrift(rng, sampleRate);
+    smoothDrift();
+}
+
+void MasterOscillators::drawDrift(Random& rng, double sampleRate) noexcept
 {
     // At a new rate no master keeps its increment.
     if (sampleRate != incRate)
@@ -71,7 +151,6 @@ void MasterOscillators::stepDrift(Random& rng, double sampleRate) noexcept
         for (auto& target : driftTarget)
             if (rng.uniform() < redrawChance)
                 target = rng.bipolar();
-    smoothDrift();
 }
 
 bool MasterOscillators::redrawDue(const Random& rng) const noexcept
@@ -80,6 +159,8 @@ bool MasterOscillators::redrawDue(const Random& rng) const noexcept
     // draw's 24 bits fall below the bound just when its whole state falls below the bound's
     // 256-fold (compared in 64 bits, which hold it for every bound).
     const std::uint64_t below = (std::uint64_t) redrawBelow << 8;
+    if (onePass && wideLanes && below <= UINT32_MAX)
+        return redrawDueWide(rng.state, (std::uint32_t) below);
     std::uint32_t redraws = 0;
     for (size_t p = 0; p < (size_t) count; ++p)
     {
@@ -88,6 +169,29 @@ bool MasterOscillators::redrawDue(const Random& rng) const noexcept
             (std::uint32_t)((std::uint64_t)(std::uint32_t)(step.multiplier * rng.state + step.increment) < below);
     }
     return redraws != 0;
+}
+
+// The twelve draws of redrawDue side by side, sixteen lanes of 32 bits (the last four never
+// below the bound), for a bound that fits in 32 bits.
+ZT_LANES_AVX2 bool MasterOscillators::redrawDueWide(std::uint32_t state, std::uint32_t below) noexcept
+{
+    using Draws = std::uint32_t __attribute__((vector_size(32)));
+    static constexpr auto tables = []
+    {
+        std::array<std::array<std::uint32_t, 16>, 2> t {};
+        for (std::size_t p = 0; p < 16; ++p)
+        {
+            t[0][p] = p < (std::size_t) count ? Random::shortSkips[p + 1].multiplier : 0u;
+            t[1][p] = p < (std::size_t) count ? Random::shortSkips[p + 1].increment : UINT32_MAX;
+        }
+        return t;
+    }();
+    Draws multipliers[2], increments[2];
+    std::memcpy(multipliers, tables[0].data(), sizeof multipliers);
+    std::memcpy(increments, tables[1].data(), sizeof increments);
+    const auto redraw =
+        (multipliers[0] * state + increments[0] < below) | (multipliers[1] * state + increments[1] < below);
+    return _mm256_movemask_epi8((__m256i) redraw) != 0;
 }
 
 void MasterOscillators::smoothDrift() noexcept

@@ -73,6 +73,17 @@ struct MasterOscillators
     std::array<double, count> anchorExponent {}, anchorInc {};
     double anchorRate = 0.0;
 
+    // With `onePass` (the engine's lean running parts), updateIncrements takes the drift's
+    // draws as stepDrift does, then smooths the drift, sums the cents and sets the increments in
+    // one pass of vectors over the masters (four lanes with `wideLanes`), and redrawDue checks
+    // the twelve draws side by side: the same operations in the same order on every master, so
+    // the same bits as the three steps one after the other.
+    bool onePass = true;
+    bool wideLanes = cpuHasAvx2();
+    void drawDrift(Random& rng, double sampleRate) noexcept;
+    void followDriftWide(const EngineSettings& settings, double sampleRate) noexcept;
+    static bool redrawDueWide(std::uint32_t state, std::uint32_t below) noexcept;
+
     // For a silent engine, which advances the phases in closed form: the increments the smoothed
     // drift gives, estimated from `inc` and the cents it was computed from without an
     // exponential (set up once per render call, for one call's settings; see the body).
