@@ -157,6 +157,34 @@ void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool all
     measure(state, instrument);
 }
 
+// The common section's and the processor side's pairs (engineer-owned fast paths added after the
+// table above): the default sound at `keys` keys, `configure` turning one path off for the twin.
+void heldKeysConfigured(benchmark::State& state, int keys, void (*configure)(zt::Engine&))
+{
+    Instrument instrument;
+    configure(*instrument.engine);
+    instrument.prepare(48000.0);
+    for (int i = 0; i < keys; ++i)
+        instrument.engine->keyOn(keys == 1 ? 24 : i * zt::Engine::numKeys / keys);
+    instrument.play(0.5);
+    measure(state, instrument);
+}
+
+void registerCommonPairs()
+{
+    const auto fourSeconds = (benchmark::IterationCount)(4 * 48000 / blockSize);
+    for (int keys : { 1, 6, 12 })
+    {
+        const std::string name = "Instrument/Keys/" + std::to_string(keys) + "/default";
+        // The tone stage by its plain steps (the block tone's pair).
+        benchmark::RegisterBenchmark((name + "/plainTone").c_str(), heldKeysConfigured, keys,
+                                     +[](zt::Engine& e) { e.setBlockTone(false); })
+            ->Iterations(fourSeconds);
+    }
+}
+
+const int commonPairsRegistered = (registerCommonPairs(), 0);
+
 void registerCases()
 {
     const auto fourSeconds = (benchmark::IterationCount)(4 * 48000 / blockSize);

@@ -115,6 +115,8 @@ void CommonSection::prepare(double newSampleRate)
     hpA1 = -2.0 * std::cos(w) / a0;
     hpA2 = (1.0 - alpha) / a0;
     toneState = {};
+    toneBlock.built = false;
+    toneBlock.seen.fill(std::numeric_limits<double>::quiet_NaN());
 
     resInit = false;
     resCoefficientsLogFreq.fill(std::numeric_limits<double>::quiet_NaN());
@@ -287,6 +289,12 @@ ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const doubl
                                                int samples) noexcept
 {
     const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
+    if (blockTone && samples == maxChunk && !toneQuiet && std::none_of(keyMix, keyMix + samples, mayFallQuiet)
+        && toneBlockReady())
+    {
+        loudToneBlock(keyMix, amGain, out);
+        return;
+    }
     for (int n = 0; n < samples;)
     {
         if (toneQuiet || mayFallQuiet(keyMix[n]))
@@ -373,6 +381,11 @@ inline __attribute__((always_inline)) double CommonSection::resonate(ToneFilters
     }
     // At level 1 a peak adds 2.5 times the input at its centre frequency.
     return x + 2.5 * resK * peaks;
+}
+
+double CommonSection::plainToneStep(ToneFilters& f, double x) const noexcept
+{
+    return resonate(f, highPass(f, x));
 }
 
 void CommonSection::ensemble(double y, double& left, double& right) noexcept

@@ -69,6 +69,16 @@ public:
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
     void setWideLanes(bool wide) noexcept { wideLanes = wide && cpuHasAvx2(); }
+    // Fast path: the tone stage in block form (CommonTone.cpp). The low-cut and the resonators are
+    // one linear filter, so a whole chunk's output and its final state follow from the state at
+    // its start and its 16 inputs by fixed matrices (each column the filter's own response to one
+    // state or one input sample, taken by running the plain steps): about 20 independent
+    // multiplies and adds a sample instead of two chains that wait on their previous sample each.
+    // The matrices are built when the coefficients have stood still for a chunk, so a glide takes
+    // the plain steps. Not bit-exact: within 1e-6 over the output-hash cases, proved by
+    // BlockTone.StaysWithinTheBoundOfThePlainSteps; measured by Instrument/Keys/N/default against
+    // .../plainTone. setBlockTone(false) turns it off.
+    void setBlockTone(bool on) noexcept { blockTone = on; }
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
@@ -188,6 +198,8 @@ private:
     double tone(double x) noexcept;
     double highPass(ToneFilters& f, double x) const noexcept;
     double resonate(ToneFilters& f, double x) const noexcept;
+    // resonate(highPass()) as a call of its own, for the block form's columns.
+    double plainToneStep(ToneFilters& f, double x) const noexcept;
     void toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept;
     int loudToneWide(const double* keyMix, const double* amGain, double* out, int n, int samples) noexcept;
     // What the ensemble's sample step changes, in one record so that a chunk can run it from
@@ -209,6 +221,31 @@ private:
     void loudEnsemble(double* left, double* right, const double* wholes, const double* fractions, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
+    // The block form's matrices (CommonTone.cpp): the low-cut's and resonators' states as one
+    // vector (x1, x2, y1, y2, ic1, ic2), of which the chunk's last two inputs give x1 and x2.
+    struct ToneBlock
+    {
+        static constexpr int states = 10, carried = 8;
+        // Column j: the chunk's output from state j alone, and the state it leaves.
+        alignas(32) std::array<std::array<double, maxChunk>, states> output {};
+        alignas(32) std::array<std::array<double, carried>, states> state {};
+        // The response to one input sample, after a chunk of zeros: input k's output column is
+        // impulse[maxChunk - k ...].
+        alignas(32) std::array<double, 2 * maxChunk> impulse {};
+        // Column k: the state that input k leaves at the chunk's end.
+        alignas(32) std::array<std::array<double, carried>, maxChunk> stateFromInput {};
+        // The coefficients (resonators a1, a2, a3 and levels) the matrices are for, and those of
+        // the last chunk that asked.
+        std::array<double, 4 * numResonators> builtFor {}, seen {};
+        bool built = false;
+    };
+    std::array<double, 4 * numResonators> toneCoefficients() const noexcept;
+    bool toneBlockReady() noexcept;
+    void buildToneBlock() noexcept;
+    void loudToneBlock(const double* keyMix, const double* amGain, double* out) noexcept;
+    void toneBlockSumsWide(const double* from, const double* x, double* outputs, double* carried) const noexcept;
+    ToneBlock toneBlock;
+    bool blockTone = true;
     template <bool watchSilence>
     void hallStep(double& left, double& right) noexcept;
     void ensemble(double y, double& left, double& right) noexcept;

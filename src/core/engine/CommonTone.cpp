@@ -1,0 +1,158 @@
+#include "common/Lanes.h"
+
+ZT_LANES_KERNELS
+
+#include "CommonSection.h"
+
+#include <cstddef>
+
+// The tone stage (the 48 Hz low-cut, then the three resonators and their mix) in block form. Run
+// sample by sample, both filters are chains: each sample's step waits on the one before, so a
+// chunk costs the chains' latency however little else there is to do. The stage is linear with
+// coefficients that stay put between sub-rate updates, so a chunk's 16 outputs and the state it
+// leaves are sums of products of the state at its start and its inputs with fixed matrices; those
+// sums have no chain longer than a few additions, and run four lanes to a vector.
+
+namespace zt
+{
+
+namespace
+{
+// The per-chunk sums of loudToneBlock, `V` four or two lanes of doubles. `from` is the state at
+// the chunk's start (x1, x2, y1, y2, ic1, ic2), `x` its inputs; `outputs` receives the stage's
+// output, `carried` the state after it (y1, y2, ic1, ic2).
+template <typename V, typename Block>
+ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const double* x, double* outputs,
+                                   double* carried) noexcept
+{
+    constexpr int width = (int) (sizeof(V) / sizeof(double));
+    constexpr int chunk = CommonSection::maxChunk, states = Block::states;
+    constexpr int outVectors = chunk / width, stateVectors = Block::carried / width;
+
+    V out[outVectors], fromStart[stateVectors], fromInputs[stateVectors];
+    for (int g = 0; g < outVectors; ++g)
+        out[g] = splatLanes<V>(0.0);
+    for (int g = 0; g < stateVectors; ++g)
+        fromStart[g] = fromInputs[g] = splatLanes<V>(0.0);
+
+    for (int j = 0; j < states; ++j)
+    {
+        const V s = splatLanes<V>(from[j]);
+        for (int g = 0; g < outVectors; ++g)
+            out[g] += s * loadLanes<V>(block.output[(std::size_t) j].data() + g * width);
+        for (int g = 0; g < stateVectors; ++g)
+            fromStart[g] += s * loadLanes<V>(block.state[(std::size_t) j].data() + g * width);
+    }
+    // Unrolled, so that the sums stay in registers although the inner loop starts later and later.
+#pragma GCC unroll 16
+    for (int k = 0; k < chunk; ++k)
+    {
+        const V input = splatLanes<V>(x[k]);
+        // Input k reaches no output before its own sample.
+        const double* response = block.impulse.data() + (chunk - k);
+#pragma GCC unroll 8
+        for (int g = k / width; g < outVectors; ++g)
+            out[g] += input * loadLanes<V>(response + g * width);
+        for (int g = 0; g < stateVectors; ++g)
+            fromInputs[g] += input * loadLanes<V>(block.stateFromInput[(std::size_t) k].data() + g * width);
+    }
+    for (int g = 0; g < outVectors; ++g)
+        storeLanes(outputs + g * width, out[g]);
+    // The start's part and the inputs' part summed apart: the next chunk waits on the first only.
+    for (int g = 0; g < stateVectors; ++g)
+        storeLanes(carried + g * width, fromStart[g] + fromInputs[g]);
+}
+} // namespace
+
+std::array<double, 4 * CommonSection::numResonators> CommonSection::toneCoefficients() const noexcept
+{
+    return { resA1[0], resA1[1], resA1[2], resA2[0],     resA2[1],     resA2[2],
+             resA3[0], resA3[1], resA3[2], resLevels[0], resLevels[1], resLevels[2] };
+}
+
+// The matrices are for the coefficients of this chunk; they are built once these have stood still
+// since the chunk before, so a gliding resonator (new coefficients every update) never pays for
+// them and takes the plain steps.
+bool CommonSection::toneBlockReady() noexcept
+{
+    const auto now = toneCoefficients();
+    if (toneBlock.built && now == toneBlock.builtFor)
+        return true;
+    if (now != toneBlock.seen)
+    {
+        toneBlock.seen = now;
+        return false;
+    }
+    buildToneBlock();
+    toneBlock.builtFor = now;
+    toneBlock.built = true;
+    return true;
+}
+
+// Each column by the plain steps themselves: the stage run over a chunk from one unit state and
+// no input, and from rest with one unit input sample.
+void CommonSection::buildToneBlock() noexcept
+{
+    const auto carried = [](const ToneFilters& f)
+    {
+        return std::array<double, ToneBlock::carried> { f.y1, f.y2, f.ic1[0], f.ic1[1], f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
+    };
+    for (int j = 0; j < ToneBlock::states; ++j)
+    {
+        std::array<double, ToneBlock::states> unit {};
+        unit[(std::size_t) j] = 1.0;
+        ToneFilters f;
+        f.x1 = unit[0];
+        f.x2 = unit[1];
+        f.y1 = unit[2];
+        f.y2 = unit[3];
+        for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+        {
+            f.ic1[i] = unit[4 + i];
+            f.ic2[i] = unit[7 + i];
+        }
+        for (std::size_t n = 0; n < (std::size_t) maxChunk; ++n)
+            toneBlock.output[(std::size_t) j][n] = plainToneStep(f, 0.0);
+        toneBlock.state[(std::size_t) j] = carried(f);
+    }
+    ToneFilters f;
+    for (std::size_t n = 0; n < (std::size_t) maxChunk; ++n)
+    {
+        toneBlock.impulse[n] = 0.0;
+        toneBlock.impulse[maxChunk + n] = plainToneStep(f, n == 0 ? 1.0 : 0.0);
+        // After n + 1 samples: what the chunk's input maxChunk - 1 - n leaves at its end.
+        toneBlock.stateFromInput[(std::size_t) maxChunk - 1 - n] = carried(f);
+    }
+}
+
+// toneChunk's whole chunk of loud inputs in block form: the stage's output times the AM gain.
+void CommonSection::loudToneBlock(const double* keyMix, const double* amGain, double* out) noexcept
+{
+    ToneFilters& f = toneState;
+    const std::array<double, ToneBlock::states> from { f.x1,     f.x2,     f.y1,     f.y2,     f.ic1[0],
+                                                f.ic1[1], f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
+    alignas(32) std::array<double, ToneBlock::carried> carried;
+    if (wideLanes)
+        toneBlockSumsWide(from.data(), keyMix, out, carried.data());
+    else
+        toneBlockSums<Lanes<2>::Value>(toneBlock, from.data(), keyMix, out, carried.data());
+    for (int n = 0; n < maxChunk; ++n)
+        out[n] *= amGain[n];
+    f.x1 = keyMix[maxChunk - 1];
+    f.x2 = keyMix[maxChunk - 2];
+    f.y1 = carried[0];
+    f.y2 = carried[1];
+    for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
+    {
+        f.ic1[i] = carried[2 + i];
+        f.ic2[i] = carried[5 + i];
+    }
+}
+
+ZT_LANES_AVX2 void CommonSection::toneBlockSumsWide(const double* from, const double* x, double* outputs,
+                                                   double* carried) const noexcept
+{
+    toneBlockSums<Lanes<4>::Value>(toneBlock, from, x, outputs, carried);
+}
+
+} // namespace zt
