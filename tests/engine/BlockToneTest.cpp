@@ -111,8 +111,10 @@ struct TonePair
             section->beginBlock(settings);
             section->updateResonators(settings, mod);
         }
-        plain.processChunk(mixes.data(), amGains.data(), vcaGains.data(), l1.data(), r1.data(), CommonSection::maxChunk);
-        block.processChunk(mixes.data(), amGains.data(), vcaGains.data(), l2.data(), r2.data(), CommonSection::maxChunk);
+        plain.processChunk(mixes.data(), amGains.data(), vcaGains.data(), l1.data(), r1.data(),
+                           CommonSection::maxChunk);
+        block.processChunk(mixes.data(), amGains.data(), vcaGains.data(), l2.data(), r2.data(),
+                           CommonSection::maxChunk);
         for (std::size_t i = 0; i < l1.size(); ++i)
         {
             mismatches += std::memcmp(&l1[i], &l2[i], sizeof(float)) != 0 ? 1 : 0;

@@ -70,6 +70,16 @@ double tapAt(const float* line, int mask, double whole, double fraction) noexcep
     return a + (b - a) * fraction;
 }
 
+// No sample of a whole chunk below the silence floor: without an early exit, so that the compiler
+// takes the chunk a vector at a time.
+bool noneBelowFloor(const double* x) noexcept
+{
+    bool loud = true;
+    for (int n = 0; n < CommonSection::maxChunk; ++n)
+        loud &= !belowFloor(x[n]);
+    return loud;
+}
+
 template <std::size_t n>
 bool allBelowFloor(const std::array<double, n>& values) noexcept
 {
@@ -289,8 +299,7 @@ ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const doubl
                                                int samples) noexcept
 {
     const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
-    if (blockTone && samples == maxChunk && !toneQuiet && std::none_of(keyMix, keyMix + samples, mayFallQuiet)
-        && toneBlockReady())
+    if (blockTone && samples == maxChunk && !toneQuiet && (!skipSilence || noneBelowFloor(keyMix)) && toneBlockReady())
     {
         loudToneBlock(keyMix, amGain, out);
         return;
@@ -1069,27 +1078,34 @@ namespace
 {
 // The final soft clip of a chunk's channel into the output: sat() four (or two) samples to a
 // vector, the same bits.
+// With `gains` (the VCA's, when neither warmth nor the hall comes between), each sample is scaled
+// by its gain first, as processChunk's own loop would: the same bits without a pass of its own.
 template <typename V>
-ZT_LANES_INLINE void clipToOutput(const double* x, float* out, int count) noexcept
+ZT_LANES_INLINE void clipToOutput(const double* x, const double* gains, float* out, int count) noexcept
 {
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     int i = 0;
     for (; i + width <= count; i += width)
-        storeAsFloats(out + i, satLanes(loadLanes<V>(x + i)));
+    {
+        const V scaled = gains != nullptr ? loadLanes<V>(x + i) * loadLanes<V>(gains + i) : loadLanes<V>(x + i);
+        storeAsFloats(out + i, satLanes(scaled));
+    }
     for (; i < count; ++i)
-        out[i] = (float) sat(x[i]);
+        out[i] = (float) sat(gains != nullptr ? x[i] * gains[i] : x[i]);
 }
 
-void clipToOutputNarrow(const double* l, const double* r, float* left, float* right, int count) noexcept
+void clipToOutputNarrow(const double* l, const double* r, const double* gains, float* left, float* right,
+                        int count) noexcept
 {
-    clipToOutput<Lanes<2>::Value>(l, left, count);
-    clipToOutput<Lanes<2>::Value>(r, right, count);
+    clipToOutput<Lanes<2>::Value>(l, gains, left, count);
+    clipToOutput<Lanes<2>::Value>(r, gains, right, count);
 }
 
-ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, float* left, float* right, int count) noexcept
+ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, const double* gains, float* left, float* right,
+                                    int count) noexcept
 {
-    clipToOutput<Lanes<4>::Value>(l, left, count);
-    clipToOutput<Lanes<4>::Value>(r, right, count);
+    clipToOutput<Lanes<4>::Value>(l, gains, left, count);
+    clipToOutput<Lanes<4>::Value>(r, gains, right, count);
 }
 } // namespace
 
@@ -1104,21 +1120,27 @@ void CommonSection::processChunk(const double* keyMix, const double* amGain, con
     else
         r = l;
 
-    for (int n = 0; n < samples; ++n)
+    // Without warmth and hall the VCA is applied within the final clip.
+    const bool between = warmOn || block->revMix > 0.0f;
+    if (between)
     {
-        l[(std::size_t) n] *= vcaGain[n];
-        r[(std::size_t) n] *= vcaGain[n];
-    }
-    if (warmOn)
         for (int n = 0; n < samples; ++n)
-            warmth(l[(std::size_t) n], r[(std::size_t) n]);
-    if (block->revMix > 0.0f)
-        hallChunk(l.data(), r.data(), samples);
+        {
+            l[(std::size_t) n] *= vcaGain[n];
+            r[(std::size_t) n] *= vcaGain[n];
+        }
+        if (warmOn)
+            for (int n = 0; n < samples; ++n)
+                warmth(l[(std::size_t) n], r[(std::size_t) n]);
+        if (block->revMix > 0.0f)
+            hallChunk(l.data(), r.data(), samples);
+    }
 
+    const double* gains = between ? nullptr : vcaGain;
     if (wideLanes)
-        clipToOutputWide(l.data(), r.data(), left, right, samples);
+        clipToOutputWide(l.data(), r.data(), gains, left, right, samples);
     else
-        clipToOutputNarrow(l.data(), r.data(), left, right, samples);
+        clipToOutputNarrow(l.data(), r.data(), gains, left, right, samples);
 }
 
 } // namespace zt

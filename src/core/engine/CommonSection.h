@@ -243,7 +243,8 @@ private:
     bool toneBlockReady() noexcept;
     void buildToneBlock() noexcept;
     void loudToneBlock(const double* keyMix, const double* amGain, double* out) noexcept;
-    void toneBlockSumsWide(const double* from, const double* x, double* outputs, double* carried) const noexcept;
+    void toneBlockSumsWide(const double* from, const double* x, const double* gains, double* outputs,
+                           double* carried) const noexcept;
     ToneBlock toneBlock;
     bool blockTone = true;
     template <bool watchSilence>

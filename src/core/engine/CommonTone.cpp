@@ -5,6 +5,7 @@ ZT_LANES_KERNELS
 #include "CommonSection.h"
 
 #include <cstddef>
+#include <cstring>
 
 // The tone stage (the 48 Hz low-cut, then the three resonators and their mix) in block form. Run
 // sample by sample, both filters are chains: each sample's step waits on the one before, so a
@@ -19,11 +20,11 @@ namespace zt
 namespace
 {
 // The per-chunk sums of loudToneBlock, `V` four or two lanes of doubles. `from` is the state at
-// the chunk's start (x1, x2, y1, y2, ic1, ic2), `x` its inputs; `outputs` receives the stage's
-// output, `carried` the state after it (y1, y2, ic1, ic2).
+// the chunk's start (x1, x2, y1, y2, ic1, ic2), `x` its inputs, `gains` the AM gains; `outputs`
+// receives the stage's output times the gains, `carried` the state after it (y1, y2, ic1, ic2).
 template <typename V, typename Block>
-ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const double* x, double* outputs,
-                                   double* carried) noexcept
+ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const double* x, const double* gains,
+                                   double* outputs, double* carried) noexcept
 {
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     constexpr int chunk = CommonSection::maxChunk, states = Block::states;
@@ -43,21 +44,29 @@ ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const
         for (int g = 0; g < stateVectors; ++g)
             fromStart[g] += s * loadLanes<V>(block.state[(std::size_t) j].data() + g * width);
     }
-    // Unrolled, so that the sums stay in registers although the inner loop starts later and later.
-#pragma GCC unroll 16
-    for (int k = 0; k < chunk; ++k)
-    {
-        const V input = splatLanes<V>(x[k]);
-        // Input k reaches no output before its own sample.
-        const double* response = block.impulse.data() + (chunk - k);
+    // The inputs a vector of outputs at a time: those of vector m reach the outputs of vectors m and
+    // after. Each run of inputs is a loop of its own with a fixed body (unrolled, GCC would hoist
+    // every input's broadcast and keep them all in more registers than there are).
 #pragma GCC unroll 8
-        for (int g = k / width; g < outVectors; ++g)
-            out[g] += input * loadLanes<V>(response + g * width);
-        for (int g = 0; g < stateVectors; ++g)
-            fromInputs[g] += input * loadLanes<V>(block.stateFromInput[(std::size_t) k].data() + g * width);
+    for (int m = 0; m < outVectors; ++m)
+    {
+#pragma GCC unroll 1
+        for (int k = m * width; k < (m + 1) * width; ++k)
+        {
+            const V input = splatLanes<V>(x[k]);
+            // Input k reaches no output before its own sample.
+            const double* response = block.impulse.data() + (chunk - k);
+#pragma GCC unroll 8
+            for (int g = m; g < outVectors; ++g)
+                out[g] += input * loadLanes<V>(response + g * width);
+#pragma GCC unroll 8
+            for (int g = 0; g < stateVectors; ++g)
+                fromInputs[g] += input * loadLanes<V>(block.stateFromInput[(std::size_t) k].data() + g * width);
+        }
     }
+    // The amplitude modulation after the stage, as toneChunk's plain loop applies it.
     for (int g = 0; g < outVectors; ++g)
-        storeLanes(outputs + g * width, out[g]);
+        storeLanes(outputs + g * width, out[g] * loadLanes<V>(gains + g * width));
     // The start's part and the inputs' part summed apart: the next chunk waits on the first only.
     for (int g = 0; g < stateVectors; ++g)
         storeLanes(carried + g * width, fromStart[g] + fromInputs[g]);
@@ -75,10 +84,12 @@ std::array<double, 4 * CommonSection::numResonators> CommonSection::toneCoeffici
 // them and takes the plain steps.
 bool CommonSection::toneBlockReady() noexcept
 {
+    // Compared bit for bit: the matrices are for exactly these values.
     const auto now = toneCoefficients();
-    if (toneBlock.built && now == toneBlock.builtFor)
+    const auto same = [&now](const auto& other) { return std::memcmp(now.data(), other.data(), sizeof now) == 0; };
+    if (toneBlock.built && same(toneBlock.builtFor))
         return true;
-    if (now != toneBlock.seen)
+    if (!same(toneBlock.seen))
     {
         toneBlock.seen = now;
         return false;
@@ -95,7 +106,8 @@ void CommonSection::buildToneBlock() noexcept
 {
     const auto carried = [](const ToneFilters& f)
     {
-        return std::array<double, ToneBlock::carried> { f.y1, f.y2, f.ic1[0], f.ic1[1], f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
+        return std::array<double, ToneBlock::carried> { f.y1,     f.y2,     f.ic1[0], f.ic1[1],
+                                                        f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
     };
     for (int j = 0; j < ToneBlock::states; ++j)
     {
@@ -130,14 +142,12 @@ void CommonSection::loudToneBlock(const double* keyMix, const double* amGain, do
 {
     ToneFilters& f = toneState;
     const std::array<double, ToneBlock::states> from { f.x1,     f.x2,     f.y1,     f.y2,     f.ic1[0],
-                                                f.ic1[1], f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
+                                                       f.ic1[1], f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
     alignas(32) std::array<double, ToneBlock::carried> carried;
     if (wideLanes)
-        toneBlockSumsWide(from.data(), keyMix, out, carried.data());
+        toneBlockSumsWide(from.data(), keyMix, amGain, out, carried.data());
     else
-        toneBlockSums<Lanes<2>::Value>(toneBlock, from.data(), keyMix, out, carried.data());
-    for (int n = 0; n < maxChunk; ++n)
-        out[n] *= amGain[n];
+        toneBlockSums<Lanes<2>::Value>(toneBlock, from.data(), keyMix, amGain, out, carried.data());
     f.x1 = keyMix[maxChunk - 1];
     f.x2 = keyMix[maxChunk - 2];
     f.y1 = carried[0];
@@ -149,10 +159,10 @@ void CommonSection::loudToneBlock(const double* keyMix, const double* amGain, do
     }
 }
 
-ZT_LANES_AVX2 void CommonSection::toneBlockSumsWide(const double* from, const double* x, double* outputs,
-                                                   double* carried) const noexcept
+ZT_LANES_AVX2 void CommonSection::toneBlockSumsWide(const double* from, const double* x, const double* gains,
+                                                    double* outputs, double* carried) const noexcept
 {
-    toneBlockSums<Lanes<4>::Value>(toneBlock, from, x, outputs, carried);
+    toneBlockSums<Lanes<4>::Value>(toneBlock, from, x, gains, outputs, carried);
 }
 
 } // namespace zt

@@ -126,8 +126,12 @@ void Engine::render(float* left, float* right, int count)
         for (int i = overwritten; i < count;)
         {
             const int run = std::min(count - i, scopeSize - scopeWrite);
+            // Through a local pointer: the stores are atomic, so the compiler would otherwise read
+            // the write position back from memory at every sample.
+            std::atomic<float>* to = scopeRing.data() + scopeWrite;
+            const float* from = left + i;
             for (int j = 0; j < run; ++j)
-                scopeRing[(std::size_t)(scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
+                to[j].store(from[j], std::memory_order_relaxed);
             scopeWrite = (scopeWrite + run) & (scopeSize - 1);
             i += run;
         }
