@@ -40,25 +40,31 @@ TEST(BlockTone, StaysWithinTheBoundOfThePlainSteps)
     RecordProperty("casesChanged", changed);
 }
 
-// Slices that cut the sub-rate intervals run those by the plain steps: within the bound of the
-// unsliced render, whose whole intervals take the block form.
-TEST(BlockTone, SlicesStayWithinTheBoundOfEachOther)
+// The block form runs over whole sub-rate intervals however the render calls slice them: slices
+// of any length give the same bits, also where a resonator level moves within an interval (a new
+// block's settings) and a key lets go within one.
+TEST(BlockTone, SlicingChangesNoBit)
 {
-    const auto playSliced = [](int blockSize)
+    const auto playSliced = [](int blockSize, bool blockTone)
     {
         Engine engine;
+        engine.setBlockTone(blockTone);
         engine.settings.revMix = 0.3f;
+        engine.settings.r2l = 0.4f;
         engine.prepare(48000.0);
         for (int key : { 12, 24, 31 })
             engine.keyOn(key);
         Rendered out;
         std::vector<float> left((size_t) blockSize), right((size_t) blockSize);
-        // A key lets go at sample 12000, wherever the slices fall.
-        for (int done = 0; done < 24000;)
+        const int levelMoves = 6008, keyLetsGo = 12005, total = 24000;
+        for (int done = 0; done < total;)
         {
-            if (done == 12000)
+            if (done == levelMoves)
+                engine.settings.r2l = 0.9f;
+            if (done == keyLetsGo)
                 engine.keyOff(24);
-            const int count = std::min(blockSize, (done < 12000 ? 12000 : 24000) - done);
+            const int next = done < levelMoves ? levelMoves : done < keyLetsGo ? keyLetsGo : total;
+            const int count = std::min(blockSize, next - done);
             engine.render(left.data(), right.data(), count);
             out.left.insert(out.left.end(), left.begin(), left.begin() + count);
             out.right.insert(out.right.end(), right.begin(), right.begin() + count);
@@ -66,12 +72,15 @@ TEST(BlockTone, SlicesStayWithinTheBoundOfEachOther)
         }
         return out;
     };
-    const auto whole = playSliced(480);
+    const auto whole = playSliced(480, true);
     for (int blockSize : { 1, 7, 100 })
     {
-        const auto sliced = playSliced(blockSize);
-        EXPECT_LT(largestDifference(whole, sliced), 1e-6) << "blocks of " << blockSize;
+        const auto sliced = playSliced(blockSize, true);
+        EXPECT_TRUE(sliced.left == whole.left && sliced.right == whole.right) << "blocks of " << blockSize;
     }
+    const auto plain = playSliced(480, false);
+    EXPECT_FALSE(plain.left == whole.left) << "the block form ran";
+    EXPECT_LT(largestDifference(plain, whole), 1e-6);
 }
 
 // The common section alone, fed a loud input in whole chunks, with and without the block form.

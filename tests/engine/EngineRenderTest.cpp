@@ -37,8 +37,6 @@ Stereo playBusy(double sampleRate, int blockSize)
 {
     auto engine = std::make_unique<Engine>();
     busyPatch(engine->settings);
-    // Bit for bit with the tone stage's plain steps; BlockToneTest.cpp bounds the block form's.
-    engine->setBlockTone(false);
     engine->prepare(sampleRate);
     for (int key : { 0, 9, 19, 28, 36, 47 })
         engine->keyOn(key);

@@ -52,9 +52,6 @@ std::unique_ptr<Engine> slottedEngine(bool sparse, bool wide, int wave, int grai
     s.rel = 0.2f;
     engine->setWideLanes(wide);
     engine->setSparseKeys(sparse);
-    // Blocks of every length give the same bits with the tone stage's plain steps (the block
-    // form's are bounded in BlockToneTest.cpp).
-    engine->setBlockTone(false);
     engine->prepare(48000.0);
     return engine;
 }

@@ -70,16 +70,6 @@ double tapAt(const float* line, int mask, double whole, double fraction) noexcep
     return a + (b - a) * fraction;
 }
 
-// No sample of a whole chunk below the silence floor: without an early exit, so that the compiler
-// takes the chunk a vector at a time.
-bool noneBelowFloor(const double* x) noexcept
-{
-    bool loud = true;
-    for (int n = 0; n < CommonSection::maxChunk; ++n)
-        loud &= !belowFloor(x[n]);
-    return loud;
-}
-
 template <std::size_t n>
 bool allBelowFloor(const std::array<double, n>& values) noexcept
 {
@@ -100,6 +90,7 @@ void CommonSection::clearHall() noexcept
 void CommonSection::clear() noexcept
 {
     toneState = {};
+    toneInterval.block = false;
     std::fill(ensLine.begin(), ensLine.end(), 0.0f);
     ensFilters.in.fill(0.0);
     ensFilters.out.fill(0.0);
@@ -125,6 +116,7 @@ void CommonSection::prepare(double newSampleRate)
     hpA1 = -2.0 * std::cos(w) / a0;
     hpA2 = (1.0 - alpha) / a0;
     toneState = {};
+    toneInterval.block = false;
     toneBlock.built = false;
     toneBlock.seen.fill(std::numeric_limits<double>::quiet_NaN());
 
@@ -295,13 +287,13 @@ inline __attribute__((always_inline)) double CommonSection::tone(double x) noexc
 // The low-cut, resonators and amplitude modulation over a chunk: what tone() and the gain do
 // sample by sample, the filters in registers while the input is too loud for the stage to fall
 // quiet.
-ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out,
-                                               int samples) noexcept
+ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out, int samples,
+                                               int position) noexcept
 {
     const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
-    if (blockTone && samples == maxChunk && !toneQuiet && (!skipSilence || noneBelowFloor(keyMix)) && toneBlockReady())
+    if (toneBlockStarts(position))
     {
-        loudToneBlock(keyMix, amGain, out);
+        toneBlockPiece(keyMix, amGain, out, samples, position);
         return;
     }
     for (int n = 0; n < samples;)
@@ -1112,8 +1104,14 @@ ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, const doub
 void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
                                  float* right, int samples) noexcept
 {
+    processChunk(keyMix, amGain, vcaGain, left, right, samples, samples == maxChunk ? 0 : -1);
+}
+
+void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
+                                 float* right, int samples, int position) noexcept
+{
     alignas(32) std::array<double, maxChunk> l, r;
-    toneChunk(keyMix, amGain, l.data(), samples);
+    toneChunk(keyMix, amGain, l.data(), samples, position);
 
     if (block->ensOn)
         ensembleChunk(l.data(), r.data(), samples);

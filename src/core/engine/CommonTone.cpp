@@ -4,6 +4,8 @@ ZT_LANES_KERNELS
 
 #include "CommonSection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -137,19 +139,80 @@ void CommonSection::buildToneBlock() noexcept
     }
 }
 
-// toneChunk's whole chunk of loud inputs in block form: the stage's output times the AM gain.
-void CommonSection::loudToneBlock(const double* keyMix, const double* amGain, double* out) noexcept
+// At an interval's start the form is chosen for the whole of it: the block form while the stage
+// is not quiet and the matrices are ready. A chunk of unknown position takes the plain steps; so
+// does the rest of an interval in which the resonator levels moved (a new block's settings).
+bool CommonSection::toneBlockStarts(int position) noexcept
 {
-    ToneFilters& f = toneState;
+    if (position == 0)
+    {
+        toneInterval.block = blockTone && !toneQuiet && toneBlockReady();
+        toneInterval.start = toneState;
+    }
+    else if (position < 0)
+        toneInterval.block = false;
+    else if (toneInterval.block)
+    {
+        const auto now = toneCoefficients();
+        if (std::memcmp(now.data(), toneBlock.builtFor.data(), sizeof now) != 0)
+            leaveToneInterval(position);
+    }
+    return toneInterval.block;
+}
+
+// A chunk of an interval in block form, starting `position` samples into it. A whole interval
+// runs the vector kernel; a part of one takes each output by the same sums in the same order as
+// that output's lane of the kernel (the inputs after it, whose terms there are products with
+// zero, left out), and the end state likewise once the interval is complete.
+void CommonSection::toneBlockPiece(const double* keyMix, const double* amGain, double* out, int samples,
+                                   int position) noexcept
+{
+    auto& t = toneInterval;
+    std::copy(keyMix, keyMix + samples, t.inputs.begin() + position);
+    const ToneFilters& f = t.start;
     const std::array<double, ToneBlock::states> from { f.x1,     f.x2,     f.y1,     f.y2,     f.ic1[0],
                                                        f.ic1[1], f.ic1[2], f.ic2[0], f.ic2[1], f.ic2[2] };
-    alignas(32) std::array<double, ToneBlock::carried> carried;
-    if (wideLanes)
-        toneBlockSumsWide(from.data(), keyMix, amGain, out, carried.data());
-    else
-        toneBlockSums<Lanes<2>::Value>(toneBlock, from.data(), keyMix, amGain, out, carried.data());
-    f.x1 = keyMix[maxChunk - 1];
-    f.x2 = keyMix[maxChunk - 2];
+    alignas(32) std::array<double, ToneBlock::carried> carried {};
+    if (position == 0 && samples == maxChunk)
+    {
+        if (wideLanes)
+            toneBlockSumsWide(from.data(), t.inputs.data(), amGain, out, carried.data());
+        else
+            toneBlockSums<Lanes<2>::Value>(toneBlock, from.data(), t.inputs.data(), amGain, out, carried.data());
+        endToneInterval(carried);
+        return;
+    }
+    for (int n = position; n < position + samples; ++n)
+    {
+        const auto at = (std::size_t) n;
+        double sum = 0.0;
+        for (std::size_t j = 0; j < (std::size_t) ToneBlock::states; ++j)
+            sum += from[j] * toneBlock.output[j][at];
+        for (std::size_t k = 0; k <= at; ++k)
+            sum += t.inputs[k] * toneBlock.impulse[maxChunk - k + at];
+        out[n - position] = sum * amGain[n - position];
+    }
+    if (position + samples < maxChunk)
+        return;
+    for (std::size_t i = 0; i < carried.size(); ++i)
+    {
+        double fromStart = 0.0, fromInputs = 0.0;
+        for (std::size_t j = 0; j < (std::size_t) ToneBlock::states; ++j)
+            fromStart += from[j] * toneBlock.state[j][i];
+        for (std::size_t k = 0; k < (std::size_t) maxChunk; ++k)
+            fromInputs += t.inputs[k] * toneBlock.stateFromInput[k][i];
+        carried[i] = fromStart + fromInputs;
+    }
+    endToneInterval(carried);
+}
+
+// The interval's end state. The stage falls quiet here, at the end of an interval whose last input
+// and end state lie below the silence floor, instead of at the first such sample.
+void CommonSection::endToneInterval(const std::array<double, ToneBlock::carried>& carried) noexcept
+{
+    ToneFilters& f = toneState;
+    f.x1 = toneInterval.inputs[maxChunk - 1];
+    f.x2 = toneInterval.inputs[maxChunk - 2];
     f.y1 = carried[0];
     f.y2 = carried[1];
     for (std::size_t i = 0; i < (std::size_t) numResonators; ++i)
@@ -157,6 +220,24 @@ void CommonSection::loudToneBlock(const double* keyMix, const double* amGain, do
         f.ic1[i] = carried[2 + i];
         f.ic2[i] = carried[5 + i];
     }
+    toneInterval.block = false;
+    const auto quiet = [](double x) { return std::abs(x) < silenceFloor; };
+    if (skipSilence && quiet(f.x1) && quiet(f.x2) && std::all_of(carried.begin(), carried.end(), quiet))
+    {
+        f = {};
+        toneQuiet = true;
+    }
+}
+
+// The plain steps take over `position` samples into the interval, from the state they reach over
+// its inputs so far (the levels, the one thing that can move within an interval, do not enter it).
+void CommonSection::leaveToneInterval(int position) noexcept
+{
+    ToneFilters f = toneInterval.start;
+    for (std::size_t k = 0; k < (std::size_t) position; ++k)
+        plainToneStep(f, toneInterval.inputs[k]);
+    toneState = f;
+    toneInterval.block = false;
 }
 
 ZT_LANES_AVX2 void CommonSection::toneBlockSumsWide(const double* from, const double* x, const double* gains,

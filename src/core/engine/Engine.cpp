@@ -148,8 +148,11 @@ void Engine::render(float* left, float* right, int count)
 void Engine::runCommon(const double* mixes, const double* amGains, const double* vcaGains, float* left, float* right,
                        int samples) noexcept
 {
+    // Both callers have moved the sub-rate counter on over the chunk's samples already, and no
+    // chunk crosses an update: where it started within its interval follows.
     if (chunkedCommon)
-        common.processChunk(mixes, amGains, vcaGains, left, right, samples);
+        common.processChunk(mixes, amGains, vcaGains, left, right, samples,
+                            (coefCounter - samples % coefficientInterval + coefficientInterval) % coefficientInterval);
     else
         for (int n = 0; n < samples; ++n)
             common.process(mixes[n], amGains[n], vcaGains[n], left[n], right[n]);

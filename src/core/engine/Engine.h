@@ -55,9 +55,7 @@ public:
     void prepare(double sampleRate);
 
     // Renders `count` samples of the instrument into both channels (overwriting them). Never
-    // allocates or waits; any slice length works and slicing never changes the sound (by a bit
-    // with setBlockTone(false); with the block tone, a slice that cuts a sub-rate interval runs it
-    // by the plain steps, within 1e-6 of the block form).
+    // allocates or waits; any slice length works and slicing never changes the sound.
     void render(float* left, float* right, int count);
 
     bool anyGate() const noexcept;
@@ -188,9 +186,10 @@ public:
     // SparseKeys.GiveTheBitsOfEveryLaneComputed); measured by Instrument/Keys/N/default against
     // Instrument/Keys/N/default/groups. setCompactKeys(false) turns it off.
     void setCompactKeys(bool on) noexcept { compactKeys = on; }
-    // Fast path: the tone stage in block form. A whole chunk of the low-cut and the resonators
-    // from its start state and inputs by fixed matrices instead of two chains waiting on their
-    // previous sample (see CommonSection::setBlockTone). Not bit-exact: within 1e-6 over the
+    // Fast path: the tone stage in block form. Each sub-rate interval of the low-cut and the
+    // resonators from its start state and inputs by fixed matrices instead of two chains waiting
+    // on their previous sample (see CommonSection::setBlockTone); slicing still changes no bit
+    // (BlockTone.SlicingChangesNoBit). Not bit-exact against the plain steps: within 1e-6 over the
     // output-hash cases, proved by BlockTone.StaysWithinTheBoundOfThePlainSteps; measured by
     // Instrument/Keys/N/default against .../plainTone. setBlockTone(false) turns it off.
     void setBlockTone(bool on) noexcept { common.setBlockTone(on); }
