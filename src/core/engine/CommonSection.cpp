@@ -118,7 +118,7 @@ void CommonSection::prepare(double newSampleRate)
     toneState = {};
     toneInterval.block = false;
     toneBlock.built = false;
-    toneBlock.seen.fill(std::numeric_limits<double>::quiet_NaN());
+    ++toneBlock.coefficientsVersion;
 
     resInit = false;
     resCoefficientsLogFreq.fill(std::numeric_limits<double>::quiet_NaN());
@@ -218,6 +218,7 @@ void CommonSection::setResonatorCoefficients() noexcept
         f = f < 20.0 ? 20.0 : std::min(f, 0.45 * sampleRate);
         const double g = std::tan(pi * f / sampleRate);
         resA1[i] = 1.0 / (1.0 + g * (g + resK));
+        ++toneBlock.coefficientsVersion;
         resA2[i] = g * resA1[i];
         resA3[i] = g * resA2[i];
     }
@@ -242,7 +243,12 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     warmLowCoef = warmLowCache(s.warm, sampleRate,
                                [&] { return 1.0 - std::exp(-twoPi * 18000.0 * std::exp2(-2.6 * W) / sampleRate); });
 
-    resLevels = { s.r1l, s.r2l, s.r3l };
+    const std::array<double, numResonators> levels { s.r1l, s.r2l, s.r3l };
+    if (levels != resLevels)
+    {
+        resLevels = levels;
+        ++toneBlock.coefficientsVersion;
+    }
     ensSideOwn = s.ensSt ? 2.0 : 1.0;
     ensSideOther = s.ensSt ? 0.0 : 1.0;
     const double sweep = std::abs((double) s.ensI) * ensSweepSeconds;

@@ -242,12 +242,12 @@ private:
         alignas(32) std::array<double, 2 * maxChunk> impulse {};
         // Column k: the state that input k leaves at the chunk's end.
         alignas(32) std::array<std::array<double, carried>, maxChunk> stateFromInput {};
-        // The coefficients (resonators a1, a2, a3 and levels) the matrices are for, and those of
-        // the last chunk that asked.
-        std::array<double, 4 * numResonators> builtFor {}, seen {};
+        // Moves on whenever a coefficient the matrices hold changes (the resonators' a1, a2, a3
+        // and levels; the low-cut's with the rate); the version they were built for, and that of
+        // the last interval that asked.
+        unsigned coefficientsVersion = 0, builtFor = 0, seen = 0;
         bool built = false;
     };
-    std::array<double, 4 * numResonators> toneCoefficients() const noexcept;
     bool toneBlockReady() noexcept;
     void buildToneBlock() noexcept;
     // The sub-rate interval the block form runs: its start state and the inputs so far. Its

@@ -7,7 +7,6 @@ ZT_LANES_KERNELS
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 // The tone stage (the 48 Hz low-cut, then the three resonators and their mix) in block form. Run
 // sample by sample, both filters are chains: each sample's step waits on the one before, so a
@@ -75,23 +74,15 @@ ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const
 }
 } // namespace
 
-std::array<double, 4 * CommonSection::numResonators> CommonSection::toneCoefficients() const noexcept
-{
-    return { resA1[0], resA1[1], resA1[2], resA2[0],     resA2[1],     resA2[2],
-             resA3[0], resA3[1], resA3[2], resLevels[0], resLevels[1], resLevels[2] };
-}
-
-// The matrices are for the coefficients of this chunk; they are built once these have stood still
-// since the chunk before, so a gliding resonator (new coefficients every update) never pays for
-// them and takes the plain steps.
+// The matrices are for the coefficients of this interval; they are built once these have stood
+// still since the interval before, so a gliding resonator (new coefficients every update) never
+// pays for them and takes the plain steps.
 bool CommonSection::toneBlockReady() noexcept
 {
-    // Compared bit for bit: the matrices are for exactly these values.
-    const auto now = toneCoefficients();
-    const auto same = [&now](const auto& other) { return std::memcmp(now.data(), other.data(), sizeof now) == 0; };
-    if (toneBlock.built && same(toneBlock.builtFor))
+    const unsigned now = toneBlock.coefficientsVersion;
+    if (toneBlock.built && now == toneBlock.builtFor)
         return true;
-    if (!same(toneBlock.seen))
+    if (now != toneBlock.seen)
     {
         toneBlock.seen = now;
         return false;
@@ -151,12 +142,8 @@ bool CommonSection::toneBlockStarts(int position) noexcept
     }
     else if (position < 0)
         toneInterval.block = false;
-    else if (toneInterval.block)
-    {
-        const auto now = toneCoefficients();
-        if (std::memcmp(now.data(), toneBlock.builtFor.data(), sizeof now) != 0)
-            leaveToneInterval(position);
-    }
+    else if (toneInterval.block && toneBlock.coefficientsVersion != toneBlock.builtFor)
+        leaveToneInterval(position);
     return toneInterval.block;
 }
 
