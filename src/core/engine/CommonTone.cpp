@@ -46,12 +46,13 @@ ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const
             fromStart[g] += s * loadLanes<V>(block.state[(std::size_t) j].data() + g * width);
     }
     // The inputs a vector of outputs at a time: those of vector m reach the outputs of vectors m and
-    // after. Each run of inputs is a loop of its own with a fixed body (unrolled, GCC would hoist
-    // every input's broadcast and keep them all in more registers than there are).
+    // after. Each run of inputs is a loop of its own with a fixed body, unrolled by two at most
+    // (unrolled further, GCC hoists every input's broadcast and keeps them all in more registers
+    // than there are).
 #pragma GCC unroll 8
     for (int m = 0; m < outVectors; ++m)
     {
-#pragma GCC unroll 1
+#pragma GCC unroll 2
         for (int k = m * width; k < (m + 1) * width; ++k)
         {
             const V input = splatLanes<V>(x[k]);
