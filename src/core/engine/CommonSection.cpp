@@ -297,7 +297,7 @@ ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const doubl
                                                int position) noexcept
 {
     const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
-    if (toneBlockStarts(position))
+    if (toneBlockStarts(position, samples))
     {
         toneBlockPiece(keyMix, amGain, out, samples, position);
         return;

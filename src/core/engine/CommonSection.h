@@ -258,7 +258,7 @@ private:
         ToneFilters start;
         std::array<double, maxChunk> inputs {};
     };
-    bool toneBlockStarts(int position) noexcept;
+    bool toneBlockStarts(int position, int samples) noexcept;
     void toneBlockPiece(const double* keyMix, const double* amGain, double* out, int samples, int position) noexcept;
     void endToneInterval(const std::array<double, ToneBlock::carried>& carried) noexcept;
     void leaveToneInterval(int position) noexcept;

@@ -132,17 +132,18 @@ void CommonSection::buildToneBlock() noexcept
 }
 
 // At an interval's start the form is chosen for the whole of it: the block form while the stage
-// is not quiet and the matrices are ready. A chunk of unknown position takes the plain steps; so
-// does the rest of an interval in which the resonator levels moved (a new block's settings).
-bool CommonSection::toneBlockStarts(int position) noexcept
+// is not quiet and the matrices are ready. A chunk of unknown position (or one that would run past
+// its interval) takes the plain steps; so does the rest of an interval in which the resonator
+// levels moved (a new block's settings).
+bool CommonSection::toneBlockStarts(int position, int samples) noexcept
 {
-    if (position == 0)
+    if (position < 0 || position + samples > maxChunk)
+        toneInterval.block = false;
+    else if (position == 0)
     {
         toneInterval.block = blockTone && !toneQuiet && toneBlockReady();
         toneInterval.start = toneState;
     }
-    else if (position < 0)
-        toneInterval.block = false;
     else if (toneInterval.block && toneBlock.coefficientsVersion != toneBlock.builtFor)
         leaveToneInterval(position);
     return toneInterval.block;

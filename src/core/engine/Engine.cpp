@@ -130,6 +130,7 @@ void Engine::render(float* left, float* right, int count)
             // the write position back from memory at every sample.
             std::atomic<float>* to = scopeRing.data() + scopeWrite;
             const float* from = left + i;
+#pragma GCC unroll 8
             for (int j = 0; j < run; ++j)
                 to[j].store(from[j], std::memory_order_relaxed);
             scopeWrite = (scopeWrite + run) & (scopeSize - 1);
