@@ -230,17 +230,17 @@ private:
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     // The block form's matrices (CommonTone.cpp): the low-cut's and resonators' states as one
-    // vector (x1, x2, y1, y2, ic1, ic2), of which the chunk's last two inputs give x1 and x2.
+    // vector (x1, x2, y1, y2, ic1, ic2), of which the interval's last two inputs give x1 and x2.
     struct ToneBlock
     {
         static constexpr int states = 10, carried = 8;
-        // Column j: the chunk's output from state j alone, and the state it leaves.
+        // Column j: an interval's output from state j alone, and the state it leaves.
         alignas(32) std::array<std::array<double, maxChunk>, states> output {};
         alignas(32) std::array<std::array<double, carried>, states> state {};
-        // The response to one input sample, after a chunk of zeros: input k's output column is
-        // impulse[maxChunk - k ...].
+        // The response to one input sample, after an interval of zeros: input k's output column
+        // is impulse[maxChunk - k ...].
         alignas(32) std::array<double, 2 * maxChunk> impulse {};
-        // Column k: the state that input k leaves at the chunk's end.
+        // Column k: the state that input k leaves at the interval's end.
         alignas(32) std::array<std::array<double, carried>, maxChunk> stateFromInput {};
         // Moves on whenever a coefficient the matrices hold changes (the resonators' a1, a2, a3
         // and levels; the low-cut's with the rate); the version they were built for, and that of

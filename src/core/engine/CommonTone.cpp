@@ -9,20 +9,21 @@ ZT_LANES_KERNELS
 #include <cstddef>
 
 // The tone stage (the 48 Hz low-cut, then the three resonators and their mix) in block form. Run
-// sample by sample, both filters are chains: each sample's step waits on the one before, so a
-// chunk costs the chains' latency however little else there is to do. The stage is linear with
-// coefficients that stay put between sub-rate updates, so a chunk's 16 outputs and the state it
-// leaves are sums of products of the state at its start and its inputs with fixed matrices; those
-// sums have no chain longer than a few additions, and run four lanes to a vector.
+// sample by sample, both filters are chains: each sample's step waits on the one before, so they
+// cost the chains' latency however little else there is to do. The stage is linear with
+// coefficients that stay put between sub-rate updates, so a sub-rate interval's 16 outputs and the
+// state it leaves are sums of products of the state at its start and its inputs with fixed
+// matrices; those sums have no chain longer than a few additions, and run four lanes to a vector.
 
 namespace zt
 {
 
 namespace
 {
-// The per-chunk sums of loudToneBlock, `V` four or two lanes of doubles. `from` is the state at
-// the chunk's start (x1, x2, y1, y2, ic1, ic2), `x` its inputs, `gains` the AM gains; `outputs`
-// receives the stage's output times the gains, `carried` the state after it (y1, y2, ic1, ic2).
+// A whole interval's sums (toneBlockPiece), `V` four or two lanes of doubles. `from` is the state
+// at the interval's start (x1, x2, y1, y2, ic1, ic2), `x` its inputs, `gains` the AM gains;
+// `outputs` receives the stage's output times the gains, `carried` the state after it (y1, y2,
+// ic1, ic2).
 template <typename V, typename Block>
 ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const double* x, const double* gains,
                                    double* outputs, double* carried) noexcept
@@ -69,7 +70,7 @@ ZT_LANES_INLINE void toneBlockSums(const Block& block, const double* from, const
     // The amplitude modulation after the stage, as toneChunk's plain loop applies it.
     for (int g = 0; g < outVectors; ++g)
         storeLanes(outputs + g * width, out[g] * loadLanes<V>(gains + g * width));
-    // The start's part and the inputs' part summed apart: the next chunk waits on the first only.
+    // The start's part and the inputs' part summed apart: the next interval waits on the first only.
     for (int g = 0; g < stateVectors; ++g)
         storeLanes(carried + g * width, fromStart[g] + fromInputs[g]);
 }
@@ -94,8 +95,8 @@ bool CommonSection::toneBlockReady() noexcept
     return true;
 }
 
-// Each column by the plain steps themselves: the stage run over a chunk from one unit state and
-// no input, and from rest with one unit input sample.
+// Each column by the plain steps themselves: the stage run over an interval from one unit state
+// and no input, and from rest with one unit input sample.
 void CommonSection::buildToneBlock() noexcept
 {
     const auto carried = [](const ToneFilters& f)
@@ -126,7 +127,7 @@ void CommonSection::buildToneBlock() noexcept
     {
         toneBlock.impulse[n] = 0.0;
         toneBlock.impulse[maxChunk + n] = plainToneStep(f, n == 0 ? 1.0 : 0.0);
-        // After n + 1 samples: what the chunk's input maxChunk - 1 - n leaves at its end.
+        // After n + 1 samples: what the interval's input maxChunk - 1 - n leaves at its end.
         toneBlock.stateFromInput[(std::size_t) maxChunk - 1 - n] = carried(f);
     }
 }
