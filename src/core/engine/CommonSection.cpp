@@ -218,9 +218,9 @@ void CommonSection::setResonatorCoefficients() noexcept
         f = f < 20.0 ? 20.0 : std::min(f, 0.45 * sampleRate);
         const double g = std::tan(pi * f / sampleRate);
         resA1[i] = 1.0 / (1.0 + g * (g + resK));
-        ++toneBlock.coefficientsVersion;
         resA2[i] = g * resA1[i];
         resA3[i] = g * resA2[i];
+        ++toneBlock.coefficientsVersion;
     }
     resCoefficientsStale = false;
 }
@@ -1075,9 +1075,9 @@ void CommonSection::loudHallNarrow(double* left, double* right, int samples) noe
 namespace
 {
 // The final soft clip of a chunk's channel into the output: sat() four (or two) samples to a
-// vector, the same bits.
-// With `gains` (the VCA's, when neither warmth nor the hall comes between), each sample is scaled
-// by its gain first, as processChunk's own loop would: the same bits without a pass of its own.
+// vector, the same bits. With `gains` (the VCA's, when neither warmth nor the hall comes between)
+// each sample is scaled by its gain first, as processChunk's own loop would: the same bits without
+// a pass of its own.
 template <typename V>
 ZT_LANES_INLINE void clipToOutput(const double* x, const double* gains, float* out, int count) noexcept
 {
