@@ -11,6 +11,7 @@
 #include "fx/TapeDelay.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -154,6 +155,29 @@ void dcBlockerSounding(benchmark::State& state)
     reportRealtime(state, 48000.0);
 }
 BENCHMARK(dcBlockerSounding)->ArgName("paired")->Arg(1)->Arg(0);
+
+// The output's DC blocker alone while a note is held (the block's input copied in, not computed):
+// `spans` 1 runs checked spans of 16 samples without the flush, 0 the paired loop with its flush
+// at every sample (the pair's plain side).
+void dcBlockerHeld(benchmark::State& state)
+{
+    zt::DcBlocker blocker;
+    blocker.setCheckedSpans(state.range(0) != 0);
+    blocker.prepare(48000.0);
+    std::vector<float> note(blockSize), left(blockSize), right(blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        note[(size_t) i] = 0.3f + (float) std::sin(6.283185307179586 * 261.6 * i / 48000.0);
+    for (auto _ : state)
+    {
+        std::copy(note.begin(), note.end(), left.begin());
+        std::copy(note.begin(), note.end(), right.begin());
+        blocker.process(left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportRealtime(state, 48000.0);
+}
+BENCHMARK(dcBlockerHeld)->ArgName("spans")->Arg(1)->Arg(0);
 
 // The compressor left alone: a second of noise, then `quiet` seconds of silence before the
 // measurement, in chunks as the chain runs it; `wide` 1 lets its quiet path take AVX2 where the

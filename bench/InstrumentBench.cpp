@@ -173,6 +173,8 @@ void registerCases()
             // the masters' update and a quiet stretch's running parts step by step (the lean
             // running parts' pair)
             { "/default/plainRunning", [](zt::Engine& e) { e.setLeanRunningParts(false); } },
+            // the tone stage by its plain steps (the block tone's pair)
+            { "/default/plainTone", [](zt::Engine& e) { e.setBlockTone(false); } },
             { "/default+hall", [](zt::Engine& e) { e.settings.revMix = 0.3f; } },
             { "/default+hall/perSampleCommon",
               [](zt::Engine& e)

@@ -160,6 +160,8 @@ TEST(CommonSectionChunks, EngineGivesThePerSampleBits)
         engine->prepare(48000.0);
     }
     perSample->setChunkedCommon(false);
+    // The block form of the tone stage is bounded against the plain steps in BlockToneTest.cpp.
+    chunked->setBlockTone(false);
 
     struct Event
     {

@@ -159,6 +159,7 @@ Rendered play(const HashCase& c, bool skipSilence, bool wideLanes, bool fastSine
     engine->setWideLanes(wideLanes);
     engine->setFastSines(fastSines);
     engine->setFoldedKeyFilters(false); // the hashes are of the plain key filter
+    engine->setBlockTone(false);        // the hashes are of the plain tone stage
     chain->setSilenceSkipping(skipSilence);
     if (configure)
         configure(*engine);

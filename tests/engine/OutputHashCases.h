@@ -59,6 +59,7 @@ struct Rendered
 // `closedForm`: a silent engine advances its running state in closed form (only where stages are
 // skipped, as silence is found only then).
 // `anchored`: the masters' increments by a quartic from their last exponentials.
+// The tone stage's block form is off (the recorded hashes are of the plain steps).
 // `configure` runs after the switches above, before the engine is prepared: for a switch of its own.
 Rendered play(const HashCase& c, bool skipSilence, bool wideLanes = true, bool fastSines = false,
               bool chunkedCommon = true, bool closedForm = false, bool anchored = false,

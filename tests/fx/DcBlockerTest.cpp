@@ -33,15 +33,26 @@ struct Blocks
     }
 };
 
-long run(Blocks& blocks, bool skipping, bool paired = true)
+struct Counts
+{
+    long restBlocks, redoneSpans;
+};
+
+Counts runCounting(Blocks& blocks, bool skipping, bool paired, bool spans)
 {
     DcBlocker blocker;
     blocker.setRestSkipping(skipping);
     blocker.setPairedLanes(paired);
+    blocker.setCheckedSpans(spans);
     blocker.prepare(48000.0);
     for (size_t b = 0; b < blocks.left.size(); ++b)
         blocker.process(blocks.left[b].data(), blocks.right[b].data(), (int) blocks.left[b].size());
-    return DcBlocker::Probe::restBlocks(blocker);
+    return { DcBlocker::Probe::restBlocks(blocker), DcBlocker::Probe::redoneSpans(blocker) };
+}
+
+long run(Blocks& blocks, bool skipping, bool paired = true)
+{
+    return runCounting(blocks, skipping, paired, true).restBlocks;
 }
 
 Blocks musicThenRest()
@@ -95,6 +106,21 @@ TEST(DcBlocker, PairedLanesKeepThePlainBits)
     run(paired, false, true);
     run(plain, false, false);
     expectSameBits(paired, plain);
+}
+
+// Checked spans against the paired loop with its flush at every sample: the tail crosses the
+// flush level inside spans (which are then run again), and blocks of lengths that leave a part
+// span at their end.
+TEST(DcBlocker, CheckedSpansKeepThePlainBits)
+{
+    Blocks input = musicThenRest();
+    input.add([](int i) { return 0.4f * (float) std::sin(0.003 * i) + (i % 5 == 0 ? 1e-25f : 0.0f); }, 999);
+    input.add([](int) { return 0.0f; }, 7);
+    Blocks spans = input, plain = input;
+    const Counts counted = runCounting(spans, false, true, true);
+    runCounting(plain, false, true, false);
+    expectSameBits(spans, plain);
+    EXPECT_GT(counted.redoneSpans, 0) << "some span met the flush level";
 }
 
 } // namespace

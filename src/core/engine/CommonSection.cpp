@@ -90,6 +90,7 @@ void CommonSection::clearHall() noexcept
 void CommonSection::clear() noexcept
 {
     toneState = {};
+    toneInterval.block = false;
     std::fill(ensLine.begin(), ensLine.end(), 0.0f);
     ensFilters.in.fill(0.0);
     ensFilters.out.fill(0.0);
@@ -115,6 +116,9 @@ void CommonSection::prepare(double newSampleRate)
     hpA1 = -2.0 * std::cos(w) / a0;
     hpA2 = (1.0 - alpha) / a0;
     toneState = {};
+    toneInterval.block = false;
+    toneBlock.built = false;
+    ++toneBlock.coefficientsVersion;
 
     resInit = false;
     resCoefficientsLogFreq.fill(std::numeric_limits<double>::quiet_NaN());
@@ -216,6 +220,7 @@ void CommonSection::setResonatorCoefficients() noexcept
         resA1[i] = 1.0 / (1.0 + g * (g + resK));
         resA2[i] = g * resA1[i];
         resA3[i] = g * resA2[i];
+        ++toneBlock.coefficientsVersion;
     }
     resCoefficientsStale = false;
 }
@@ -238,7 +243,12 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     warmLowCoef = warmLowCache(s.warm, sampleRate,
                                [&] { return 1.0 - std::exp(-twoPi * 18000.0 * std::exp2(-2.6 * W) / sampleRate); });
 
-    resLevels = { s.r1l, s.r2l, s.r3l };
+    const std::array<double, numResonators> levels { s.r1l, s.r2l, s.r3l };
+    if (levels != resLevels)
+    {
+        resLevels = levels;
+        ++toneBlock.coefficientsVersion;
+    }
     ensSideOwn = s.ensSt ? 2.0 : 1.0;
     ensSideOther = s.ensSt ? 0.0 : 1.0;
     const double sweep = std::abs((double) s.ensI) * ensSweepSeconds;
@@ -283,10 +293,15 @@ inline __attribute__((always_inline)) double CommonSection::tone(double x) noexc
 // The low-cut, resonators and amplitude modulation over a chunk: what tone() and the gain do
 // sample by sample, the filters in registers while the input is too loud for the stage to fall
 // quiet.
-ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out,
-                                               int samples) noexcept
+ZT_SCALAR_STATES void CommonSection::toneChunk(const double* keyMix, const double* amGain, double* out, int samples,
+                                               int position) noexcept
 {
     const auto mayFallQuiet = [this](double x) { return skipSilence && belowFloor(x); };
+    if (toneBlockStarts(position, samples))
+    {
+        toneBlockPiece(keyMix, amGain, out, samples, position);
+        return;
+    }
     for (int n = 0; n < samples;)
     {
         if (toneQuiet || mayFallQuiet(keyMix[n]))
@@ -373,6 +388,11 @@ inline __attribute__((always_inline)) double CommonSection::resonate(ToneFilters
     }
     // At level 1 a peak adds 2.5 times the input at its centre frequency.
     return x + 2.5 * resK * peaks;
+}
+
+double CommonSection::plainToneStep(ToneFilters& f, double x) const noexcept
+{
+    return resonate(f, highPass(f, x));
 }
 
 void CommonSection::ensemble(double y, double& left, double& right) noexcept
@@ -1055,57 +1075,76 @@ void CommonSection::loudHallNarrow(double* left, double* right, int samples) noe
 namespace
 {
 // The final soft clip of a chunk's channel into the output: sat() four (or two) samples to a
-// vector, the same bits.
+// vector, the same bits. With `gains` (the VCA's, when neither warmth nor the hall comes between)
+// each sample is scaled by its gain first, as processChunk's own loop would: the same bits without
+// a pass of its own.
 template <typename V>
-ZT_LANES_INLINE void clipToOutput(const double* x, float* out, int count) noexcept
+ZT_LANES_INLINE void clipToOutput(const double* x, const double* gains, float* out, int count) noexcept
 {
     constexpr int width = (int) (sizeof(V) / sizeof(double));
     int i = 0;
     for (; i + width <= count; i += width)
-        storeAsFloats(out + i, satLanes(loadLanes<V>(x + i)));
+    {
+        const V scaled = gains != nullptr ? loadLanes<V>(x + i) * loadLanes<V>(gains + i) : loadLanes<V>(x + i);
+        storeAsFloats(out + i, satLanes(scaled));
+    }
     for (; i < count; ++i)
-        out[i] = (float) sat(x[i]);
+        out[i] = (float) sat(gains != nullptr ? x[i] * gains[i] : x[i]);
 }
 
-void clipToOutputNarrow(const double* l, const double* r, float* left, float* right, int count) noexcept
+void clipToOutputNarrow(const double* l, const double* r, const double* gains, float* left, float* right,
+                        int count) noexcept
 {
-    clipToOutput<Lanes<2>::Value>(l, left, count);
-    clipToOutput<Lanes<2>::Value>(r, right, count);
+    clipToOutput<Lanes<2>::Value>(l, gains, left, count);
+    clipToOutput<Lanes<2>::Value>(r, gains, right, count);
 }
 
-ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, float* left, float* right, int count) noexcept
+ZT_LANES_AVX2 void clipToOutputWide(const double* l, const double* r, const double* gains, float* left, float* right,
+                                    int count) noexcept
 {
-    clipToOutput<Lanes<4>::Value>(l, left, count);
-    clipToOutput<Lanes<4>::Value>(r, right, count);
+    clipToOutput<Lanes<4>::Value>(l, gains, left, count);
+    clipToOutput<Lanes<4>::Value>(r, gains, right, count);
 }
 } // namespace
 
 void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
                                  float* right, int samples) noexcept
 {
+    processChunk(keyMix, amGain, vcaGain, left, right, samples, samples == maxChunk ? 0 : -1);
+}
+
+void CommonSection::processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left,
+                                 float* right, int samples, int position) noexcept
+{
     alignas(32) std::array<double, maxChunk> l, r;
-    toneChunk(keyMix, amGain, l.data(), samples);
+    toneChunk(keyMix, amGain, l.data(), samples, position);
 
     if (block->ensOn)
         ensembleChunk(l.data(), r.data(), samples);
     else
         r = l;
 
-    for (int n = 0; n < samples; ++n)
+    // Without warmth and hall the VCA is applied within the final clip.
+    const bool between = warmOn || block->revMix > 0.0f;
+    if (between)
     {
-        l[(std::size_t) n] *= vcaGain[n];
-        r[(std::size_t) n] *= vcaGain[n];
-    }
-    if (warmOn)
         for (int n = 0; n < samples; ++n)
-            warmth(l[(std::size_t) n], r[(std::size_t) n]);
-    if (block->revMix > 0.0f)
-        hallChunk(l.data(), r.data(), samples);
+        {
+            l[(std::size_t) n] *= vcaGain[n];
+            r[(std::size_t) n] *= vcaGain[n];
+        }
+        if (warmOn)
+            for (int n = 0; n < samples; ++n)
+                warmth(l[(std::size_t) n], r[(std::size_t) n]);
+        if (block->revMix > 0.0f)
+            hallChunk(l.data(), r.data(), samples);
+    }
 
+    const double* gains = between ? nullptr : vcaGain;
     if (wideLanes)
-        clipToOutputWide(l.data(), r.data(), left, right, samples);
+        clipToOutputWide(l.data(), r.data(), gains, left, right, samples);
     else
-        clipToOutputNarrow(l.data(), r.data(), left, right, samples);
+        clipToOutputNarrow(l.data(), r.data(), gains, left, right, samples);
 }
 
 } // namespace zt

@@ -53,6 +53,12 @@ public:
     static constexpr int maxChunk = 16;
     void processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left, float* right,
                       int samples) noexcept;
+    // processChunk() for a chunk that starts `position` samples into its sub-rate interval (the
+    // engine's chunks never cross one): the tone stage's block form then runs over whole
+    // intervals however they are sliced into chunks, so slicing changes no bit. The form above
+    // takes a whole chunk for an interval and any other for a slice of one the block form skips.
+    void processChunk(const double* keyMix, const double* amGain, const double* vcaGain, float* left, float* right,
+                      int samples, int position) noexcept;
 
     // Silence. A stage (low-cut with resonators, ensemble, warmth, hall) whose input and whole
     // state have stayed below silenceFloor (-160 dB) for as long as its memory reaches is set to
@@ -69,6 +75,18 @@ public:
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
     void setWideLanes(bool wide) noexcept { wideLanes = wide && cpuHasAvx2(); }
+    // Fast path: the tone stage in block form (CommonTone.cpp). The low-cut and the resonators are
+    // one linear filter, so a sub-rate interval's 16 outputs and its end state follow from the
+    // state at its start and its inputs by fixed matrices (each column the filter's own response
+    // to one state or one input sample, taken by running the plain steps): independent multiplies
+    // and adds, a vector of four outputs at a time, instead of two chains that wait on their
+    // previous sample each. An interval cut into several chunks takes each output by the same sums
+    // as its lane of the whole interval's, so slicing changes no bit. The matrices are built when
+    // the coefficients have stood still for an interval, so a glide takes the plain steps; the
+    // stage falls quiet at the end of an interval. Not bit-exact: within 1e-6 over the output-hash
+    // cases, proved by BlockTone.StaysWithinTheBoundOfThePlainSteps; measured by
+    // Instrument/Keys/N/default against .../plainTone. setBlockTone(false) turns it off.
+    void setBlockTone(bool on) noexcept { blockTone = on; }
     // Every stage that is switched on is skipped: with no input the output is exact zero. Valid
     // after beginBlock.
     bool silent() const noexcept;
@@ -188,7 +206,9 @@ private:
     double tone(double x) noexcept;
     double highPass(ToneFilters& f, double x) const noexcept;
     double resonate(ToneFilters& f, double x) const noexcept;
-    void toneChunk(const double* keyMix, const double* amGain, double* out, int samples) noexcept;
+    // resonate(highPass()) as a call of its own, for the block form's columns.
+    double plainToneStep(ToneFilters& f, double x) const noexcept;
+    void toneChunk(const double* keyMix, const double* amGain, double* out, int samples, int position) noexcept;
     int loudToneWide(const double* keyMix, const double* amGain, double* out, int n, int samples) noexcept;
     // What the ensemble's sample step changes, in one record so that a chunk can run it from
     // registers: the input and tap low-passes, the write position, and the samples of silence
@@ -209,6 +229,44 @@ private:
     void loudEnsemble(double* left, double* right, const double* wholes, const double* fractions, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
+    // The block form's matrices (CommonTone.cpp): the low-cut's and resonators' states as one
+    // vector (x1, x2, y1, y2, ic1, ic2), of which the interval's last two inputs give x1 and x2.
+    struct ToneBlock
+    {
+        static constexpr int states = 10, carried = 8;
+        // Column j: an interval's output from state j alone, and the state it leaves.
+        alignas(32) std::array<std::array<double, maxChunk>, states> output {};
+        alignas(32) std::array<std::array<double, carried>, states> state {};
+        // The response to one input sample, after an interval of zeros: input k's output column
+        // is impulse[maxChunk - k ...].
+        alignas(32) std::array<double, 2 * maxChunk> impulse {};
+        // Column k: the state that input k leaves at the interval's end.
+        alignas(32) std::array<std::array<double, carried>, maxChunk> stateFromInput {};
+        // Moves on whenever a coefficient the matrices hold changes (the resonators' a1, a2, a3
+        // and levels; the low-cut's with the rate); the version they were built for, and that of
+        // the last interval that asked.
+        unsigned coefficientsVersion = 0, builtFor = 0, seen = 0;
+        bool built = false;
+    };
+    bool toneBlockReady() noexcept;
+    void buildToneBlock() noexcept;
+    // The sub-rate interval the block form runs: its start state and the inputs so far. Its
+    // output and end state are the same sums whether the interval comes in one chunk or several.
+    struct ToneInterval
+    {
+        bool block = false;
+        ToneFilters start;
+        std::array<double, maxChunk> inputs {};
+    };
+    bool toneBlockStarts(int position, int samples) noexcept;
+    void toneBlockPiece(const double* keyMix, const double* amGain, double* out, int samples, int position) noexcept;
+    void endToneInterval(const std::array<double, ToneBlock::carried>& carried) noexcept;
+    void leaveToneInterval(int position) noexcept;
+    ToneInterval toneInterval;
+    void toneBlockSumsWide(const double* from, const double* x, const double* gains, double* outputs,
+                           double* carried) const noexcept;
+    ToneBlock toneBlock;
+    bool blockTone = true;
     template <bool watchSilence>
     void hallStep(double& left, double& right) noexcept;
     void ensemble(double y, double& left, double& right) noexcept;

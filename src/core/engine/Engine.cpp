@@ -138,8 +138,13 @@ void Engine::render(float* left, float* right, int count)
         for (int i = overwritten; i < count;)
         {
             const int run = std::min(count - i, scopeSize - scopeWrite);
+            // Through a local pointer: the stores are atomic, so the compiler would otherwise read
+            // the write position back from memory at every sample.
+            std::atomic<float>* to = scopeRing.data() + scopeWrite;
+            const float* from = left + i;
+#pragma GCC unroll 8
             for (int j = 0; j < run; ++j)
-                scopeRing[(std::size_t)(scopeWrite + j)].store(left[i + j], std::memory_order_relaxed);
+                to[j].store(from[j], std::memory_order_relaxed);
             scopeWrite = (scopeWrite + run) & (scopeSize - 1);
             i += run;
         }
@@ -156,8 +161,11 @@ void Engine::render(float* left, float* right, int count)
 void Engine::runCommon(const double* mixes, const double* amGains, const double* vcaGains, float* left, float* right,
                        int samples) noexcept
 {
+    // Both callers have moved the sub-rate counter on over the chunk's samples already, and no
+    // chunk crosses an update: where it started within its interval follows.
     if (chunkedCommon)
-        common.processChunk(mixes, amGains, vcaGains, left, right, samples);
+        common.processChunk(mixes, amGains, vcaGains, left, right, samples,
+                            (coefCounter - samples % coefficientInterval + coefficientInterval) % coefficientInterval);
     else
         for (int n = 0; n < samples; ++n)
             common.process(mixes[n], amGains[n], vcaGains[n], left[n], right[n]);

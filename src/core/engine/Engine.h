@@ -215,6 +215,13 @@ public:
     }
     // For tests: the quiet stretches that took the lean loop.
     long leanStretchCount() const noexcept { return leanStretches; }
+    // Fast path: the tone stage in block form. Each sub-rate interval of the low-cut and the
+    // resonators from its start state and inputs by fixed matrices instead of two chains waiting
+    // on their previous sample (see CommonSection::setBlockTone); slicing still changes no bit
+    // (BlockTone.SlicingChangesNoBit). Not bit-exact against the plain steps: within 1e-6 over the
+    // output-hash cases, proved by BlockTone.StaysWithinTheBoundOfThePlainSteps; measured by
+    // Instrument/Keys/N/default against .../plainTone. setBlockTone(false) turns it off.
+    void setBlockTone(bool on) noexcept { common.setBlockTone(on); }
 
 private:
     void beginModulationBlock() noexcept;
