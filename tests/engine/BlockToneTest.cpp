@@ -49,6 +49,9 @@ TEST(BlockTone, SlicingChangesNoBit)
     {
         Engine engine;
         engine.setBlockTone(blockTone);
+        // The folded key filters restart their fold at each stretch, so their last bits follow
+        // the slicing; they are bounded on their own (KeyFilterFolding.*).
+        engine.setFoldedKeyFilters(false);
         engine.settings.revMix = 0.3f;
         engine.settings.r2l = 0.4f;
         engine.prepare(48000.0);

@@ -127,6 +127,9 @@ Run play(const std::function<void(EngineSettings&)>& patch, bool lean, int block
     run.engine = std::make_unique<Engine>();
     Engine& e = *run.engine;
     e.setLeanRunningParts(lean);
+    // The folded key filters restart their fold where a stretch starts, so their last bits follow
+    // how the samples fall into stretches; they are bounded on their own (KeyFilterFolding.*).
+    e.setFoldedKeyFilters(false);
     patch(e.settings);
     e.prepare(rate);
     const auto append = [&](double seconds)
