@@ -135,12 +135,14 @@ void fullLoad(benchmark::State& state, double rate)
 // from libm (the polynomial sines' pair), `perSampleCommon` calls the common section once a sample
 // (the chunked common section's pair), `groups` runs the keys through the vector passes over
 // whole groups of keys and pitch classes (the compact keys' pair), `exactIncrements` takes an
-// exponential for every drifting master at every update (the anchored increments' pair). Fixed at four seconds of
+// exponential for every drifting master at every update (the anchored increments' pair),
+// `plainSweeps` a polynomial sine a sample for the ensemble (the anchored sweeps' pair). Fixed at four seconds of
 // audio, so instruction counts (valgrind --tool=callgrind) compare between builds.
 void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines,
-              bool perSampleCommon, bool groups, bool exactIncrements)
+              bool perSampleCommon, bool groups, bool exactIncrements, bool plainSweeps)
 {
     Instrument instrument;
+    instrument.engine->setAnchoredSweeps(!plainSweeps);
     instrument.engine->setAnchoredIncrements(!exactIncrements);
     instrument.engine->setSparseKeys(!allLanes);
     instrument.engine->setCompactKeys(!groups);
@@ -167,22 +169,23 @@ void registerCases()
         struct Variant
         {
             const char* suffix;
-            bool hall, plain, allLanes, libmSines, perSampleCommon, groups, exactIncrements;
+            bool hall, plain, allLanes, libmSines, perSampleCommon, groups, exactIncrements, plainSweeps;
         };
         constexpr Variant variants[] = {
-            { "/default", false, false, false, false, false, false, false },
-            { "/default/allLanes", false, false, true, false, false, false, false },
-            { "/default/libmSines", false, false, false, true, false, false, false },
-            { "/default/perSampleCommon", false, false, false, false, true, false, false },
-            { "/default/groups", false, false, false, false, false, true, false },
-            { "/default/exactIncrements", false, false, false, false, false, false, true },
-            { "/default+hall", true, false, false, false, false, false, false },
-            { "/default+hall/perSampleCommon", true, false, false, false, true, false, false },
-            { "/noEnsemble", false, true, false, false, false, false, false },
+            { "/default", false, false, false, false, false, false, false, false },
+            { "/default/allLanes", false, false, true, false, false, false, false, false },
+            { "/default/libmSines", false, false, false, true, false, false, false, false },
+            { "/default/perSampleCommon", false, false, false, false, true, false, false, false },
+            { "/default/groups", false, false, false, false, false, true, false, false },
+            { "/default/exactIncrements", false, false, false, false, false, false, true, false },
+            { "/default/plainSweeps", false, false, false, false, false, false, false, true },
+            { "/default+hall", true, false, false, false, false, false, false, false },
+            { "/default+hall/perSampleCommon", true, false, false, false, true, false, false, false },
+            { "/noEnsemble", false, true, false, false, false, false, false, false },
         };
         for (const auto& v : variants)
             benchmark::RegisterBenchmark((name + v.suffix).c_str(), heldKeys, keys, v.hall, v.plain, v.allLanes,
-                                         v.libmSines, v.perSampleCommon, v.groups, v.exactIncrements)
+                                         v.libmSines, v.perSampleCommon, v.groups, v.exactIncrements, v.plainSweeps)
                 ->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })

@@ -147,8 +147,8 @@ void narrowPulses(EngineSettings& e, FxSettings& f)
 // `closedForm`: a silent engine advances its running state in closed form (only where stages are
 // skipped, as silence is found only then).
 // `anchored`: the masters' increments by a quartic from their last exponentials.
-Rendered play(const HashCase& c, bool skipSilence, bool wideLanes, bool fastSines, bool chunkedCommon,
-              bool closedForm, bool anchored, const std::function<void(Engine&)>& configure)
+Rendered play(const HashCase& c, bool skipSilence, bool wideLanes, bool fastSines, bool chunkedCommon, bool closedForm,
+              bool anchored, const std::function<void(Engine&)>& configure)
 {
     auto engine = std::make_unique<Engine>();
     auto chain = std::make_unique<EffectChain>();
@@ -158,6 +158,7 @@ Rendered play(const HashCase& c, bool skipSilence, bool wideLanes, bool fastSine
     engine->setClosedFormSilence(closedForm);
     engine->setWideLanes(wideLanes);
     engine->setFastSines(fastSines);
+    engine->setAnchoredSweeps(false); // the recorded bits are the plain sweeps'
     chain->setSilenceSkipping(skipSilence);
     if (configure)
         configure(*engine);
@@ -232,12 +233,12 @@ std::vector<HashCase> hashCases()
     };
 }
 
-
 double largestDifference(const Rendered& a, const Rendered& b)
 {
     double worst = 0.0;
     for (size_t i = 0; i < a.left.size() && i < b.left.size(); ++i)
-        worst = std::max({ worst, std::abs((double) a.left[i] - b.left[i]), std::abs((double) a.right[i] - b.right[i]) });
+        worst =
+            std::max({ worst, std::abs((double) a.left[i] - b.left[i]), std::abs((double) a.right[i] - b.right[i]) });
     return worst;
 }
 

@@ -24,6 +24,16 @@ using namespace sectionDetail;
 namespace
 {
 
+// Whether any of `count` values lies below the silence floor: every one looked at, without a branch
+// each, so that the compiler can take them a vector at a time.
+bool anyBelowFloor(const double* x, int count) noexcept
+{
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        any |= belowFloor(x[i]);
+    return any;
+}
+
 // The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
 // beyond it.
 double tapAt(const float* line, int mask, double whole, double fraction) noexcept
@@ -282,10 +292,15 @@ void CommonSection::ensembleChunk(double* left, double* right, int samples) noex
             right[n] = 0.0;
         return;
     }
+    const bool loud = ensTapsBehindChunk && !ensQuiet && (!skipSilence || !anyBelowFloor(left, samples));
+    if (loud && anchoredSweeps && fastSines && wideLanes)
+    {
+        anchoredEnsemble(left, right, samples);
+        return;
+    }
     alignas(32) std::array<double, 2 * maxChunk> wholes, fractions;
     ensembleTapSchedule(wholes.data(), fractions.data(), samples);
-    if (ensTapsBehindChunk && !ensQuiet
-        && (!skipSilence || std::none_of(left, left + samples, [](double y) { return belowFloor(y); })))
+    if (loud)
     {
         loudEnsemble(left, right, wholes.data(), fractions.data(), samples);
         return;
@@ -314,26 +329,54 @@ void CommonSection::ensembleChunk(double* left, double* right, int samples) noex
 namespace
 {
 
-// The ensemble line's bucket-brigade clip of a chunk's low-passed inputs: sat() four (or two) to
-// a vector, the same bits.
+// What the tap low-passes leave to do over a chunk, four (or two) samples to a vector: the sides
+// from the dry signal in `left` and the taps' low-passes, and the bucket-brigade clip of the
+// low-passed inputs for the line. Each lane does what ensembleVoice() does: the same bits.
+struct TapMix
+{
+    double *left, *right;
+    const double *tap0, *tap1, *lowPassed;
+    float* written;
+    double own, other;
+    int count;
+};
+
 template <typename V>
-ZT_LANES_INLINE void clipForLine(const double* x, float* out, int count) noexcept
+ZT_LANES_INLINE void mixTaps(const TapMix& m) noexcept
 {
     constexpr int width = (int) (sizeof(V) / sizeof(double));
-    for (int i = 0; i < count; i += width)
+    const double own = m.own, other = m.other;
+    const auto sides = [own, other](auto y, auto tap0, auto tap1, auto& left, auto& right)
     {
-        storeAsFloats(out + i, satLanes(0.8 * loadLanes<V>(x + i)) / 0.8);
+        // Mono: both taps on both sides; stereo: one tap per side at double weight.
+        left = 0.75 * (0.55 * y + 0.6 * (own * tap0 + other * tap1));
+        right = 0.75 * (0.55 * y + 0.6 * (own * tap1 + other * tap0));
+    };
+    int i = 0;
+    for (; i + width <= m.count; i += width)
+    {
+        V left, right;
+        sides(loadLanes<V>(m.left + i), loadLanes<V>(m.tap0 + i), loadLanes<V>(m.tap1 + i), left, right);
+        storeLanes(m.left + i, left);
+        storeLanes(m.right + i, right);
+        // The bucket-brigade line clips softly, like the analogue one.
+        storeAsFloats(m.written + i, satLanes(0.8 * loadLanes<V>(m.lowPassed + i)) / 0.8);
+    }
+    for (; i < m.count; ++i)
+    {
+        sides(m.left[i], m.tap0[i], m.tap1[i], m.left[i], m.right[i]);
+        m.written[i] = (float) (sat(0.8 * m.lowPassed[i]) / 0.8);
     }
 }
 
-void clipForLineNarrow(const double* x, float* out, int count) noexcept
+void mixTapsNarrow(const TapMix& m) noexcept
 {
-    clipForLine<Lanes<2>::Value>(x, out, count);
+    mixTaps<Lanes<2>::Value>(m);
 }
 
-ZT_LANES_AVX2 void clipForLineWide(const double* x, float* out, int count) noexcept
+ZT_LANES_AVX2 void mixTapsWide(const TapMix& m) noexcept
 {
-    clipForLine<Lanes<4>::Value>(x, out, count);
+    mixTaps<Lanes<4>::Value>(m);
 }
 
 void readTapsNarrow(const float* line, int mask, const double* wholes, const double* fractions, double* taps,
@@ -365,57 +408,232 @@ ZT_LANES_AVX2 void readTapsWide(const float* line, int mask, const double* whole
 } // namespace
 
 // ensembleChunk's samples while every input is above the silence floor, so that the stage cannot
-// fall quiet within them: each step of ensembleVoice() over the whole chunk before the next. The
-// taps read at least a sample behind the one written and less than the line's length minus a chunk
-// (ensTapsBehindChunk), so writing the chunk's samples into the line first leaves every tap
-// reading what it reads sample by sample.
+// fall quiet within them: the steps of ensembleVoice() over the whole chunk. The taps read more
+// than a chunk behind the sample written and less than the line's length minus a chunk
+// (ensTapsBehindChunk), so reading them all before the chunk's samples are written leaves every
+// tap reading what it reads sample by sample.
 ZT_SCALAR_STATES void CommonSection::loudEnsemble(double* left, double* right, const double* wholes,
                                                   const double* fractions, int samples) noexcept
 {
-    alignas(32) std::array<double, maxChunk> lowPassed {};
-    std::array<double, 2> in = ensFilters.in;
-    const double inCoef = ensInCoef;
-    for (int n = 0; n < samples; ++n)
-    {
-        in[0] += (left[n] - in[0]) * inCoef;
-        in[1] += (in[0] - in[1]) * inCoef;
-        lowPassed[(std::size_t) n] = in[1];
-    }
-    ensFilters.in = in;
-
-    // The bucket-brigade line clips softly, like the analogue one.
-    alignas(32) std::array<float, maxChunk> written;
-    if (wideLanes)
-        clipForLineWide(lowPassed.data(), written.data(), samples);
-    else
-        clipForLineNarrow(lowPassed.data(), written.data(), samples);
-    const int write = ensFilters.write;
-    const int first = std::min(samples, ensLineSize - write);
-    std::copy(written.begin(), written.begin() + first, ensLine.begin() + write);
-    std::copy(written.begin() + first, written.begin() + samples, ensLine.begin());
-    ensFilters.write = (write + samples) & ensMask;
-
+    // The taps first, from what the line held before the chunk.
     alignas(32) std::array<double, 2 * maxChunk> taps;
     if (wideLanes)
         readTapsWide(ensLine.data(), ensMask, wholes, fractions, taps.data(), 2 * samples);
     else
         readTapsNarrow(ensLine.data(), ensMask, wholes, fractions, taps.data(), 2 * samples);
+    filterTaps(left, right, taps.data(), samples);
+}
 
+// The rest of a loud chunk once its taps are read (tap 0 and tap 1 of each sample side by side in
+// `taps`): the input low-passes into the line and the taps' low-passes with the dry signal out.
+ZT_SCALAR_STATES void CommonSection::filterTaps(double* left, double* right, const double* taps, int samples) noexcept
+{
+    // The input low-passes and the tap low-passes in one loop: each is a chain from sample to
+    // sample, and side by side their latencies overlap instead of adding up.
+    alignas(32) std::array<double, maxChunk> lowPassed, tap0, tap1;
+    std::array<double, 2> in = ensFilters.in;
     using Pair = Lanes<2>::Value;
     Pair out { ensFilters.out[0], ensFilters.out[1] };
-    const double outCoef = ensOutCoef, own = ensSideOwn, other = ensSideOther;
+    const double inCoef = ensInCoef, outCoef = ensOutCoef;
     for (int n = 0; n < samples; ++n)
     {
-        out += (loadLanes<Pair>(taps.data() + 2 * n) - out) * outCoef;
-        // Mono: both taps on both sides; stereo: one tap per side at double weight.
-        const Pair swapped { out[1], out[0] };
-        const Pair sides = 0.75 * (0.55 * left[n] + 0.6 * (own * out + other * swapped));
-        left[n] = sides[0];
-        right[n] = sides[1];
+        in[0] += (left[n] - in[0]) * inCoef;
+        in[1] += (in[0] - in[1]) * inCoef;
+        lowPassed[(std::size_t) n] = in[1];
+        out += (loadLanes<Pair>(taps + 2 * n) - out) * outCoef;
+        tap0[(std::size_t) n] = out[0];
+        tap1[(std::size_t) n] = out[1];
     }
+    ensFilters.in = in;
     ensFilters.out = { out[0], out[1] };
+
+    alignas(32) std::array<float, maxChunk> written;
+    const TapMix mix { left,           right,      tap0.data(),  tap1.data(), lowPassed.data(),
+                       written.data(), ensSideOwn, ensSideOther, samples };
+    if (wideLanes)
+        mixTapsWide(mix);
+    else
+        mixTapsNarrow(mix);
+    const int write = ensFilters.write;
+    const int first = std::min(samples, ensLineSize - write);
+    std::copy(written.begin(), written.begin() + first, ensLine.begin() + write);
+    std::copy(written.begin() + first, written.begin() + samples, ensLine.begin());
+    ensFilters.write = (write + samples) & ensMask;
     if (skipSilence)
         ensFilters.quietRun = 0;
+}
+
+namespace
+{
+// What readSweptTaps() needs: the line and where the chunk's first sample is written, and per tap
+// its LFO's sine and cosine at that sample, its rest delay and the sweep's depth in samples (signed).
+struct SweptTaps
+{
+    const float* line;
+    int write;
+    std::array<double, 2> anchorSin, anchorCos, base, depth;
+    const std::array<std::array<double, CommonSection::maxChunk>, 4>* rotations; // cos, sin of LFO 0, LFO 1
+    double* taps; // both taps of each sample side by side, a whole chunk's
+};
+
+constexpr int lineSize = 8192;
+
+// The taps of a whole chunk (lanes past its end hold the samples after it). Each LFO's sine is
+// turned from its anchor: sin(a + b) = sin a cos b + cos a sin b. Within a chunk a tap's delay
+// moves by less than a sample (at most about 0.05 of one a sample), so its whole part takes at
+// most two neighbouring values: the line is read in runs of neighbouring samples from the earliest
+// the tap reaches, each sample one further on where its delay rounds up to one sample less.
+ZT_LANES_AVX2 void readSweptTaps(const SweptTaps& in) noexcept
+{
+    constexpr int chunk = CommonSection::maxChunk;
+    alignas(32) std::array<std::array<double, chunk>, 2> delays, wholes;
+    std::array<int, 2> most {};
+    bool narrow = true;
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        const __m256d anchorSin = _mm256_set1_pd(in.anchorSin[k]), anchorCos = _mm256_set1_pd(in.anchorCos[k]);
+        const __m256d base = _mm256_set1_pd(in.base[k]), depth = _mm256_set1_pd(in.depth[k]);
+        __m256d highest = _mm256_set1_pd(-1e300), lowest = _mm256_set1_pd(1e300);
+        for (int n = 0; n < chunk; n += 4)
+        {
+            const __m256d turnCos = _mm256_load_pd((*in.rotations)[2 * k].data() + n);
+            const __m256d turnSin = _mm256_load_pd((*in.rotations)[2 * k + 1].data() + n);
+            const __m256d sweep = _mm256_add_pd(_mm256_mul_pd(anchorSin, turnCos), _mm256_mul_pd(anchorCos, turnSin));
+            const __m256d delay = _mm256_add_pd(base, _mm256_mul_pd(depth, sweep));
+            // The position read is write - delay: its floor is write - ceil(delay).
+            const __m256d whole = _mm256_round_pd(delay, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+            highest = _mm256_max_pd(highest, whole);
+            lowest = _mm256_min_pd(lowest, whole);
+            _mm256_store_pd(delays[k].data() + n, delay);
+            _mm256_store_pd(wholes[k].data() + n, whole);
+        }
+        const __m128d high2 = _mm_max_pd(_mm256_castpd256_pd128(highest), _mm256_extractf128_pd(highest, 1));
+        const __m128d low2 = _mm_min_pd(_mm256_castpd256_pd128(lowest), _mm256_extractf128_pd(lowest, 1));
+        const double high = _mm_cvtsd_f64(_mm_max_sd(high2, _mm_unpackhi_pd(high2, high2)));
+        const double low = _mm_cvtsd_f64(_mm_min_sd(low2, _mm_unpackhi_pd(low2, low2)));
+        most[k] = (int) high;
+        narrow = narrow && high - low <= 1.0;
+    }
+    if (!narrow)
+    {
+        // Not met by the instrument's settings; kept so that no setting can read past the runs.
+        for (std::size_t k = 0; k < 2; ++k)
+            for (std::size_t n = 0; n < (std::size_t) chunk; ++n)
+            {
+                const int i0 = (in.write + (int) n - (int) wholes[k][n]) & (lineSize - 1);
+                const double a = in.line[i0], b = in.line[(i0 + 1) & (lineSize - 1)];
+                in.taps[2 * n + k] = a + (b - a) * (wholes[k][n] - delays[k][n]);
+            }
+        return;
+    }
+    // Each tap's run: where it lies whole within the line, read there; else copied out of it.
+    std::array<const float*, 2> runs;
+    std::array<std::array<float, chunk + 2>, 2> copies;
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        const int first = in.write - most[k];
+        if (first >= 0 && first + chunk + 2 <= lineSize)
+            runs[k] = in.line + first;
+        else
+        {
+            for (int i = 0; i < chunk + 2; ++i)
+                copies[k][(std::size_t) i] = in.line[(first + i) & (lineSize - 1)];
+            runs[k] = copies[k].data();
+        }
+    }
+    for (int n = 0; n < chunk; n += 4)
+    {
+        __m256d tap[2];
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const float* run = runs[k] + n;
+            const __m256d at = _mm256_cvtps_pd(_mm_loadu_ps(run)), next = _mm256_cvtps_pd(_mm_loadu_ps(run + 1));
+            const __m256d after = _mm256_cvtps_pd(_mm_loadu_ps(run + 2));
+            const __m256d whole = _mm256_load_pd(wholes[k].data() + n);
+            const __m256d later = _mm256_cmp_pd(whole, _mm256_set1_pd((double) most[k]), _CMP_LT_OQ);
+            const __m256d a = _mm256_blendv_pd(at, next, later), b = _mm256_blendv_pd(next, after, later);
+            const __m256d fraction = _mm256_sub_pd(whole, _mm256_load_pd(delays[k].data() + n));
+            tap[k] = _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), fraction));
+        }
+        // Side by side: tap 0 and tap 1 of each sample.
+        const __m256d low = _mm256_unpacklo_pd(tap[0], tap[1]), high = _mm256_unpackhi_pd(tap[0], tap[1]);
+        _mm256_storeu_pd(in.taps + 2 * n, _mm256_permute2f128_pd(low, high, 0x20));
+        _mm256_storeu_pd(in.taps + 2 * n + 4, _mm256_permute2f128_pd(low, high, 0x31));
+    }
+}
+
+template <typename V>
+ZT_LANES_INLINE V anchorSines(V phases) noexcept
+{
+    return sinTwoPiLanes(phases);
+}
+} // namespace
+
+void CommonSection::fillSweepSteps() noexcept
+{
+    using V = Lanes<2>::Value;
+    for (std::size_t n = 0; n < (std::size_t) maxChunk; ++n)
+    {
+        const V turn { (double) n * ensLfoInc0, (double) n * ensLfoInc1 };
+        // cos(2π x) = sin(2π (x + 1/4)); a chunk's turns stay far below a whole cycle.
+        const V sines = sinTwoPiLanes(turn), cosines = sinTwoPiLanes(turn + 0.25);
+        sweepSteps.rotations[0][n] = cosines[0];
+        sweepSteps.rotations[1][n] = sines[0];
+        sweepSteps.rotations[2][n] = cosines[1];
+        sweepSteps.rotations[3][n] = sines[1];
+    }
+    sweepSteps.inc0 = ensLfoInc0;
+    sweepSteps.inc1 = ensLfoInc1;
+}
+
+// A loud chunk as loudEnsemble() runs it, its taps by readSweptTaps().
+ZT_LANES_AVX2 void CommonSection::anchoredEnsemble(double* left, double* right, int samples) noexcept
+{
+    if (!(sweepSteps.inc0 == ensLfoInc0 && sweepSteps.inc1 == ensLfoInc1))
+        fillSweepSteps();
+
+    // The phases step as advanceEnsembleLfos() steps them. Where neither wraps within the chunk
+    // (almost always) the steps are plain additions, which only a wrap could tell apart.
+    using Pair = Lanes<2>::Value;
+    const Pair inc { ensLfoInc0, ensLfoInc1 };
+    const auto stepped = [inc](Pair p)
+    {
+        p += inc;
+        return selectLanes(p >= 1.0, p - 1.0, p);
+    };
+    const Pair first = stepped(Pair { ensLfo[0], ensLfo[1] });
+    Pair phase = first;
+    if (samples == maxChunk)
+        for (int n = 1; n < maxChunk; ++n)
+            phase += inc;
+    else
+        for (int n = 1; n < samples; ++n)
+            phase += inc;
+    if (anyLane(phase >= 1.0))
+    {
+        phase = first;
+        for (int n = 1; n < samples; ++n)
+            phase = stepped(phase);
+    }
+    ensLfo = { phase[0], phase[1] };
+
+    using Quad = Lanes<4>::Value;
+    const Pair quarter = first + 0.25;
+    const Pair cosPhase = selectLanes(quarter >= 1.0, quarter - 1.0, quarter);
+    const Quad anchors = anchorSines(Quad { first[0], first[1], cosPhase[0], cosPhase[1] });
+
+    const double depth = block->ensI * ensSweepSeconds * sampleRate;
+    alignas(32) std::array<double, 2 * maxChunk> taps;
+    const SweptTaps in { ensLine.data(),
+                         ensFilters.write,
+                         { anchors[0], anchors[1] },
+                         { anchors[2], anchors[3] },
+                         { ensTap0Seconds * sampleRate, ensTap1Seconds * sampleRate },
+                         { depth, -depth },
+                         &sweepSteps.rotations,
+                         taps.data() };
+    readSweptTaps(in);
+    filterTaps(left, right, taps.data(), samples);
 }
 
 } // namespace zt

@@ -210,7 +210,7 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     ensSideOwn = s.ensSt ? 2.0 : 1.0;
     ensSideOther = s.ensSt ? 0.0 : 1.0;
     const double sweep = std::abs((double) s.ensI) * ensSweepSeconds;
-    ensTapsBehindChunk = (ensTap0Seconds - sweep) * sampleRate >= 1.0
+    ensTapsBehindChunk = (ensTap0Seconds - sweep) * sampleRate >= maxChunk + 1.0
                          && (ensTap1Seconds + sweep) * sampleRate + maxChunk + 2 < ensLineSize;
 
     hallFeedback = 0.72 + 0.265 * (double) s.revSize;

@@ -66,6 +66,15 @@ public:
     // calls a sample: within about 1e-16 of them, so the output stays within -120 dB of the plain
     // form. Tests switch it off to compare.
     void setFastSines(bool on) noexcept { fastSines = on; }
+    // Fast path: anchored sweeps. A loud chunk of the ensemble takes its LFO sines from one sine
+    // and cosine per LFO at the chunk's first sample, turned on sample by sample by a table of
+    // the LFOs' steps (filled when the speed changes), instead of a polynomial a sample; its taps
+    // read the line in runs of neighbouring samples instead of gathering them one by one; the
+    // LFO phases step exactly as before. With AVX2 and the polynomial sines only. About 40 % of
+    // the ensemble's cost at one note. Not bit-exact: within 1e-6 of the plain path sample by
+    // sample over the output-hash cases, proved by AnchoredSweeps.ChangeNothingAudible; measured
+    // by Instrument/Keys/N/default against .../plainSweeps. setAnchoredSweeps(false) turns it off.
+    void setAnchoredSweeps(bool on) noexcept { anchoredSweeps = on; }
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
     void setWideLanes(bool wide) noexcept { wideLanes = wide && cpuHasAvx2(); }
@@ -208,6 +217,9 @@ private:
     void ensembleChunk(double* left, double* right, int samples) noexcept;
     void loudEnsemble(double* left, double* right, const double* wholes, const double* fractions, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
+    void anchoredEnsemble(double* left, double* right, int samples) noexcept;
+    void fillSweepSteps() noexcept;
+    void filterTaps(double* left, double* right, const double* taps, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     template <bool watchSilence>
     void hallStep(double& left, double& right) noexcept;
@@ -262,9 +274,18 @@ private:
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
-    bool ensTapsBehindChunk = false;             // per block: no tap reads what a chunk writes after it
+    bool ensTapsBehindChunk = false;             // per block: no tap reads what its chunk writes
     bool wideLanes = cpuHasAvx2();               // the chunk's LFO sines and resonators four to a vector
     CachedCoefficient ensSpeedCache;
+    // The anchored sweeps' steps: cos and sin of 2π n × increment for n below a chunk, of LFO 0
+    // and then LFO 1, and the increments they were computed for.
+    struct SweepSteps
+    {
+        alignas(32) std::array<std::array<double, maxChunk>, 4> rotations {};
+        double inc0 = -1.0, inc1 = -1.0;
+    };
+    SweepSteps sweepSteps;
+    bool anchoredSweeps = true;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
     std::array<double, 2> warmLow {}, warmBass {};
