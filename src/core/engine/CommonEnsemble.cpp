@@ -24,14 +24,16 @@ using namespace sectionDetail;
 namespace
 {
 
-// Whether any of `count` values lies below the silence floor: every one looked at, without a branch
-// each, so that the compiler can take them a vector at a time.
+// Whether any of `count` values lies below the silence floor: two at a time, without a branch each.
 bool anyBelowFloor(const double* x, int count) noexcept
 {
-    bool any = false;
-    for (int i = 0; i < count; ++i)
-        any |= belowFloor(x[i]);
-    return any;
+    using Pair = Lanes<2>::Value;
+    const Pair floor = splatLanes<Pair>(CommonSection::silenceFloor);
+    LaneMask2 below {};
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+        below |= lanesAbs(loadLanes<Pair>(x + i)) < floor;
+    return anyLane(below) || (i < count && belowFloor(x[i]));
 }
 
 // The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
@@ -341,32 +343,52 @@ struct TapMix
     int count;
 };
 
+template <typename V, bool mono>
+ZT_LANES_INLINE void mixTapsOf(const TapMix& m) noexcept
+{
+    constexpr int width = (int) (sizeof(V) / sizeof(double));
+    // In locals: the stores below could otherwise overwrite them, as far as the compiler knows.
+    double *const outLeft = m.left, *const outRight = m.right;
+    const double *const tap0 = m.tap0, *const tap1 = m.tap1, *const lowPassed = m.lowPassed;
+    float* const written = m.written;
+    const double own = m.own, other = m.other;
+    const int count = m.count;
+    const auto sides = [own, other](auto y, auto t0, auto t1, auto& left, auto& right)
+    {
+        // Mono: both taps on both sides, where own * t0 + other * t1 is t0 + t1 (weights of one)
+        // for both; stereo: one tap per side at double weight.
+        if constexpr (mono)
+            left = right = 0.75 * (0.55 * y + 0.6 * (t0 + t1));
+        else
+        {
+            left = 0.75 * (0.55 * y + 0.6 * (own * t0 + other * t1));
+            right = 0.75 * (0.55 * y + 0.6 * (own * t1 + other * t0));
+        }
+    };
+    int i = 0;
+    for (; i + width <= count; i += width)
+    {
+        V left, right;
+        sides(loadLanes<V>(outLeft + i), loadLanes<V>(tap0 + i), loadLanes<V>(tap1 + i), left, right);
+        storeLanes(outLeft + i, left);
+        storeLanes(outRight + i, right);
+        // The bucket-brigade line clips softly, like the analogue one.
+        storeAsFloats(written + i, satLanes(0.8 * loadLanes<V>(lowPassed + i)) / 0.8);
+    }
+    for (; i < count; ++i)
+    {
+        sides(outLeft[i], tap0[i], tap1[i], outLeft[i], outRight[i]);
+        written[i] = (float) (sat(0.8 * lowPassed[i]) / 0.8);
+    }
+}
+
 template <typename V>
 ZT_LANES_INLINE void mixTaps(const TapMix& m) noexcept
 {
-    constexpr int width = (int) (sizeof(V) / sizeof(double));
-    const double own = m.own, other = m.other;
-    const auto sides = [own, other](auto y, auto tap0, auto tap1, auto& left, auto& right)
-    {
-        // Mono: both taps on both sides; stereo: one tap per side at double weight.
-        left = 0.75 * (0.55 * y + 0.6 * (own * tap0 + other * tap1));
-        right = 0.75 * (0.55 * y + 0.6 * (own * tap1 + other * tap0));
-    };
-    int i = 0;
-    for (; i + width <= m.count; i += width)
-    {
-        V left, right;
-        sides(loadLanes<V>(m.left + i), loadLanes<V>(m.tap0 + i), loadLanes<V>(m.tap1 + i), left, right);
-        storeLanes(m.left + i, left);
-        storeLanes(m.right + i, right);
-        // The bucket-brigade line clips softly, like the analogue one.
-        storeAsFloats(m.written + i, satLanes(0.8 * loadLanes<V>(m.lowPassed + i)) / 0.8);
-    }
-    for (; i < m.count; ++i)
-    {
-        sides(m.left[i], m.tap0[i], m.tap1[i], m.left[i], m.right[i]);
-        m.written[i] = (float) (sat(0.8 * m.lowPassed[i]) / 0.8);
-    }
+    if (m.own == 1.0 && m.other == 1.0)
+        mixTapsOf<V, true>(m);
+    else
+        mixTapsOf<V, false>(m);
 }
 
 void mixTapsNarrow(const TapMix& m) noexcept
