@@ -594,15 +594,14 @@ ZT_LANES_INLINE V anchorSines(V phases) noexcept
 void CommonSection::fillSweepSteps() noexcept
 {
     using V = Lanes<2>::Value;
-    for (std::size_t n = 0; n < (std::size_t) maxChunk; ++n)
+    for (std::size_t n = 0; n <= (std::size_t) maxChunk; ++n)
     {
         const V turn { (double) n * ensLfoInc0, (double) n * ensLfoInc1 };
         // cos(2π x) = sin(2π (x + 1/4)); a chunk's turns stay far below a whole cycle.
         const V sines = sinTwoPiLanes(turn), cosines = sinTwoPiLanes(turn + 0.25);
-        sweepSteps.rotations[0][n] = cosines[0];
-        sweepSteps.rotations[1][n] = sines[0];
-        sweepSteps.rotations[2][n] = cosines[1];
-        sweepSteps.rotations[3][n] = sines[1];
+        const std::array<double, 4> turns { cosines[0], sines[0], cosines[1], sines[1] };
+        for (std::size_t k = 0; k < turns.size(); ++k)
+            (n < (std::size_t) maxChunk ? sweepSteps.rotations[k][n] : sweepSteps.wholeChunk[k]) = turns[k];
     }
     sweepSteps.inc0 = ensLfoInc0;
     sweepSteps.inc1 = ensLfoInc1;
@@ -639,10 +638,36 @@ ZT_LANES_AVX2 void CommonSection::anchoredEnsemble(double* left, double* right, 
     }
     ensLfo = { phase[0], phase[1] };
 
+    // The anchors: where this chunk follows on from the last at the same speed, that chunk's turned
+    // on by its length (exact but for rounding, and taken afresh every so many chunks so that the
+    // rounding cannot add up); otherwise from the polynomial.
     using Quad = Lanes<4>::Value;
-    const Pair quarter = first + 0.25;
-    const Pair cosPhase = selectLanes(quarter >= 1.0, quarter - 1.0, quarter);
-    const Quad anchors = anchorSines(Quad { first[0], first[1], cosPhase[0], cosPhase[1] });
+    SweepAnchors& a = sweepAnchors;
+    if (!(a.age < SweepAnchors::renewal && a.first[0] == first[0] && a.first[1] == first[1]
+          && a.inc == std::array<double, 2> { ensLfoInc0, ensLfoInc1 }))
+    {
+        const Pair quarter = first + 0.25;
+        const Pair cosPhase = selectLanes(quarter >= 1.0, quarter - 1.0, quarter);
+        const Quad fresh = anchorSines(Quad { first[0], first[1], cosPhase[0], cosPhase[1] });
+        a.sines = { fresh[0], fresh[1] };
+        a.cosines = { fresh[2], fresh[3] };
+        a.age = 0;
+        a.inc = { ensLfoInc0, ensLfoInc1 };
+    }
+    const Quad anchors { a.sines[0], a.sines[1], a.cosines[0], a.cosines[1] };
+    {
+        // The next chunk's: sin(a + b) = sin a cos b + cos a sin b, cos(a + b) = cos a cos b - sin a sin b.
+        const auto turn = [this, samples](std::size_t k)
+        { return samples == maxChunk ? sweepSteps.wholeChunk[k] : sweepSteps.rotations[k][(std::size_t) samples]; };
+        const Pair turnCos { turn(0), turn(2) }, turnSin { turn(1), turn(3) };
+        const Pair sines { a.sines[0], a.sines[1] }, cosines { a.cosines[0], a.cosines[1] };
+        const Pair nextSines = sines * turnCos + cosines * turnSin, nextCosines = cosines * turnCos - sines * turnSin;
+        const Pair nextFirst = stepped(phase);
+        a.sines = { nextSines[0], nextSines[1] };
+        a.cosines = { nextCosines[0], nextCosines[1] };
+        a.first = { nextFirst[0], nextFirst[1] };
+        ++a.age;
+    }
 
     const double depth = block->ensI * ensSweepSeconds * sampleRate;
     alignas(32) std::array<double, 2 * maxChunk> taps;

@@ -282,9 +282,19 @@ private:
     struct SweepSteps
     {
         alignas(32) std::array<std::array<double, maxChunk>, 4> rotations {};
+        std::array<double, 4> wholeChunk {}; // the four for n = maxChunk
         double inc0 = -1.0, inc1 = -1.0;
     };
     SweepSteps sweepSteps;
+    // The anchors of the next anchored chunk: the LFOs' sines and cosines at its first phases
+    // `first`, for the increments `inc`, turned on from those of `age` chunks before.
+    struct SweepAnchors
+    {
+        static constexpr int renewal = 64;
+        std::array<double, 2> sines {}, cosines {}, first { -1.0, -1.0 }, inc {};
+        int age = renewal;
+    };
+    SweepAnchors sweepAnchors;
     bool anchoredSweeps = true;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
