@@ -89,7 +89,6 @@ TEST(CommonSectionChunks, GiveThePerSampleBits)
                 section->setSilenceSkipping(c.skipSilence);
                 section->setFastSines(c.fastSines);
                 section->setWideLanes(wide);
-                section->setAnchoredSweeps(false); // the per-sample form has no chunk to anchor to
                 section->prepare(c.sampleRate);
             }
 
@@ -161,7 +160,6 @@ TEST(CommonSectionChunks, EngineGivesThePerSampleBits)
         engine->prepare(48000.0);
     }
     perSample->setChunkedCommon(false);
-    chunked->setAnchoredSweeps(false); // the per-sample form has no chunk to anchor to
 
     struct Event
     {

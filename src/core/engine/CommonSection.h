@@ -66,14 +66,17 @@ public:
     // calls a sample: within about 1e-16 of them, so the output stays within -120 dB of the plain
     // form. Tests switch it off to compare.
     void setFastSines(bool on) noexcept { fastSines = on; }
-    // Fast path: anchored sweeps. A loud chunk of the ensemble takes its LFO sines from one sine
-    // and cosine per LFO at the chunk's first sample, turned on sample by sample by a table of
-    // the LFOs' steps (filled when the speed changes), instead of a polynomial a sample; its taps
-    // read the line in runs of neighbouring samples instead of gathering them one by one; the
-    // LFO phases step exactly as before. With AVX2 and the polynomial sines only. About 40 % of
-    // the ensemble's cost at one note. Not bit-exact: within 1e-6 of the plain path sample by
-    // sample over the output-hash cases, proved by AnchoredSweeps.ChangeNothingAudible; measured
-    // by Instrument/Keys/N/default against .../plainSweeps. setAnchoredSweeps(false) turns it off.
+    // Fast path: anchored sweeps. The ensemble's LFO sines are taken once every 16 line positions
+    // (a sine and a cosine per LFO at each position that is a multiple of 16, turned on from the
+    // last such anchor, afresh from the polynomial at every 1024th) and turned on sample by
+    // sample by a table of the LFOs' steps (filled when the speed changes), instead of a
+    // polynomial a sample; a loud chunk's taps read the line in runs of neighbouring samples
+    // instead of gathering them one by one. The LFO phases step exactly as before. Every path
+    // (per sample, in chunks, two or four lanes) computes the same sweeps, so the output does not
+    // depend on how a render is sliced. With the polynomial sines only. About 60 % of the
+    // ensemble's cost at one note. Not bit-exact: within 1e-6 of the plain path sample by sample
+    // over the output-hash cases, proved by AnchoredSweeps.ChangeNothingAudible; measured by
+    // Instrument/Keys/N/default against .../plainSweeps. setAnchoredSweeps(false) turns it off.
     void setAnchoredSweeps(bool on) noexcept { anchoredSweeps = on; }
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
@@ -87,6 +90,7 @@ public:
     {
         if (block->ensOn)
         {
+            sweepGrid.write = -1;
             advanceEnsembleLfos();
             ensFilters.write = (ensFilters.write + 1) & ensMask;
         }
@@ -97,6 +101,7 @@ public:
     {
         if (!block->ensOn)
             return;
+        sweepGrid.write = -1;
         for (int n = 0; n < samples; ++n)
             advanceEnsembleLfos();
         ensFilters.write = (ensFilters.write + samples) & ensMask;
@@ -109,6 +114,7 @@ public:
     {
         if (!block->ensOn)
             return;
+        sweepGrid.write = -1;
         const auto moved = [samples](double phase, double inc)
         {
             const double p = phase + samples * inc;
@@ -219,6 +225,9 @@ private:
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
     void anchoredEnsemble(double* left, double* right, int samples) noexcept;
     void fillSweepSteps() noexcept;
+    void passSweepGrid(int write, Lanes<2>::Value phase) noexcept;
+    TapPositions anchoredTaps(int write) noexcept;
+    void anchoredSchedule(double* wholes, double* fractions, int samples) noexcept;
     void filterTaps(double* left, double* right, const double* taps, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     template <bool watchSilence>
@@ -277,24 +286,25 @@ private:
     bool ensTapsBehindChunk = false;             // per block: no tap reads what its chunk writes
     bool wideLanes = cpuHasAvx2();               // the chunk's LFO sines and resonators four to a vector
     CachedCoefficient ensSpeedCache;
-    // The anchored sweeps' steps: cos and sin of 2π n × increment for n below a chunk, of LFO 0
-    // and then LFO 1, and the increments they were computed for.
+    // The anchored sweeps' steps: cos and sin of 2π k × increment of LFO 0 and of LFO 1, for k below
+    // 16, twice over (entry k + 16 as entry k, so that a chunk reads them in one run from any
+    // position), those of a whole 16 steps, and the increments they were computed for.
+    static constexpr int sweepGridSpacing = 16, sweepRenewal = 1024;
     struct SweepSteps
     {
-        alignas(32) std::array<std::array<double, maxChunk>, 4> rotations {};
-        std::array<double, 4> wholeChunk {}; // the four for n = maxChunk
-        double inc0 = -1.0, inc1 = -1.0;
+        alignas(32) std::array<std::array<double, 2 * sweepGridSpacing>, 4> turns {};
+        std::array<double, 4> wholeGrid {};
+        std::array<double, 2> inc { -1.0, -1.0 };
     };
     SweepSteps sweepSteps;
-    // The anchors of the next anchored chunk: the LFOs' sines and cosines at its first phases
-    // `first`, for the increments `inc`, turned on from those of `age` chunks before.
-    struct SweepAnchors
+    // The anchors of the last line position that is a multiple of 16 (`write`, -1 where none holds:
+    // after a silence, a change of speed or the plain path), for the increments `inc`.
+    struct SweepGrid
     {
-        static constexpr int renewal = 64;
-        std::array<double, 2> sines {}, cosines {}, first { -1.0, -1.0 }, inc {};
-        int age = renewal;
+        std::array<double, 2> sines {}, cosines {}, inc {};
+        int write = -1;
     };
-    SweepAnchors sweepAnchors;
+    SweepGrid sweepGrid;
     bool anchoredSweeps = true;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
