@@ -531,10 +531,18 @@ alignas(32) constexpr std::array<double, CommonSection::maxChunk> laneNumbers { 
 
 // Each lane's sine turned from its anchor, sin(a + b) = sin a cos b + cos a sin b, in the order
 // CommonSection::anchoredTaps() computes it; the delays; their whole parts rounded up.
-ZT_LANES_AVX2 void sweepDelays(const SweepLanes& in, SweptChunk& out) noexcept
+// Lanes past a short chunk's end repeat its last delay, so that they stay within its runs.
+__attribute__((noinline)) void repeatLastDelay(SweptChunk& out, int samples) noexcept
+{
+    for (auto& delays : out.delays)
+        std::fill(delays.begin() + samples, delays.end(), delays[(std::size_t)(samples - 1)]);
+}
+
+// `split`: the chunk holds a multiple of 16 after its first lane, with anchors of its own from there.
+template <bool split>
+ZT_LANES_AVX2 ZT_LANES_INLINE void sweepDelaysOf(const SweepLanes& in, SweptChunk& out) noexcept
 {
     constexpr int chunk = CommonSection::maxChunk;
-    bool narrow = true;
     for (std::size_t k = 0; k < 2; ++k)
     {
         const __m256d sinBefore = _mm256_set1_pd(in.sinesBefore[k]), cosBefore = _mm256_set1_pd(in.cosinesBefore[k]);
@@ -545,15 +553,34 @@ ZT_LANES_AVX2 void sweepDelays(const SweepLanes& in, SweptChunk& out) noexcept
         const double* turnSin = (*in.turns)[2 * k + 1].data() + in.offset;
         for (int n = 0; n < chunk; n += 4)
         {
-            const __m256d from = _mm256_cmp_pd(_mm256_load_pd(laneNumbers.data() + n), grid, _CMP_GE_OQ);
-            const __m256d anchorSin = _mm256_blendv_pd(sinBefore, sinFrom, from);
-            const __m256d anchorCos = _mm256_blendv_pd(cosBefore, cosFrom, from);
+            __m256d anchorSin = sinFrom, anchorCos = cosFrom;
+            if constexpr (split)
+            {
+                const __m256d from = _mm256_cmp_pd(_mm256_load_pd(laneNumbers.data() + n), grid, _CMP_GE_OQ);
+                anchorSin = _mm256_blendv_pd(sinBefore, sinFrom, from);
+                anchorCos = _mm256_blendv_pd(cosBefore, cosFrom, from);
+            }
             const __m256d sweep = _mm256_add_pd(_mm256_mul_pd(anchorSin, _mm256_loadu_pd(turnCos + n)),
                                                 _mm256_mul_pd(anchorCos, _mm256_loadu_pd(turnSin + n)));
             _mm256_store_pd(out.delays[k].data() + n, _mm256_add_pd(rest, _mm256_mul_pd(sweepDepth, sweep)));
         }
-        for (int n = in.samples; n < chunk; ++n)
-            out.delays[k][(std::size_t) n] = out.delays[k][(std::size_t)(in.samples - 1)];
+    }
+}
+
+ZT_LANES_AVX2 void sweepDelays(const SweepLanes& in, SweptChunk& out) noexcept
+{
+    constexpr int chunk = CommonSection::maxChunk;
+    // With no multiple of 16 in the chunk all its lanes take the anchors from before it (passed
+    // as both), and with one at its first lane all take that one's.
+    if (in.grid > 0 && in.grid < chunk)
+        sweepDelaysOf<true>(in, out);
+    else
+        sweepDelaysOf<false>(in, out);
+    if (in.samples < chunk)
+        repeatLastDelay(out, in.samples);
+    bool narrow = true;
+    for (std::size_t k = 0; k < 2; ++k)
+    {
         __m256d highest = _mm256_set1_pd(-1e300), lowest = _mm256_set1_pd(1e300);
         for (int n = 0; n < chunk; n += 4)
         {
