@@ -14,6 +14,7 @@ ZT_LANES_KERNELS
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 
 namespace zt
@@ -30,10 +31,16 @@ bool anyBelowFloor(const double* x, int count) noexcept
     using Pair = Lanes<2>::Value;
     const Pair floor = splatLanes<Pair>(CommonSection::silenceFloor);
     LaneMask2 below {};
-    int i = 0;
-    for (; i + 2 <= count; i += 2)
-        below |= lanesAbs(loadLanes<Pair>(x + i)) < floor;
-    return anyLane(below) || (i < count && belowFloor(x[i]));
+    const auto look = [&](int from, int to)
+    {
+        for (int i = from; i + 2 <= to; i += 2)
+            below |= lanesAbs(loadLanes<Pair>(x + i)) < floor;
+    };
+    if (count == CommonSection::maxChunk)
+        look(0, CommonSection::maxChunk); // a whole chunk, the usual case: a loop of fixed length
+    else
+        look(0, count);
+    return anyLane(below) || (count % 2 == 1 && belowFloor(x[count - 1]));
 }
 
 // The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
@@ -470,21 +477,21 @@ ZT_SCALAR_STATES void CommonSection::filterTaps(double* left, double* right, con
     // The input low-passes and the tap low-passes in one loop: each is a chain from sample to
     // sample, and side by side their latencies overlap instead of adding up.
     alignas(32) std::array<double, maxChunk> lowPassed, tap0, tap1;
-    std::array<double, 2> in = ensFilters.in;
-    using Pair = Lanes<2>::Value;
-    Pair out { ensFilters.out[0], ensFilters.out[1] };
+    double in0 = ensFilters.in[0], in1 = ensFilters.in[1], out0 = ensFilters.out[0], out1 = ensFilters.out[1];
     const double inCoef = ensInCoef, outCoef = ensOutCoef;
     for (int n = 0; n < samples; ++n)
     {
-        in[0] += (left[n] - in[0]) * inCoef;
-        in[1] += (in[0] - in[1]) * inCoef;
-        lowPassed[(std::size_t) n] = in[1];
-        out += (loadLanes<Pair>(taps + 2 * n) - out) * outCoef;
-        tap0[(std::size_t) n] = out[0];
-        tap1[(std::size_t) n] = out[1];
+        const auto k = (std::size_t) n;
+        in0 += (left[n] - in0) * inCoef;
+        in1 += (in0 - in1) * inCoef;
+        lowPassed[k] = in1;
+        out0 += (taps[2 * k] - out0) * outCoef;
+        out1 += (taps[2 * k + 1] - out1) * outCoef;
+        tap0[k] = out0;
+        tap1[k] = out1;
     }
-    ensFilters.in = in;
-    ensFilters.out = { out[0], out[1] };
+    ensFilters.in = { in0, in1 };
+    ensFilters.out = { out0, out1 };
 
     alignas(32) std::array<float, maxChunk> written;
     const TapMix mix { left,           right,      tap0.data(),  tap1.data(), lowPassed.data(),
@@ -494,9 +501,14 @@ ZT_SCALAR_STATES void CommonSection::filterTaps(double* left, double* right, con
     else
         mixTapsNarrow(mix);
     const int write = ensFilters.write;
-    const int first = std::min(samples, ensLineSize - write);
-    std::copy(written.begin(), written.begin() + first, ensLine.begin() + write);
-    std::copy(written.begin() + first, written.begin() + samples, ensLine.begin());
+    if (samples == maxChunk && write + maxChunk <= ensLineSize)
+        std::memcpy(ensLine.data() + write, written.data(), sizeof written); // a whole chunk, the usual case
+    else
+    {
+        const int first = std::min(samples, ensLineSize - write);
+        std::copy(written.begin(), written.begin() + first, ensLine.begin() + write);
+        std::copy(written.begin() + first, written.begin() + samples, ensLine.begin());
+    }
     ensFilters.write = (write + samples) & ensMask;
     if (skipSilence)
         ensFilters.quietRun = 0;
