@@ -136,13 +136,15 @@ void fullLoad(benchmark::State& state, double rate)
 // (the chunked common section's pair), `groups` runs the keys through the vector passes over
 // whole groups of keys and pitch classes (the compact keys' pair), `exactIncrements` takes an
 // exponential for every drifting master at every update (the anchored increments' pair),
-// `plainSweeps` a polynomial sine a sample for the ensemble (the anchored sweeps' pair). Fixed at four seconds of
+// `plainSweeps` a polynomial sine a sample for the ensemble (the anchored sweeps' pair),
+// `plainLowPasses` the ensemble's low-passes as y += (x - y) c (the direct low-passes' pair). Fixed at four seconds of
 // audio, so instruction counts (valgrind --tool=callgrind) compare between builds.
 void heldKeys(benchmark::State& state, int keys, bool hall, bool plain, bool allLanes, bool libmSines,
-              bool perSampleCommon, bool groups, bool exactIncrements, bool plainSweeps)
+              bool perSampleCommon, bool groups, bool exactIncrements, bool plainSweeps, bool plainLowPasses)
 {
     Instrument instrument;
     instrument.engine->setAnchoredSweeps(!plainSweeps);
+    instrument.engine->setDirectLowPasses(!plainLowPasses);
     instrument.engine->setAnchoredIncrements(!exactIncrements);
     instrument.engine->setSparseKeys(!allLanes);
     instrument.engine->setCompactKeys(!groups);
@@ -169,23 +171,26 @@ void registerCases()
         struct Variant
         {
             const char* suffix;
-            bool hall, plain, allLanes, libmSines, perSampleCommon, groups, exactIncrements, plainSweeps;
+            bool hall, plain, allLanes, libmSines, perSampleCommon, groups, exactIncrements, plainSweeps,
+                plainLowPasses;
         };
         constexpr Variant variants[] = {
-            { "/default", false, false, false, false, false, false, false, false },
-            { "/default/allLanes", false, false, true, false, false, false, false, false },
-            { "/default/libmSines", false, false, false, true, false, false, false, false },
-            { "/default/perSampleCommon", false, false, false, false, true, false, false, false },
-            { "/default/groups", false, false, false, false, false, true, false, false },
-            { "/default/exactIncrements", false, false, false, false, false, false, true, false },
-            { "/default/plainSweeps", false, false, false, false, false, false, false, true },
-            { "/default+hall", true, false, false, false, false, false, false, false },
-            { "/default+hall/perSampleCommon", true, false, false, false, true, false, false, false },
-            { "/noEnsemble", false, true, false, false, false, false, false, false },
+            { "/default", false, false, false, false, false, false, false, false, false },
+            { "/default/allLanes", false, false, true, false, false, false, false, false, false },
+            { "/default/libmSines", false, false, false, true, false, false, false, false, false },
+            { "/default/perSampleCommon", false, false, false, false, true, false, false, false, false },
+            { "/default/groups", false, false, false, false, false, true, false, false, false },
+            { "/default/exactIncrements", false, false, false, false, false, false, true, false, false },
+            { "/default/plainSweeps", false, false, false, false, false, false, false, true, false },
+            { "/default/plainLowPasses", false, false, false, false, false, false, false, false, true },
+            { "/default+hall", true, false, false, false, false, false, false, false, false },
+            { "/default+hall/perSampleCommon", true, false, false, false, true, false, false, false, false },
+            { "/noEnsemble", false, true, false, false, false, false, false, false, false },
         };
         for (const auto& v : variants)
             benchmark::RegisterBenchmark((name + v.suffix).c_str(), heldKeys, keys, v.hall, v.plain, v.allLanes,
-                                         v.libmSines, v.perSampleCommon, v.groups, v.exactIncrements, v.plainSweeps)
+                                         v.libmSines, v.perSampleCommon, v.groups, v.exactIncrements, v.plainSweeps,
+                                         v.plainLowPasses)
                 ->Iterations(fourSeconds);
     }
     for (int rate : { 48000, 96000 })

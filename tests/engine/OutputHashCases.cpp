@@ -158,7 +158,8 @@ Rendered play(const HashCase& c, bool skipSilence, bool wideLanes, bool fastSine
     engine->setClosedFormSilence(closedForm);
     engine->setWideLanes(wideLanes);
     engine->setFastSines(fastSines);
-    engine->setAnchoredSweeps(false); // the recorded bits are the plain sweeps'
+    engine->setAnchoredSweeps(false); // the recorded bits are the plain sweeps' and low-passes'
+    engine->setDirectLowPasses(false);
     chain->setSilenceSkipping(skipSilence);
     if (configure)
         configure(*engine);

@@ -16,6 +16,7 @@ ZT_LANES_KERNELS
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 namespace zt
 {
@@ -41,6 +42,18 @@ bool anyBelowFloor(const double* x, int count) noexcept
     else
         look(0, count);
     return anyLane(below) || (count % 2 == 1 && belowFloor(x[count - 1]));
+}
+
+// One step of a one-pole low-pass towards `x` with coefficient `coef`: as y += (x - y) c, or with
+// `direct` as (1 - c) y + c x, whose chain from one sample to the next is a multiply and an add
+// instead of a subtraction, a multiply and an add (the same filter, rounded otherwise).
+template <bool direct>
+inline __attribute__((always_inline)) double lowPassStep(double y, double x, double coef) noexcept
+{
+    if constexpr (direct)
+        return (1.0 - coef) * y + coef * x;
+    else
+        return y + (x - y) * coef;
 }
 
 // The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
@@ -100,8 +113,10 @@ inline __attribute__((always_inline)) void CommonSection::ensembleVoice(Ensemble
                                                                         const TapPositions& taps, double& left,
                                                                         double& right) noexcept
 {
-    e.in[0] += (y - e.in[0]) * ensInCoef;
-    e.in[1] += (e.in[0] - e.in[1]) * ensInCoef;
+    const auto step = [this](double state, double x, double coef)
+    { return directLowPasses ? lowPassStep<true>(state, x, coef) : lowPassStep<false>(state, x, coef); };
+    e.in[0] = step(e.in[0], y, ensInCoef);
+    e.in[1] = step(e.in[1], e.in[0], ensInCoef);
     // The bucket-brigade line clips softly, like the analogue one.
     const float written = (float) (sat(0.8 * e.in[1]) / 0.8);
     ensLine[(std::size_t) e.write] = written;
@@ -110,8 +125,8 @@ inline __attribute__((always_inline)) void CommonSection::ensembleVoice(Ensemble
     const double tap1 = tapAt(ensLine.data(), ensMask, taps.whole1, taps.fraction1);
     e.write = (e.write + 1) & ensMask;
 
-    e.out[0] += (tap0 - e.out[0]) * ensOutCoef;
-    e.out[1] += (tap1 - e.out[1]) * ensOutCoef;
+    e.out[0] = step(e.out[0], tap0, ensOutCoef);
+    e.out[1] = step(e.out[1], tap1, ensOutCoef);
 
     // Mono: both taps on both sides; stereo: one tap per side at double weight.
     left = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * e.out[0] + ensSideOther * e.out[1]));
@@ -479,17 +494,25 @@ ZT_SCALAR_STATES void CommonSection::filterTaps(double* left, double* right, con
     alignas(32) std::array<double, maxChunk> lowPassed, tap0, tap1;
     double in0 = ensFilters.in[0], in1 = ensFilters.in[1], out0 = ensFilters.out[0], out1 = ensFilters.out[1];
     const double inCoef = ensInCoef, outCoef = ensOutCoef;
-    for (int n = 0; n < samples; ++n)
+    const auto run = [&](auto directForm)
     {
-        const auto k = (std::size_t) n;
-        in0 += (left[n] - in0) * inCoef;
-        in1 += (in0 - in1) * inCoef;
-        lowPassed[k] = in1;
-        out0 += (taps[2 * k] - out0) * outCoef;
-        out1 += (taps[2 * k + 1] - out1) * outCoef;
-        tap0[k] = out0;
-        tap1[k] = out1;
-    }
+        constexpr bool direct = decltype(directForm)::value;
+        for (int n = 0; n < samples; ++n)
+        {
+            const auto k = (std::size_t) n;
+            in0 = lowPassStep<direct>(in0, left[n], inCoef);
+            in1 = lowPassStep<direct>(in1, in0, inCoef);
+            lowPassed[k] = in1;
+            out0 = lowPassStep<direct>(out0, taps[2 * k], outCoef);
+            out1 = lowPassStep<direct>(out1, taps[2 * k + 1], outCoef);
+            tap0[k] = out0;
+            tap1[k] = out1;
+        }
+    };
+    if (directLowPasses)
+        run(std::true_type {});
+    else
+        run(std::false_type {});
     ensFilters.in = { in0, in1 };
     ensFilters.out = { out0, out1 };
 

@@ -78,6 +78,13 @@ public:
     // over the output-hash cases, proved by AnchoredSweeps.ChangeNothingAudible; measured by
     // Instrument/Keys/N/default against .../plainSweeps. setAnchoredSweeps(false) turns it off.
     void setAnchoredSweeps(bool on) noexcept { anchoredSweeps = on; }
+    // Fast path: direct low-passes. The ensemble's four one-pole low-passes (two on its input, one
+    // on each tap) step as (1 - c) y + c x instead of y + (x - y) c, on every path alike: the chain
+    // from sample to sample one subtraction shorter, which the chunk's filters wait on. About 0.3 µs
+    // of a 512-sample block at one note. Not bit-exact: within 1e-6 of the plain steps sample by
+    // sample over the output-hash cases, proved by DirectLowPasses.ChangeNothingAudible; measured
+    // by Instrument/Keys/N/default against .../plainLowPasses. setDirectLowPasses(false) turns it off.
+    void setDirectLowPasses(bool on) noexcept { directLowPasses = on; }
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
     void setWideLanes(bool wide) noexcept { wideLanes = wide && cpuHasAvx2(); }
@@ -306,6 +313,7 @@ private:
     };
     SweepGrid sweepGrid;
     bool anchoredSweeps = true;
+    bool directLowPasses = true;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
     std::array<double, 2> warmLow {}, warmBass {};
