@@ -1,6 +1,7 @@
-// The ensemble's anchored sweeps (what the instrument runs) against the plain sweeps, a polynomial
-// sine a sample and gathered taps: no sample moves by as much as -120 dB, over the output-hash
-// cases and over the ensemble's extreme settings, chunk lengths and rates.
+// The ensemble's relaxed fast paths (what the instrument runs) against their plain forms: the
+// anchored sweeps against a polynomial sine a sample and gathered taps, the direct low-passes
+// against y += (x - y) c. No sample moves by as much as -120 dB, over the output-hash cases and,
+// for the sweeps, over the ensemble's extreme settings, chunk lengths and rates.
 
 #include "OutputHashCases.h"
 
@@ -19,23 +20,37 @@ namespace zt::test
 namespace
 {
 
-TEST(AnchoredSweeps, ChangeNothingAudible)
+// Every hash case with a switch off and on, silence skipped and not: the worst difference, which
+// the caller's test records.
+void expectWithinTheBound(void (Engine::*setSwitch)(bool))
 {
     double worstOfAll = 0.0;
     int changed = 0;
     for (bool skipSilence : { false, true })
         for (const auto& c : hashCases())
         {
-            const auto sweeps = [](bool anchored) { return [anchored](Engine& e) { e.setAnchoredSweeps(anchored); }; };
-            const auto plain = play(c, skipSilence, true, true, true, false, false, sweeps(false));
-            const auto anchored = play(c, skipSilence, true, true, true, false, false, sweeps(true));
-            const double worst = largestDifference(plain, anchored);
+            const auto with = [setSwitch](bool on) { return [setSwitch, on](Engine& e) { (e.*setSwitch)(on); }; };
+            const auto plain = play(c, skipSilence, true, true, true, false, false, with(false));
+            const auto fast = play(c, skipSilence, true, true, true, false, false, with(true));
+            const double worst = largestDifference(plain, fast);
             EXPECT_LT(worst, 1e-6) << c.name << (skipSilence ? ", skipping silence" : "");
-            changed += plain.hash != anchored.hash ? 1 : 0;
+            changed += plain.hash != fast.hash ? 1 : 0;
             worstOfAll = std::max(worstOfAll, worst);
         }
-    RecordProperty("worstDifference", (std::ostringstream {} << worstOfAll).str());
-    RecordProperty("casesChanged", changed);
+    ::testing::Test::RecordProperty("worstDifference", (std::ostringstream {} << worstOfAll).str());
+    ::testing::Test::RecordProperty("casesChanged", changed);
+}
+
+TEST(AnchoredSweeps, ChangeNothingAudible)
+{
+    expectWithinTheBound(&Engine::setAnchoredSweeps);
+}
+
+// The two forms differ by rounding alone, far below a float's last bit: the outputs mostly round
+// to the same floats.
+TEST(DirectLowPasses, ChangeNothingAudible)
+{
+    expectWithinTheBound(&Engine::setDirectLowPasses);
 }
 
 // The common section alone, both forms in chunks of random lengths: the deepest and fastest sweep,
