@@ -173,6 +173,10 @@ void registerCases()
             // the masters' update and a quiet stretch's running parts step by step (the lean
             // running parts' pair)
             { "/default/plainRunning", [](zt::Engine& e) { e.setLeanRunningParts(false); } },
+            // a polynomial sine a sample for the ensemble (the anchored sweeps' pair)
+            { "/default/plainSweeps", [](zt::Engine& e) { e.setAnchoredSweeps(false); } },
+            // the ensemble's low-passes as y += (x - y) c (the direct low-passes' pair)
+            { "/default/plainLowPasses", [](zt::Engine& e) { e.setDirectLowPasses(false); } },
             // the tone stage by its plain steps (the block tone's pair)
             { "/default/plainTone", [](zt::Engine& e) { e.setBlockTone(false); } },
             { "/default+hall", [](zt::Engine& e) { e.settings.revMix = 0.3f; } },

@@ -160,6 +160,8 @@ Rendered play(const HashCase& c, bool skipSilence, bool wideLanes, bool fastSine
     engine->setFastSines(fastSines);
     engine->setFoldedKeyFilters(false); // the hashes are of the plain key filter
     engine->setBlockTone(false);        // the hashes are of the plain tone stage
+    engine->setAnchoredSweeps(false);   // the recorded bits are the plain sweeps' and low-passes'
+    engine->setDirectLowPasses(false);
     chain->setSilenceSkipping(skipSilence);
     if (configure)
         configure(*engine);

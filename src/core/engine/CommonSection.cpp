@@ -3,6 +3,7 @@
 ZT_LANES_KERNELS
 
 #include "CommonSection.h"
+#include "CommonSectionDetail.h"
 
 #include "FastSine.h"
 #include "SoftClip.h"
@@ -15,25 +16,16 @@ ZT_LANES_KERNELS
 #include <limits>
 #include <type_traits>
 
-// GCC would pair the filters' scalar states into vectors in the chunk loops and spend more on
-// shuffling them than the pairs save.
-#if defined(__GNUC__) && !defined(__clang__)
-#define ZT_SCALAR_STATES __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define ZT_SCALAR_STATES
-#endif
-
 namespace zt
 {
+
+using namespace sectionDetail;
 
 namespace
 {
 
 constexpr double highPassHz = 48.0;
 constexpr double highPassQ = 1.414; // a little under Butterworth damping
-
-// Ensemble taps: 5 ms and 5.6 ms behind the input, each swept by up to ±1.2 ms.
-constexpr double ensTap0Seconds = 0.005, ensTap1Seconds = 0.0056, ensSweepSeconds = 0.0012;
 
 // Hall geometry in samples at 48 kHz, scaled to the running rate.
 constexpr double hallPreDelaySeconds = 0.022;
@@ -52,30 +44,6 @@ void CommonSection::DelayLine::clear() noexcept
 {
     std::fill(samples.begin(), samples.end(), 0.0f);
 }
-
-namespace
-{
-bool belowFloor(double x) noexcept
-{
-    return std::abs(x) < CommonSection::silenceFloor;
-}
-
-// The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
-// beyond it.
-double tapAt(const float* line, int mask, double whole, double fraction) noexcept
-{
-    const int i0 = (int) whole;
-    const double a = line[i0 & mask];
-    const double b = line[(i0 + 1) & mask];
-    return a + (b - a) * fraction;
-}
-
-template <std::size_t n>
-bool allBelowFloor(const std::array<double, n>& values) noexcept
-{
-    return std::all_of(values.begin(), values.end(), belowFloor);
-}
-} // namespace
 
 void CommonSection::clearHall() noexcept
 {
@@ -252,7 +220,7 @@ void CommonSection::beginBlock(const EngineSettings& s) noexcept
     ensSideOwn = s.ensSt ? 2.0 : 1.0;
     ensSideOther = s.ensSt ? 0.0 : 1.0;
     const double sweep = std::abs((double) s.ensI) * ensSweepSeconds;
-    ensTapsBehindChunk = (ensTap0Seconds - sweep) * sampleRate >= 1.0
+    ensTapsBehindChunk = (ensTap0Seconds - sweep) * sampleRate >= maxChunk + 1.0
                          && (ensTap1Seconds + sweep) * sampleRate + maxChunk + 2 < ensLineSize;
 
     hallFeedback = 0.72 + 0.265 * (double) s.revSize;
@@ -395,77 +363,6 @@ double CommonSection::plainToneStep(ToneFilters& f, double x) const noexcept
     return resonate(f, highPass(f, x));
 }
 
-void CommonSection::ensemble(double y, double& left, double& right) noexcept
-{
-    if (ensQuiet)
-    {
-        if (y == 0.0)
-        {
-            skipSilentSample();
-            left = right = 0.0;
-            return;
-        }
-        ensQuiet = false;
-        ensFilters.quietRun = 0;
-    }
-
-    advanceEnsembleLfos();
-    double sweep0, sweep1;
-    if (fastSines)
-    {
-        const auto sweeps = sinTwoPiLanes(Lanes<2>::Value { ensLfo[0], ensLfo[1] });
-        sweep0 = sweeps[0];
-        sweep1 = sweeps[1];
-    }
-    else
-    {
-        sweep0 = std::sin(twoPi * ensLfo[0]);
-        sweep1 = std::sin(twoPi * ensLfo[1]);
-    }
-    const double depth = block->ensI;
-    const double delay0 = ensTap0Seconds * sampleRate + sweep0 * depth * ensSweepSeconds * sampleRate;
-    const double delay1 = ensTap1Seconds * sampleRate - sweep1 * depth * ensSweepSeconds * sampleRate;
-    const double position0 = (double) ensFilters.write - delay0, position1 = (double) ensFilters.write - delay1;
-    const double whole0 = std::floor(position0), whole1 = std::floor(position1);
-    ensembleVoice(ensFilters, y, { whole0, position0 - whole0, whole1, position1 - whole1 }, left, right);
-}
-
-// The ensemble's sample after its LFOs have moved on, its taps at `taps`.
-inline __attribute__((always_inline)) void CommonSection::ensembleVoice(EnsembleFilters& e, double y,
-                                                                        const TapPositions& taps, double& left,
-                                                                        double& right) noexcept
-{
-    e.in[0] += (y - e.in[0]) * ensInCoef;
-    e.in[1] += (e.in[0] - e.in[1]) * ensInCoef;
-    // The bucket-brigade line clips softly, like the analogue one.
-    const float written = (float) (sat(0.8 * e.in[1]) / 0.8);
-    ensLine[(std::size_t) e.write] = written;
-
-    const double tap0 = tapAt(ensLine.data(), ensMask, taps.whole0, taps.fraction0);
-    const double tap1 = tapAt(ensLine.data(), ensMask, taps.whole1, taps.fraction1);
-    e.write = (e.write + 1) & ensMask;
-
-    e.out[0] += (tap0 - e.out[0]) * ensOutCoef;
-    e.out[1] += (tap1 - e.out[1]) * ensOutCoef;
-
-    // Mono: both taps on both sides; stereo: one tap per side at double weight.
-    left = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * e.out[0] + ensSideOther * e.out[1]));
-    right = 0.75 * (0.55 * y + 0.6 * (ensSideOwn * e.out[1] + ensSideOther * e.out[0]));
-
-    if (!skipSilence)
-        return;
-    // Quiet once the whole line holds only silence and the low-passes have settled below it.
-    if (!(belowFloor(y) && belowFloor(written)))
-        e.quietRun = 0;
-    else if (++e.quietRun >= ensLineSize && allBelowFloor(e.in) && allBelowFloor(e.out))
-    {
-        std::fill(ensLine.begin(), ensLine.end(), 0.0f);
-        e.in.fill(0.0);
-        e.out.fill(0.0);
-        ensQuiet = true;
-    }
-}
-
 void CommonSection::warmth(double& left, double& right) noexcept
 {
     if (warmQuiet)
@@ -586,331 +483,6 @@ void CommonSection::process(double keyMix, double amGain, double vcaGain, float&
 
     left = (float) sat(l);
     right = (float) sat(r);
-}
-
-namespace
-{
-// The ensemble taps' line positions for a chunk, both taps of two (or one) samples to a vector:
-// the LFO sines (by polynomial, or given), the swept delays and the positions they read, split
-// into whole samples and fraction. Each lane computes what the per-sample form does, in the same
-// order; the floor is had by rounding to the nearest whole number (adding and taking away 1.5 ×
-// 2^52, exact for line positions) and stepping down where that rounded up.
-struct LfoSteps
-{
-    std::array<double, 2> lfo, inc;
-    int write, mask;
-    double *phases, *writes;
-};
-
-struct TapLanes
-{
-    LfoSteps* steps;      // where not null, the LFOs to step (four lanes, polynomial sines only)
-    const double* phases; // or, without `polynomial`, the sines themselves
-    const double* writes; // the write index of each lane's sample
-    double *wholes, *fractions;
-    double base0, base1, depth, sweepSeconds, sampleRate;
-    bool polynomial;
-};
-
-template <typename V>
-ZT_LANES_INLINE void tapRun(const TapLanes& in, int count) noexcept
-{
-    constexpr int width = (int) (sizeof(V) / sizeof(double));
-    V base, sign;
-    for (int i = 0; i < width; ++i)
-    {
-        base[i] = i % 2 == 0 ? in.base0 : in.base1;
-        sign[i] = i % 2 == 0 ? 1.0 : -1.0;
-    }
-    const V rounder = splatLanes<V>(6755399441055744.0);
-    // In locals: the stores below could otherwise overwrite them, as far as the compiler knows.
-    const double depth = in.depth, sweepSeconds = in.sweepSeconds, sampleRate = in.sampleRate;
-    const auto step = [&](int i, V sweep, V write)
-    {
-        const V delay = base + sign * (sweep * depth * sweepSeconds * sampleRate);
-        const V position = write - delay;
-        const V nearest = (position + rounder) - rounder;
-        const V whole = selectLanes(nearest > position, nearest - 1.0, nearest);
-        storeLanes(in.wholes + i, whole);
-        storeLanes(in.fractions + i, position - whole);
-    };
-    if constexpr (width == 4)
-        if (in.steps != nullptr)
-        {
-            // The LFOs stepped here, two samples to a vector: each lane moves on twice a pass, adding
-            // and wrapping as stepLfos() does, so the phases and write indices are the same.
-            LfoSteps& s = *in.steps;
-            const V inc { s.inc[0], s.inc[1], s.inc[0], s.inc[1] };
-            const double last = s.mask;
-            const auto nextPhase = [&inc](V p)
-            {
-                p += inc;
-                return selectLanes(p >= 1.0, p - 1.0, p);
-            };
-            const auto nextWrite = [last](V w) { return selectLanes(w == last, splatLanes<V>(0.0), w + 1.0); };
-            V phase = nextPhase(V { s.lfo[0], s.lfo[1], s.lfo[0], s.lfo[1] });
-            V write = splatLanes<V>((double) s.write);
-            const V phaseAhead = nextPhase(phase), writeAhead = nextWrite(write);
-            phase = V { phase[0], phase[1], phaseAhead[2], phaseAhead[3] };
-            write = V { write[0], write[1], writeAhead[2], writeAhead[3] };
-            V stepped = phase;
-            for (int i = 0; i < count; i += width)
-            {
-                step(i, sinTwoPiLanes(phase), write);
-                stepped = phase;
-                phase = nextPhase(nextPhase(phase));
-                write = nextWrite(nextWrite(write));
-            }
-            // The chunk's last sample is the first pair of the last vector for an odd chunk.
-            s.lfo = count % width == 0 ? std::array<double, 2> { stepped[2], stepped[3] }
-                                       : std::array<double, 2> { stepped[0], stepped[1] };
-            return;
-        }
-    if (in.polynomial)
-        for (int i = 0; i < count; i += width)
-            step(i, sinTwoPiLanes(loadLanes<V>(in.phases + i)), loadLanes<V>(in.writes + i));
-    else
-        for (int i = 0; i < count; i += width)
-            step(i, loadLanes<V>(in.phases + i), loadLanes<V>(in.writes + i));
-}
-
-void tapsNarrow(const TapLanes& in, int count) noexcept
-{
-    tapRun<Lanes<2>::Value>(in, count);
-}
-
-ZT_LANES_AVX2 void tapsWide(const TapLanes& in, int count) noexcept
-{
-    tapRun<Lanes<4>::Value>(in, count);
-}
-} // namespace
-
-namespace
-{
-// advanceEnsembleLfos() for both LFOs in one vector, sample after sample, and each sample's write
-// index counted in doubles: the tap schedule's inputs, side by side as its lanes take them.
-
-ZT_LANES_INLINE void stepLfos(LfoSteps& s, int samples) noexcept
-{
-    using Pair = Lanes<2>::Value;
-    Pair phase { s.lfo[0], s.lfo[1] };
-    const Pair inc { s.inc[0], s.inc[1] };
-    Pair write = splatLanes<Pair>((double) s.write);
-    const double last = s.mask;
-    for (int n = 0; n < samples; ++n)
-    {
-        phase += inc;
-        phase = selectLanes(phase >= 1.0, phase - 1.0, phase);
-        storeLanes(s.phases + 2 * n, phase);
-        storeLanes(s.writes + 2 * n, write);
-        write = selectLanes(write == last, splatLanes<Pair>(0.0), write + 1.0);
-    }
-    s.lfo = { phase[0], phase[1] };
-}
-
-ZT_LANES_AVX2 void stepLfosWide(LfoSteps& s, int samples) noexcept
-{
-    stepLfos(s, samples);
-}
-} // namespace
-
-// Moves the LFOs on by `samples` and gives each sample's tap positions, tap 0 and tap 1 side by
-// side in `wholes` and `fractions`.
-void CommonSection::ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept
-{
-    alignas(32) std::array<double, 2 * maxChunk> phases, writes;
-    const double tap0 = ensTap0Seconds * sampleRate, tap1 = ensTap1Seconds * sampleRate;
-    LfoSteps steps { ensLfo, { ensLfoInc0, ensLfoInc1 }, ensFilters.write, ensMask, phases.data(), writes.data() };
-    if (wideLanes && fastSines)
-    {
-        // The LFOs stepped within the tap kernel, without the round trip through memory.
-        const TapLanes in { &steps, nullptr,     nullptr,         wholes,     fractions, tap0,
-                            tap1,   block->ensI, ensSweepSeconds, sampleRate, true };
-        tapsWide(in, 2 * samples);
-        ensLfo = steps.lfo;
-        return;
-    }
-    if (samples % 2 == 1)
-    {
-        // A four-lane kernel reads the two lanes after an odd chunk's last sample.
-        const auto after = (std::size_t)(2 * samples);
-        phases[after] = phases[after + 1] = writes[after] = writes[after + 1] = 0.0;
-    }
-    if (wideLanes)
-        stepLfosWide(steps, samples);
-    else
-        stepLfos(steps, samples);
-    ensLfo = steps.lfo;
-    const int count = 2 * samples;
-    if (!fastSines)
-        for (int i = 0; i < count; ++i)
-            phases[(std::size_t) i] = std::sin(twoPi * phases[(std::size_t) i]);
-    const TapLanes in { nullptr, phases.data(), writes.data(),   wholes,     fractions, tap0,
-                        tap1,    block->ensI,   ensSweepSeconds, sampleRate, fastSines };
-    if (wideLanes)
-        tapsWide(in, count);
-    else
-        tapsNarrow(in, count);
-}
-
-// The ensemble over a chunk: `left` holds its input and receives the left side. Sample by sample
-// what ensemble() does, with the LFOs moved on for the whole chunk first.
-inline __attribute__((always_inline)) void CommonSection::ensembleChunk(double* left, double* right,
-                                                                        int samples) noexcept
-{
-    if (ensQuiet && std::all_of(left, left + samples, [](double y) { return y == 0.0; }))
-    {
-        skipSilentSamples(samples);
-        for (int n = 0; n < samples; ++n)
-            right[n] = 0.0;
-        return;
-    }
-    alignas(32) std::array<double, 2 * maxChunk> wholes, fractions;
-    ensembleTapSchedule(wholes.data(), fractions.data(), samples);
-    if (ensTapsBehindChunk && !ensQuiet
-        && (!skipSilence || std::none_of(left, left + samples, [](double y) { return belowFloor(y); })))
-    {
-        loudEnsemble(left, right, wholes.data(), fractions.data(), samples);
-        return;
-    }
-    EnsembleFilters e = ensFilters;
-    for (int n = 0; n < samples; ++n)
-    {
-        const double y = left[n];
-        if (ensQuiet)
-        {
-            if (y == 0.0)
-            {
-                e.write = (e.write + 1) & ensMask;
-                right[n] = 0.0;
-                continue;
-            }
-            ensQuiet = false;
-            e.quietRun = 0;
-        }
-        const auto j = (std::size_t)(2 * n);
-        ensembleVoice(e, y, { wholes[j], fractions[j], wholes[j + 1], fractions[j + 1] }, left[n], right[n]);
-    }
-    ensFilters = e;
-}
-
-namespace
-{
-// A vector of doubles rounded to floats, stored at `out`: one conversion for all lanes, each
-// rounded as a cast of its own would round it.
-using FloatPair = float __attribute__((vector_size(8)));
-using FloatQuad = float __attribute__((vector_size(16)));
-
-template <typename V>
-ZT_LANES_INLINE void storeAsFloats(float* out, V x) noexcept
-{
-    using Floats = std::conditional_t<sizeof(V) == 2 * sizeof(FloatQuad), FloatQuad, FloatPair>;
-    const Floats rounded = __builtin_convertvector(x, Floats);
-    std::memcpy(out, &rounded, sizeof rounded);
-}
-
-// The ensemble line's bucket-brigade clip of a chunk's low-passed inputs: sat() four (or two) to
-// a vector, the same bits.
-template <typename V>
-ZT_LANES_INLINE void clipForLine(const double* x, float* out, int count) noexcept
-{
-    constexpr int width = (int) (sizeof(V) / sizeof(double));
-    for (int i = 0; i < count; i += width)
-    {
-        storeAsFloats(out + i, satLanes(0.8 * loadLanes<V>(x + i)) / 0.8);
-    }
-}
-
-void clipForLineNarrow(const double* x, float* out, int count) noexcept
-{
-    clipForLine<Lanes<2>::Value>(x, out, count);
-}
-
-ZT_LANES_AVX2 void clipForLineWide(const double* x, float* out, int count) noexcept
-{
-    clipForLine<Lanes<4>::Value>(x, out, count);
-}
-
-void readTapsNarrow(const float* line, int mask, const double* wholes, const double* fractions, double* taps,
-                    int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        taps[i] = tapAt(line, mask, wholes[i], fractions[i]);
-}
-
-// Four taps at a time, the line's samples gathered: the same operations lane by lane.
-ZT_LANES_AVX2 void readTapsWide(const float* line, int mask, const double* wholes, const double* fractions,
-                                double* taps, int count) noexcept
-{
-    // Intrinsics throughout (not the lane helpers): clang refuses to pass 32-byte vectors to the
-    // helpers from a function compiled for AVX2 on its own.
-    const __m128i lineMask = _mm_set1_epi32(mask), next = _mm_set1_epi32(1);
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128i i0 = _mm256_cvttpd_epi32(_mm256_loadu_pd(wholes + i));
-        const __m256d a = _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(i0, lineMask), 4));
-        const __m256d b = _mm256_cvtps_pd(_mm_i32gather_ps(line, _mm_and_si128(_mm_add_epi32(i0, next), lineMask), 4));
-        const __m256d fraction = _mm256_loadu_pd(fractions + i);
-        _mm256_storeu_pd(taps + i, _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), fraction)));
-    }
-    for (; i < count; ++i)
-        taps[i] = tapAt(line, mask, wholes[i], fractions[i]);
-}
-} // namespace
-
-// ensembleChunk's samples while every input is above the silence floor, so that the stage cannot
-// fall quiet within them: each step of ensembleVoice() over the whole chunk before the next. The
-// taps read at least a sample behind the one written and less than the line's length minus a chunk
-// (ensTapsBehindChunk), so writing the chunk's samples into the line first leaves every tap
-// reading what it reads sample by sample.
-ZT_SCALAR_STATES void CommonSection::loudEnsemble(double* left, double* right, const double* wholes,
-                                                  const double* fractions, int samples) noexcept
-{
-    alignas(32) std::array<double, maxChunk> lowPassed {};
-    std::array<double, 2> in = ensFilters.in;
-    const double inCoef = ensInCoef;
-    for (int n = 0; n < samples; ++n)
-    {
-        in[0] += (left[n] - in[0]) * inCoef;
-        in[1] += (in[0] - in[1]) * inCoef;
-        lowPassed[(std::size_t) n] = in[1];
-    }
-    ensFilters.in = in;
-
-    // The bucket-brigade line clips softly, like the analogue one.
-    alignas(32) std::array<float, maxChunk> written;
-    if (wideLanes)
-        clipForLineWide(lowPassed.data(), written.data(), samples);
-    else
-        clipForLineNarrow(lowPassed.data(), written.data(), samples);
-    const int write = ensFilters.write;
-    const int first = std::min(samples, ensLineSize - write);
-    std::copy(written.begin(), written.begin() + first, ensLine.begin() + write);
-    std::copy(written.begin() + first, written.begin() + samples, ensLine.begin());
-    ensFilters.write = (write + samples) & ensMask;
-
-    alignas(32) std::array<double, 2 * maxChunk> taps;
-    if (wideLanes)
-        readTapsWide(ensLine.data(), ensMask, wholes, fractions, taps.data(), 2 * samples);
-    else
-        readTapsNarrow(ensLine.data(), ensMask, wholes, fractions, taps.data(), 2 * samples);
-
-    using Pair = Lanes<2>::Value;
-    Pair out { ensFilters.out[0], ensFilters.out[1] };
-    const double outCoef = ensOutCoef, own = ensSideOwn, other = ensSideOther;
-    for (int n = 0; n < samples; ++n)
-    {
-        out += (loadLanes<Pair>(taps.data() + 2 * n) - out) * outCoef;
-        // Mono: both taps on both sides; stereo: one tap per side at double weight.
-        const Pair swapped { out[1], out[0] };
-        const Pair sides = 0.75 * (0.55 * left[n] + 0.6 * (own * out + other * swapped));
-        left[n] = sides[0];
-        right[n] = sides[1];
-    }
-    ensFilters.out = { out[0], out[1] };
-    if (skipSilence)
-        ensFilters.quietRun = 0;
 }
 
 namespace

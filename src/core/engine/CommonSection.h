@@ -72,6 +72,25 @@ public:
     // calls a sample: within about 1e-16 of them, so the output stays within -120 dB of the plain
     // form. Tests switch it off to compare.
     void setFastSines(bool on) noexcept { fastSines = on; }
+    // Fast path: anchored sweeps. The ensemble's LFO sines are taken once every 16 line positions
+    // (a sine and a cosine per LFO at each position that is a multiple of 16, turned on from the
+    // last such anchor, afresh from the polynomial at every 1024th) and turned on sample by
+    // sample by a table of the LFOs' steps (filled when the speed changes), instead of a
+    // polynomial a sample; a loud chunk's taps read the line in runs of neighbouring samples
+    // instead of gathering them one by one. The LFO phases step exactly as before. Every path
+    // (per sample, in chunks, two or four lanes) computes the same sweeps, so the output does not
+    // depend on how a render is sliced. With the polynomial sines only. About 60 % of the
+    // ensemble's cost at one note. Not bit-exact: within 1e-6 of the plain path sample by sample
+    // over the output-hash cases, proved by AnchoredSweeps.ChangeNothingAudible; measured by
+    // Instrument/Keys/N/default against .../plainSweeps. setAnchoredSweeps(false) turns it off.
+    void setAnchoredSweeps(bool on) noexcept { anchoredSweeps = on; }
+    // Fast path: direct low-passes. The ensemble's four one-pole low-passes (two on its input, one
+    // on each tap) step as (1 - c) y + c x instead of y + (x - y) c, on every path alike: the chain
+    // from sample to sample one subtraction shorter, which the chunk's filters wait on. About 0.3 µs
+    // of a 512-sample block at one note. Not bit-exact: within 1e-6 of the plain steps sample by
+    // sample over the output-hash cases, proved by DirectLowPasses.ChangeNothingAudible; measured
+    // by Instrument/Keys/N/default against .../plainLowPasses. setDirectLowPasses(false) turns it off.
+    void setDirectLowPasses(bool on) noexcept { directLowPasses = on; }
     // processChunk's LFO sines four to a vector with AVX2 where the processor has it, two
     // otherwise; both give the same bits. Tests switch between them to prove it.
     void setWideLanes(bool wide) noexcept { wideLanes = wide && cpuHasAvx2(); }
@@ -96,6 +115,7 @@ public:
     {
         if (block->ensOn)
         {
+            sweepGrid.write = -1;
             advanceEnsembleLfos();
             ensFilters.write = (ensFilters.write + 1) & ensMask;
         }
@@ -106,6 +126,7 @@ public:
     {
         if (!block->ensOn)
             return;
+        sweepGrid.write = -1;
         for (int n = 0; n < samples; ++n)
             advanceEnsembleLfos();
         ensFilters.write = (ensFilters.write + samples) & ensMask;
@@ -118,6 +139,7 @@ public:
     {
         if (!block->ensOn)
             return;
+        sweepGrid.write = -1;
         const auto moved = [samples](double phase, double inc)
         {
             const double p = phase + samples * inc;
@@ -228,6 +250,12 @@ private:
     void ensembleChunk(double* left, double* right, int samples) noexcept;
     void loudEnsemble(double* left, double* right, const double* wholes, const double* fractions, int samples) noexcept;
     void ensembleTapSchedule(double* wholes, double* fractions, int samples) noexcept;
+    void anchoredEnsemble(double* left, double* right, int samples) noexcept;
+    void fillSweepSteps() noexcept;
+    void passSweepGrid(int write, Lanes<2>::Value phase) noexcept;
+    TapPositions anchoredTaps(int write) noexcept;
+    void anchoredSchedule(double* wholes, double* fractions, int samples) noexcept;
+    void filterTaps(double* left, double* right, const double* taps, int samples) noexcept;
     void setResonatorCoefficients() noexcept;
     // The block form's matrices (CommonTone.cpp): the low-cut's and resonators' states as one
     // vector (x1, x2, y1, y2, ic1, ic2), of which the interval's last two inputs give x1 and x2.
@@ -320,9 +348,30 @@ private:
     double ensInCoef = 0.0, ensOutCoef = 0.0;
     double ensSideOwn = 1.0, ensSideOther = 1.0; // per block: each side's weight of its own tap and the other
     double ensLfoInc0 = 0.0, ensLfoInc1 = 0.0;   // per block
-    bool ensTapsBehindChunk = false;             // per block: no tap reads what a chunk writes after it
+    bool ensTapsBehindChunk = false;             // per block: no tap reads what its chunk writes
     bool wideLanes = cpuHasAvx2();               // the chunk's LFO sines and resonators four to a vector
     CachedCoefficient ensSpeedCache;
+    // The anchored sweeps' steps: cos and sin of 2π k × increment of LFO 0 and of LFO 1, for k below
+    // 16, twice over (entry k + 16 as entry k, so that a chunk reads them in one run from any
+    // position), those of a whole 16 steps, and the increments they were computed for.
+    static constexpr int sweepGridSpacing = 16, sweepRenewal = 1024;
+    struct SweepSteps
+    {
+        alignas(32) std::array<std::array<double, 2 * sweepGridSpacing>, 4> turns {};
+        std::array<double, 4> wholeGrid {};
+        std::array<double, 2> inc { -1.0, -1.0 };
+    };
+    SweepSteps sweepSteps;
+    // The anchors of the last line position that is a multiple of 16 (`write`, -1 where none holds:
+    // after a silence, a change of speed or the plain path), for the increments `inc`.
+    struct SweepGrid
+    {
+        std::array<double, 2> sines {}, cosines {}, inc {};
+        int write = -1;
+    };
+    SweepGrid sweepGrid;
+    bool anchoredSweeps = true;
+    bool directLowPasses = true;
 
     // Warmth: per channel a low-pass state and a 180 Hz bass state; constants per block.
     std::array<double, 2> warmLow {}, warmBass {};

@@ -118,6 +118,12 @@ public:
     void setSilenceSkipping(bool on) noexcept { common.setSilenceSkipping(on); }
     // The ensemble's LFO sines by polynomial (see CommonSection::setFastSines).
     void setFastSines(bool on) noexcept { common.setFastSines(on); }
+    // Fast path: the ensemble's anchored sweeps (see CommonSection::setAnchoredSweeps); measured by
+    // Instrument/Keys/N/default against .../plainSweeps. setAnchoredSweeps(false) turns it off.
+    void setAnchoredSweeps(bool on) noexcept { common.setAnchoredSweeps(on); }
+    // Fast path: the ensemble's direct low-passes (see CommonSection::setDirectLowPasses); measured
+    // by Instrument/Keys/N/default against .../plainLowPasses. setDirectLowPasses(false) turns it off.
+    void setDirectLowPasses(bool on) noexcept { common.setDirectLowPasses(on); }
     void setWideLanes(bool wide) noexcept
     {
         useWideLanes = wide && cpuHasAvx2();
