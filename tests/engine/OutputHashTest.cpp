@@ -137,5 +137,30 @@ TEST(OutputHash, AnchoredIncrementsChangeNothingAudible)
     RecordProperty("casesChanged", changed);
 }
 
+// What the instrument runs, every fast path at its default (silence skipped, closed-form
+// silence, anchored increments and sweeps, folded key filters, the tone stage in block form,
+// the polynomial sines) against the plain path the recorded hashes are of: their differences
+// together stay below -120 dB in every case.
+TEST(OutputHash, EveryFastPathTogetherChangesNothingAudible)
+{
+    double worstOfAll = 0.0;
+    for (const auto& c : hashCases())
+    {
+        const auto plain = play(c, false);
+        const auto instrument = play(c, true, true, true, true, true, true,
+                                     [](Engine& e)
+                                     {
+                                         e.setFoldedKeyFilters(true);
+                                         e.setBlockTone(true);
+                                         e.setAnchoredSweeps(true);
+                                         e.setDirectLowPasses(true);
+                                     });
+        const double worst = largestDifference(plain, instrument);
+        EXPECT_LT(worst, 1e-6) << c.name;
+        worstOfAll = std::max(worstOfAll, worst);
+    }
+    RecordProperty("worstDifference", (std::ostringstream {} << worstOfAll).str());
+}
+
 } // namespace
 } // namespace zt::test
