@@ -412,7 +412,7 @@ void CommonSection::hallStep(double& left, double& right) noexcept
 {
     // While the input is silent, the loudest value written into any line this sample.
     double loudest = 0.0;
-    const auto watch = [&loudest](double x)
+    const auto watch = [&](double x)
     {
         if constexpr (watchSilence)
             loudest = std::max(loudest, std::abs(x));

@@ -340,11 +340,7 @@ inline double oneIf(bool condition) noexcept
     return result;
 }
 
-// frac() for arguments known to lie in [0, 2) and in (-1, 1): the same result without a floor.
-inline double fracBelowTwo(double x) noexcept
-{
-    return x - oneIf(x >= 1.0);
-}
+// frac() for arguments known to lie in (-1, 1): the same result without a floor.
 inline double fracAboveMinusOne(double x) noexcept
 {
     return x + oneIf(x < 0.0);
