@@ -517,34 +517,42 @@ ZT_LANES_AVX2 inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m2
 }
 
 // dampHallLines() with four lines to a vector: each low-pass is a chain from sample to sample, so
-// the lanes run across lines, four samples of four lines turned on their side at a time. Each lane
-// does the scalar steps in their order: the same bits.
+// the lanes run across lines, four samples of four lines turned on their side at a time. Both
+// groups of four lines step in the same loop, so their two chains overlap instead of the second
+// waiting for the first to finish the chunk. Each lane does the scalar steps in their order: the
+// same bits.
 ZT_LANES_AVX2 void dampHallLinesWide(const HallRows& u, HallRows& fed,
                                      std::array<double, CommonSection::numHallLines>& damp, double feedback,
                                      int samples) noexcept
 {
+    static_assert(CommonSection::numHallLines == 8, "two groups of four lines");
     const int whole = samples & ~3;
     const __m256d half = _mm256_set1_pd(0.5), gain = _mm256_set1_pd(feedback);
-    for (std::size_t g = 0; g < u.size(); g += 4)
+    __m256d d[2] = { _mm256_loadu_pd(damp.data()), _mm256_loadu_pd(damp.data() + 4) };
+    for (int k = 0; k < whole; k += 4)
     {
-        __m256d d = _mm256_loadu_pd(damp.data() + g);
-        for (int k = 0; k < whole; k += 4)
+        __m256d x[2][4];
+        for (std::size_t g = 0; g < 2; ++g)
         {
-            __m256d x[4];
             for (std::size_t r = 0; r < 4; ++r)
-                x[r] = _mm256_load_pd(u[g + r].data() + k);
-            transpose4(x[0], x[1], x[2], x[3]);
-            for (auto& sample : x)
-            {
-                d = _mm256_add_pd(d, _mm256_mul_pd(_mm256_sub_pd(sample, d), half));
-                sample = _mm256_mul_pd(d, gain);
-            }
-            transpose4(x[0], x[1], x[2], x[3]);
-            for (std::size_t r = 0; r < 4; ++r)
-                _mm256_store_pd(fed[g + r].data() + k, x[r]);
+                x[g][r] = _mm256_load_pd(u[4 * g + r].data() + k);
+            transpose4(x[g][0], x[g][1], x[g][2], x[g][3]);
         }
-        _mm256_storeu_pd(damp.data() + g, d);
+        for (std::size_t s = 0; s < 4; ++s)
+            for (std::size_t g = 0; g < 2; ++g)
+            {
+                d[g] = _mm256_add_pd(d[g], _mm256_mul_pd(_mm256_sub_pd(x[g][s], d[g]), half));
+                x[g][s] = _mm256_mul_pd(d[g], gain);
+            }
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            transpose4(x[g][0], x[g][1], x[g][2], x[g][3]);
+            for (std::size_t r = 0; r < 4; ++r)
+                _mm256_store_pd(fed[4 * g + r].data() + k, x[g][r]);
+        }
     }
+    _mm256_storeu_pd(damp.data(), d[0]);
+    _mm256_storeu_pd(damp.data() + 4, d[1]);
     dampHallLines(u, fed, damp, feedback, whole, samples);
 }
 } // namespace
@@ -630,10 +638,114 @@ inline __attribute__((always_inline)) void CommonSection::loudHall(double* left,
 // the usual case, has its length known to the compiler, which then leaves out the loops' tails.
 ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int samples) noexcept
 {
-    if (samples == maxChunk)
+    if (samples % 4 == 0)
+        loudHallFused(left, right, samples);
+    else if (samples == maxChunk)
         loudHall<maxChunk>(left, right, samples);
     else
         loudHall<0>(left, right, samples);
+}
+
+// Each sample reads a line's oldest value and rewrites the same place, so a chunk works on one
+// window of each line. Where the window runs past the line's end it is copied out to `spare`
+// first and back afterwards; otherwise the chunk works on the line itself.
+ZT_LANES_AVX2 void CommonSection::loudHallFused(double* left, double* right, int samples) noexcept
+{
+    constexpr std::size_t numLines = 1 + numHallAllpasses + numHallLines;
+    std::array<DelayLine*, numLines> lines {};
+    lines[0] = &hallPre;
+    for (std::size_t i = 0; i < hallAllpass.size(); ++i)
+        lines[1 + i] = &hallAllpass[i];
+    for (std::size_t i = 0; i < hallLines.size(); ++i)
+        lines[1 + numHallAllpasses + i] = &hallLines[i];
+
+    alignas(32) float spare[numLines][maxChunk];
+    std::array<float*, numLines> at {};
+    const auto count = (std::size_t) samples;
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        DelayLine& line = *lines[j];
+        const std::size_t size = line.samples.size();
+        float* const from = line.samples.data() + line.index;
+        if (line.index + count <= size)
+            at[j] = from;
+        else
+        {
+            const std::size_t first = size - line.index;
+            std::copy(from, from + first, spare[j]);
+            std::copy(line.samples.data(), line.samples.data() + (count - first), spare[j] + first);
+            at[j] = spare[j];
+        }
+    }
+
+    const __m256d inputGain = _mm256_set1_pd(0.3), apGain = _mm256_set1_pd(hallAllpassGain);
+    const __m256d quarter = _mm256_set1_pd(0.25), half = _mm256_set1_pd(0.5);
+    const __m256d feedback = _mm256_set1_pd(hallFeedback), wet = _mm256_set1_pd(hallWet);
+    __m256d damp[2] = { _mm256_loadu_pd(hallDamp.data()), _mm256_loadu_pd(hallDamp.data() + 4) };
+    float* const* const allpass = at.data() + 1;
+    float* const* const line = at.data() + 1 + numHallAllpasses;
+    for (std::size_t k = 0; k < count; k += 4)
+    {
+        const __m256d l = _mm256_loadu_pd(left + k), r = _mm256_loadu_pd(right + k);
+        __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(at[0] + k));
+        _mm_storeu_ps(at[0] + k, _mm256_cvtpd_ps(_mm256_mul_pd(inputGain, _mm256_add_pd(l, r))));
+        for (std::size_t a = 0; a < (std::size_t) numHallAllpasses; ++a)
+        {
+            const __m256d d = _mm256_cvtps_pd(_mm_loadu_ps(allpass[a] + k));
+            const __m256d w = _mm256_add_pd(x, _mm256_mul_pd(apGain, d));
+            _mm_storeu_ps(allpass[a] + k, _mm256_cvtpd_ps(w));
+            x = _mm256_sub_pd(d, _mm256_mul_pd(apGain, w));
+        }
+
+        __m256d o[numHallLines];
+        for (std::size_t i = 0; i < (std::size_t) numHallLines; ++i)
+            o[i] = _mm256_cvtps_pd(_mm_loadu_ps(line[i] + k));
+        __m256d sum = o[0];
+        for (std::size_t i = 1; i < (std::size_t) numHallLines; ++i)
+            sum = _mm256_add_pd(sum, o[i]);
+        const __m256d mean = _mm256_mul_pd(quarter, sum);
+
+        for (std::size_t g = 0; g < 2; ++g)
+        {
+            __m256d u[4];
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                const __m256d less = _mm256_sub_pd(o[4 * g + i], mean);
+                u[i] = i % 2 == 0 ? _mm256_add_pd(less, x) : _mm256_sub_pd(less, x);
+            }
+            transpose4(u[0], u[1], u[2], u[3]);
+            for (auto& sample : u)
+            {
+                damp[g] = _mm256_add_pd(damp[g], _mm256_mul_pd(_mm256_sub_pd(sample, damp[g]), half));
+                sample = _mm256_mul_pd(damp[g], feedback);
+            }
+            transpose4(u[0], u[1], u[2], u[3]);
+            for (std::size_t i = 0; i < 4; ++i)
+                _mm_storeu_ps(line[4 * g + i] + k, _mm256_cvtpd_ps(u[i]));
+        }
+
+        const __m256d evens = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(o[0], o[2]), o[4]), o[6]);
+        const __m256d odds = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(o[1], o[3]), o[5]), o[7]);
+        _mm256_storeu_pd(left + k, _mm256_add_pd(l, _mm256_mul_pd(wet, evens)));
+        _mm256_storeu_pd(right + k, _mm256_add_pd(r, _mm256_mul_pd(wet, odds)));
+    }
+    _mm256_storeu_pd(hallDamp.data(), damp[0]);
+    _mm256_storeu_pd(hallDamp.data() + 4, damp[1]);
+
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        DelayLine& line = *lines[j];
+        const std::size_t size = line.samples.size();
+        if (at[j] == spare[j])
+        {
+            const std::size_t first = size - line.index;
+            std::copy(spare[j], spare[j] + first, line.samples.data() + line.index);
+            std::copy(spare[j] + first, spare[j] + count, line.samples.data());
+        }
+        line.index += count;
+        if (line.index >= size)
+            line.index -= size;
+    }
 }
 
 void CommonSection::loudHallNarrow(double* left, double* right, int samples) noexcept

@@ -315,6 +315,9 @@ private:
     void loudHall(double* left, double* right, int samples) noexcept;
     void loudHallNarrow(double* left, double* right, int samples) noexcept;
     void loudHallWide(double* left, double* right, int samples) noexcept;
+    // The loud hall's stages all in one pass, four samples at a time (AVX2; `samples` a multiple
+    // of four): the same steps as loudHall(), the values in registers from stage to stage.
+    void loudHallFused(double* left, double* right, int samples) noexcept;
     void clearHall() noexcept;
 
     double sampleRate = 48000.0;
