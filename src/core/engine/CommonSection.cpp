@@ -109,6 +109,7 @@ void CommonSection::prepare(double newSampleRate)
     for (std::size_t i = 0; i < hallLines.size(); ++i)
         hallLines[i].allocate((std::size_t) std::lround(sampleRate * hallLineSamples48k[i] / 48000.0));
     hallDamp.fill(0.0);
+    hallUnwrapped = 0;
     hallLongest = hallPre.samples.size();
     for (const auto& line : hallAllpass)
         hallLongest = std::max(hallLongest, line.samples.size());
@@ -391,6 +392,7 @@ void CommonSection::warmth(double& left, double& right) noexcept
 
 void CommonSection::hall(double& left, double& right) noexcept
 {
+    hallUnwrapped = 0; // the lines move on here without loudHallFused() counting
     if (hallQuiet)
     {
         if (left == 0.0 && right == 0.0)
@@ -584,6 +586,7 @@ template <int fixedCount>
 inline __attribute__((always_inline)) void CommonSection::loudHall(double* left, double* right, int count) noexcept
 {
     const int samples = fixedCount > 0 ? fixedCount : count;
+    hallUnwrapped = 0; // the lines move on here without loudHallFused() counting
     // Each stage reads the chunk's oldest samples of its line, then writes the new ones back.
     alignas(32) std::array<double, maxChunk> x, w;
     hallPre.read(samples, x.data());
@@ -652,31 +655,38 @@ ZT_LANES_AVX2 void CommonSection::loudHallWide(double* left, double* right, int 
 ZT_LANES_AVX2 void CommonSection::loudHallFused(double* left, double* right, int samples) noexcept
 {
     constexpr std::size_t numLines = 1 + numHallAllpasses + numHallLines;
-    std::array<DelayLine*, numLines> lines {};
-    lines[0] = &hallPre;
-    for (std::size_t i = 0; i < hallAllpass.size(); ++i)
-        lines[1 + i] = &hallAllpass[i];
-    for (std::size_t i = 0; i < hallLines.size(); ++i)
-        lines[1 + numHallAllpasses + i] = &hallLines[i];
+    const auto forEachLine = [this](auto&& f)
+    {
+        f(hallPre, 0);
+        for (std::size_t i = 0; i < hallAllpass.size(); ++i)
+            f(hallAllpass[i], 1 + i);
+        for (std::size_t i = 0; i < hallLines.size(); ++i)
+            f(hallLines[i], 1 + numHallAllpasses + i);
+    };
 
     alignas(32) float spare[numLines][maxChunk];
-    std::array<float*, numLines> at {};
+    std::array<float*, numLines> at;
     const auto count = (std::size_t) samples;
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        DelayLine& line = *lines[j];
-        const std::size_t size = line.samples.size();
-        float* const from = line.samples.data() + line.index;
-        if (line.index + count <= size)
-            at[j] = from;
-        else
-        {
-            const std::size_t first = size - line.index;
-            std::copy(from, from + first, spare[j]);
-            std::copy(line.samples.data(), line.samples.data() + (count - first), spare[j] + first);
-            at[j] = spare[j];
-        }
-    }
+    // Mostly no line reaches its end within the chunk: then no line needs looking at one by one.
+    const bool noneWraps = count < hallUnwrapped;
+    if (noneWraps)
+        forEachLine([&](DelayLine& line, std::size_t j) { at[j] = line.samples.data() + line.index; });
+    else
+        forEachLine(
+            [&](DelayLine& line, std::size_t j)
+            {
+                const std::size_t size = line.samples.size();
+                float* const from = line.samples.data() + line.index;
+                if (line.index + count <= size)
+                    at[j] = from;
+                else
+                {
+                    const std::size_t first = size - line.index;
+                    std::copy(from, from + first, spare[j]);
+                    std::copy(line.samples.data(), line.samples.data() + (count - first), spare[j] + first);
+                    at[j] = spare[j];
+                }
+            });
 
     const __m256d inputGain = _mm256_set1_pd(0.3), apGain = _mm256_set1_pd(hallAllpassGain);
     const __m256d quarter = _mm256_set1_pd(0.25), half = _mm256_set1_pd(0.5);
@@ -732,20 +742,28 @@ ZT_LANES_AVX2 void CommonSection::loudHallFused(double* left, double* right, int
     _mm256_storeu_pd(hallDamp.data(), damp[0]);
     _mm256_storeu_pd(hallDamp.data() + 4, damp[1]);
 
-    for (std::size_t j = 0; j < numLines; ++j)
+    if (noneWraps)
     {
-        DelayLine& line = *lines[j];
-        const std::size_t size = line.samples.size();
-        if (at[j] == spare[j])
-        {
-            const std::size_t first = size - line.index;
-            std::copy(spare[j], spare[j] + first, line.samples.data() + line.index);
-            std::copy(spare[j] + first, spare[j] + count, line.samples.data());
-        }
-        line.index += count;
-        if (line.index >= size)
-            line.index -= size;
+        forEachLine([count](DelayLine& line, std::size_t) { line.index += count; });
+        hallUnwrapped -= count;
+        return;
     }
+    hallUnwrapped = std::numeric_limits<std::size_t>::max();
+    forEachLine(
+        [&](DelayLine& line, std::size_t j)
+        {
+            const std::size_t size = line.samples.size();
+            if (at[j] == spare[j])
+            {
+                const std::size_t first = size - line.index;
+                std::copy(spare[j], spare[j] + first, line.samples.data() + line.index);
+                std::copy(spare[j] + first, spare[j] + count, line.samples.data());
+            }
+            line.index += count;
+            if (line.index >= size)
+                line.index -= size;
+            hallUnwrapped = std::min(hallUnwrapped, size - line.index);
+        });
 }
 
 void CommonSection::loudHallNarrow(double* left, double* right, int samples) noexcept

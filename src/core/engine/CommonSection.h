@@ -390,6 +390,9 @@ private:
     double hallFeedback = 0.0, hallWet = 0.0; // per block
     std::size_t hallLongest = 0;              // the longest line: how far back the hall remembers
     std::size_t hallShortest = 0;             // the shortest: the longest chunk it can run at once
+    // How many samples loudHallFused() knows every line can move on before one reaches its end;
+    // 0 where unknown (after a prepare, or once hall() has moved the lines on sample by sample).
+    std::size_t hallUnwrapped = 0;
 
     // Silence: which stages are skipped, and for how many samples the ensemble and the hall
     // have written nothing but silence into their lines.
