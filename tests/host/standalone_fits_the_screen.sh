@@ -10,18 +10,27 @@ settings="$HOME/.config/ZO-3100.settings"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Starts the app and waits for its window; sets pid, window, X, Y, WIDTH and HEIGHT.
+# Starts the app and waits for its window; sets pid, window, X, Y, WIDTH and HEIGHT. An app that
+# ends without a window, or shows none in time, is started once more (a machine loaded by other
+# tests has been seen to lose the first start); its output is shown if the second fails too.
 start() {
-    "$app" >/dev/null 2>&1 &
-    pid=$!
-    window=""
-    # (A loaded machine may take a while to open it.)
-    for _ in $(seq 1 300); do
-        window=$(xdotool search --name '^ZO-3100$' 2>/dev/null | head -1)
+    for attempt in 1 2; do
+        "$app" >"$HOME/app.log" 2>&1 &
+        pid=$!
+        window=""
+        # (A loaded machine may take a while to open it.)
+        for _ in $(seq 1 300); do
+            window=$(xdotool search --name '^ZO-3100$' 2>/dev/null | head -1)
+            [ -n "$window" ] && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
         [ -n "$window" ] && break
-        sleep 0.1
+        echo "start $attempt: no window (the app $(kill -0 "$pid" 2>/dev/null && echo "still runs" || echo "ended"))"
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    [ -n "$window" ] || fail "no window appeared"
+    [ -n "$window" ] || { cat "$HOME/app.log"; fail "no window appeared"; }
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }

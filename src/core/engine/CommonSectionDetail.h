@@ -1,7 +1,7 @@
 #pragma once
 
-// What the common section's two source files share: CommonSection.cpp (the tone, warmth, hall and
-// output stages) and CommonEnsemble.cpp (the ensemble).
+// What the common section's source files share: CommonSection.cpp (the tone, warmth, hall and
+// output stages), CommonEnsemble.cpp and CommonEnsembleSweeps.cpp (the ensemble).
 
 #include "CommonSection.h"
 #include "common/Lanes.h"
@@ -48,6 +48,16 @@ ZT_LANES_INLINE void storeAsFloats(float* out, V x) noexcept
     using Floats = std::conditional_t<sizeof(V) == 2 * sizeof(FloatQuad), FloatQuad, FloatPair>;
     const Floats rounded = __builtin_convertvector(x, Floats);
     std::memcpy(out, &rounded, sizeof rounded);
+}
+
+// The delay line read between two neighbouring samples: `whole` floored, `fraction` the way
+// beyond it.
+inline double tapAt(const float* line, int mask, double whole, double fraction) noexcept
+{
+    const int i0 = (int) whole;
+    const double a = line[i0 & mask];
+    const double b = line[(i0 + 1) & mask];
+    return a + (b - a) * fraction;
 }
 
 } // namespace zt::sectionDetail

@@ -1,7 +1,8 @@
-#include "Engine.h"
 #include "common/Lanes.h"
 
 ZT_LANES_KERNELS
+
+#include "Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,14 +84,6 @@ void Engine::forgetKeyCoefficients() noexcept
 
 namespace
 {
-template <typename V>
-ZT_LANES_INLINE V satLanes(V x) noexcept
-{
-    const V x2 = x * x;
-    const V curve = x * (x2 + 27.0) / (9.0 * x2 + 27.0);
-    return selectLanes(x > 3.0, splatLanes<V>(1.0), selectLanes(x < -3.0, splatLanes<V>(-1.0), curve));
-}
-
 // The first key of each group of `width` keys that holds a key of `visit`, one after the other:
 // the vector loops visit only those groups. With `every`, all groups in order, a loop of fixed
 // length that the compiler unrolls as it did the plain one.
