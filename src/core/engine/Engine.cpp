@@ -64,17 +64,14 @@ void Engine::updateCoefficients() noexcept
         settingsCoefficientsTaken = true;
     }
 
-    if (!leanRunning)
-        masters.updateIncrements(s, rng, sampleRate);
     if (expression.live != 0)
         expression.glide(expressionKeep(sampleRate), (double) s.vca1);
     updateKeyCoefficients();
     common.updateResonators(s, mod.values);
-    // Nothing above reads the masters or the random generator, so the lean running parts take
-    // the masters' update last: its long chain of dependent steps then overlaps with the work
-    // after it that does not wait for the increments (the generators' samples).
-    if (leanRunning)
-        masters.updateIncrements(s, rng, sampleRate);
+    // Nothing above reads the masters or the random generator, so the masters' update comes last:
+    // its long chain of dependent steps then overlaps with the work after it that does not wait
+    // for the increments (the generators' samples).
+    masters.updateIncrements(s, rng, sampleRate);
 }
 
 void Engine::render(float* left, float* right, int count)
@@ -175,7 +172,6 @@ void Engine::runCommon(const double* mixes, const double* amGains, const double*
 // active, the common section falls silent); returns where it stopped.
 int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
 {
-    const auto& s = settings;
     const std::uint64_t keys = activeKeys;
     while (n < count)
     {
@@ -191,7 +187,7 @@ int Engine::renderSamples(float* left, float* right, int n, int count) noexcept
             stepRunningParts();
             keyMix = renderKeys();
             mixes[(std::size_t) m] = keyMix;
-            vcaGains[(std::size_t) m] = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+            vcaGains[(std::size_t) m] = vcaGainNow();
             amGains[(std::size_t) m] = amplitudeModulation();
         } while (++m < chunk && activeKeys == keys && activeKeys != 0);
         runCommon(mixes.data(), amGains.data(), vcaGains.data(), left + n, right + n, m);

@@ -205,8 +205,8 @@ public:
     void setFoldedKeyFilters(bool on) noexcept { foldedKeyFilters = on; }
     // Fast path: lean running parts. The masters' sub-rate update smooths the drift, sums the
     // cents and sets the increments in one pass of vectors (AVX2 where the processor has it),
-    // checks the drift's twelve draws for a redraw side by side and runs last in the update; the
-    // update's settings coefficients are looked up once a render call, and the sources the
+    // and checks the drift's twelve draws for a redraw side by side; the update's settings
+    // coefficients are looked up once a render call, and the sources the
     // slots read are gathered once a render call. A few-key stretch in which no slot read every
     // sample moves (soleRunningQuiet) steps the generators and the masters in one loop, its
     // noise draws taken at once by the powers of the random generator's step, the sample and
@@ -281,6 +281,24 @@ private:
     void soleKeysStretch(SoleStretch& stretch, int samples) noexcept;
     double vcaModulation() const noexcept;
     double amplitudeModulation() const noexcept;
+    // What the pitch, pulse-width and VCA slots read of the sources as they are published now:
+    // the masters' increment factor, the pulse width's target and the gain into the common section.
+    double pitchFactorNow() const noexcept
+    {
+        const auto& s = settings;
+        return pitchModulationFactor(pm1Depth * mod.values[(std::size_t) s.pm1s]
+                                     + pm2Depth * mod.values[(std::size_t) s.pm2s] + (double) s.pitchBend);
+    }
+    double pwmTargetNow() const noexcept
+    {
+        const auto& s = settings;
+        return (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
+    }
+    double vcaGainNow() const noexcept
+    {
+        const auto& s = settings;
+        return (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+    }
     void releaseGegIfNoGate() noexcept;
     // Every key idle at level zero with its filter cleared, the GEG idle.
     void silenceKeys() noexcept;

@@ -19,16 +19,13 @@ namespace zt
 // and the masters, in this order. Inlined into the three loops below.
 inline __attribute__((always_inline)) void Engine::runningStep(bool idle) noexcept
 {
-    const auto& s = settings;
     runModulation(!idle);
 
     if (coefCounter == 0)
         updateCoefficients();
     coefCounter = (coefCounter + 1) % coefficientInterval;
 
-    const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s] + pm2Depth * mod.values[(std::size_t) s.pm2s]
-                             + (double) s.pitchBend;
-    masters.advance(pitchModulationFactor(semitones));
+    masters.advance(pitchFactorNow());
 }
 
 void Engine::stepRunningParts() noexcept

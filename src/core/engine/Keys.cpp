@@ -544,7 +544,7 @@ double Engine::renderKeys() noexcept
         }
     }
 
-    const double pwmTarget = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
+    const double pwmTarget = pwmTargetNow();
     renderKeyWaveforms(masters, dividers, s.wave, s.dividerOffset, pwmTarget, sounding, keyWave, useWideLanes,
                        sparseKeys && compactKeys);
     if (sole)

@@ -147,17 +147,15 @@ inline __attribute__((always_inline)) void Engine::soleLeanQuietSamples(SoleStre
     const auto& s = settings;
     ++leanStretches;
 
-    const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s] + pm2Depth * mod.values[(std::size_t) s.pm2s]
-                             + (double) s.pitchBend;
-    const double factor = pitchModulationFactor(semitones);
+    const double factor = pitchFactorNow();
     V phase[vectors], step[vectors];
     for (std::size_t v = 0; v < vectors; ++v)
     {
         phase[v] = loadLanes<V>(&masters.phase[v * width]);
         step[v] = loadLanes<V>(&masters.inc[v * width]) * factor;
     }
-    const double pwmNow = (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms];
-    const double vcaNow = (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain;
+    const double pwmNow = pwmTargetNow();
+    const double vcaNow = vcaGainNow();
     const double amNow = amplitudeModulation();
     for (std::size_t n = 0; n < (std::size_t) coefficientInterval; ++n)
     {
@@ -296,7 +294,6 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
 {
     using V = typename L::Value;
     constexpr std::size_t width = (std::size_t) L::count, vectors = (std::size_t) MasterOscillators::count / width;
-    const auto& s = settings;
 
     V phase[vectors], inc[vectors], step[vectors];
     for (std::size_t v = 0; v < vectors; ++v)
@@ -308,22 +305,14 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
     for (int i = 0; i < stretch.count; ++i)
         pitchClass[(std::size_t) i] = (std::size_t)(stretch.keys[(std::size_t) i] % keysPerOctave);
 
-    const auto pitchFactor = [&]
-    {
-        const double semitones = pm1Depth * mod.values[(std::size_t) s.pm1s]
-                                 + pm2Depth * mod.values[(std::size_t) s.pm2s] + (double) s.pitchBend;
-        return pitchModulationFactor(semitones);
-    };
-    const auto pwmTarget = [&] { return (double) s.pw + 0.45 * (double) s.pwma * mod.values[(std::size_t) s.pwms]; };
-    const auto vcaGain = [&] { return (double) s.vca1 * vcaModulation() * (double) s.vol * outputGain; };
     double factor = 0.0, pwmNow = 0.0, vcaNow = 0.0, amNow = 0.0;
     if constexpr (quiet)
     {
-        factor = pitchFactor();
+        factor = pitchFactorNow();
         for (std::size_t v = 0; v < vectors; ++v)
             step[v] = inc[v] * factor;
-        pwmNow = pwmTarget();
-        vcaNow = vcaGain();
+        pwmNow = pwmTargetNow();
+        vcaNow = vcaGainNow();
         amNow = amplitudeModulation();
         // The generators of the samples after the first, ahead of the masters: nothing the masters
         // or the keys read of them changes meanwhile.
@@ -340,7 +329,7 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
     {
         if constexpr (!quiet)
         {
-            factor = pitchFactor();
+            factor = pitchFactorNow();
             for (std::size_t v = 0; v < vectors; ++v)
                 step[v] = inc[v] * factor;
         }
@@ -357,8 +346,8 @@ inline __attribute__((always_inline)) void Engine::soleRunningSamples(SoleStretc
         }
         if constexpr (!quiet)
         {
-            pwmNow = pwmTarget();
-            vcaNow = vcaGain();
+            pwmNow = pwmTargetNow();
+            vcaNow = vcaGainNow();
             amNow = amplitudeModulation();
         }
         stretch.pwmTarget[at] = pwmNow;
